@@ -1,0 +1,213 @@
+// Runs kernels on the host's threads. The kernel is a template argument all the way down to the loop that calls
+// it, so the compiler inlines it and can vectorise the innermost dimension.
+#pragma once
+
+#include <omp.h>
+
+#include <atomic>
+#include <cstddef>
+#include <tuple>
+#include <utility>
+
+#include "../group.hpp"
+#include "../item.hpp"
+#include "../reduction.hpp"
+#include "kernel_error_trap.hpp"
+#include "local_memory.hpp"
+
+namespace sycl::detail {
+
+// Launches with fewer work-items run on the calling thread: starting a parallel region costs more than they do.
+inline constexpr std::size_t serial_launch_limit = 16384;
+// A range's innermost dimension is cut into blocks of this many items, the unit of work a thread takes.
+inline constexpr std::size_t range_block_items = 16384;
+
+// The per-thread partial results of a launch's reductions, and their combination into the targets.
+template <typename... Reductions>
+class reduction_set {
+ public:
+  using reducers = std::tuple<reducer<decltype(Reductions::identity), decltype(Reductions::combiner)>...>;
+
+  explicit reduction_set(const Reductions&... reductions) : descriptors_(reductions...), totals_(fresh()) {}
+
+  reducers fresh() const {
+    return std::apply(
+        [](const auto&... d) {
+          return reducers(reducer<decltype(d.identity), decltype(d.combiner)>(d.identity, d.combiner)...);
+        },
+        descriptors_);
+  }
+
+  // Adds one thread's partial results; called by every thread of a launch in turn.
+  void merge(const reducers& partial) {
+    merge_each(partial, std::index_sequence_for<Reductions...>{});
+  }
+
+  void write_results() {
+    write_each(std::index_sequence_for<Reductions...>{});
+  }
+
+ private:
+  template <std::size_t... I>
+  void merge_each(const reducers& partial, std::index_sequence<I...>) {
+    (std::get<I>(totals_).combine(std::get<I>(partial).value()), ...);
+  }
+  template <std::size_t... I>
+  void write_each(std::index_sequence<I...>) {
+    (write_one(std::get<I>(descriptors_), std::get<I>(totals_).value()), ...);
+  }
+  template <typename Descriptor, typename T>
+  static void write_one(const Descriptor& d, const T& total) {
+    *d.target = d.initialize_to_identity ? total : d.combiner(*d.target, total);
+  }
+
+  std::tuple<Reductions...> descriptors_;
+  reducers totals_;
+};
+
+// Runs task(t, thread_reducers) for t in [0, count): spread over the threads of a parallel region when
+// parallel is true, else on the calling thread. setup(thread_reducers) runs first on each thread and returns the
+// task function of that thread. Each thread's reducers are merged at the end.
+template <typename Setup, typename... Reductions>
+void run_tasks(bool parallel, std::ptrdiff_t count, reduction_set<Reductions...>& reductions, const Setup& setup) {
+  using reducers = typename reduction_set<Reductions...>::reducers;
+  if (!parallel) {
+    reducers mine = reductions.fresh();
+    auto task = setup(mine);
+    for (std::ptrdiff_t t = 0; t < count; ++t) task(t);
+    reductions.merge(mine);
+    return;
+  }
+#pragma omp parallel
+  {
+    reducers mine = reductions.fresh();
+    auto task = setup(mine);
+#pragma omp for schedule(static)
+    for (std::ptrdiff_t t = 0; t < count; ++t) task(t);
+#pragma omp critical(hostsycl_reduction_merge)
+    reductions.merge(mine);
+  }
+}
+
+template <int Dims, typename Kernel, typename... Reductions>
+void run_range(const range<Dims>& extent, const Kernel& kernel, const Reductions&... reduction_descriptors) {
+  if (extent.size() == 0) return;
+  const std::size_t inner = extent[Dims - 1];
+  const std::size_t blocks_per_row = (inner + range_block_items - 1) / range_block_items;
+  const auto tasks = static_cast<std::ptrdiff_t>(extent.size() / inner * blocks_per_row);
+
+  reduction_set<Reductions...> reductions(reduction_descriptors...);
+  kernel_error_trap trap;
+  run_tasks(extent.size() >= serial_launch_limit, tasks, reductions, [&](auto& reducers) {
+    return [&](std::ptrdiff_t task) {
+      if (trap.failed()) return;
+      const std::size_t row = static_cast<std::size_t>(task) / blocks_per_row;
+      const std::size_t begin = static_cast<std::size_t>(task) % blocks_per_row * range_block_items;
+      const std::size_t end = begin + range_block_items < inner ? begin + range_block_items : inner;
+      id<Dims> index;
+      std::size_t rest = row;
+      for (int d = Dims - 2; d >= 0; --d) {
+        index[d] = rest % extent[d];
+        rest /= extent[d];
+      }
+      try {
+        std::apply(
+            [&](auto&... r) {
+              for (std::size_t i = begin; i < end; ++i) {
+                index[Dims - 1] = i;
+                kernel(item<Dims>(index, extent), r...);
+              }
+            },
+            reducers);
+      } catch (...) {
+        trap.capture();
+      }
+    };
+  });
+  trap.post_if_failed();
+  if (!trap.failed()) reductions.write_results();
+}
+
+// Calls f(local_id) for every local id of a group, the last dimension fastest.
+template <int Dims, typename F>
+inline void for_each_local_id(const range<Dims>& local, const F& f) {
+  if constexpr (Dims == 1) {
+    for (std::size_t i = 0; i < local[0]; ++i) f(id<1>(i));
+  } else if constexpr (Dims == 2) {
+    for (std::size_t i = 0; i < local[0]; ++i)
+      for (std::size_t j = 0; j < local[1]; ++j) f(id<2>(i, j));
+  } else {
+    for (std::size_t i = 0; i < local[0]; ++i)
+      for (std::size_t j = 0; j < local[1]; ++j)
+        for (std::size_t k = 0; k < local[2]; ++k) f(id<3>(i, j, k));
+  }
+}
+
+// One thread's view of an nd-range launch: its copy of the kernel (bound to its local memory), its reducers
+// and the group it is running.
+template <int Dims, typename Kernel, typename Reducers>
+struct group_runner {
+  const Kernel& kernel;
+  const nd_range<Dims>& extent;
+  Reducers& reducers;
+  id<Dims> group_id;
+
+  void run_item(const id<Dims>& local_id) {
+    std::apply([&](auto&... r) { kernel(nd_item<Dims>(group_id, local_id, extent), r...); }, reducers);
+  }
+
+  // Entry of a work-item fiber.
+  static void run_item_by_number(void* runner, std::size_t local_linear_id) {
+    auto& self = *static_cast<group_runner*>(runner);
+    self.run_item(delinearize(local_linear_id, self.extent.get_local_range()));
+  }
+};
+
+enum class barrier_use : int { unknown, none, used };
+
+template <int Dims, typename Kernel, typename... Reductions>
+void run_nd_range(const nd_range<Dims>& extent, const Kernel& kernel, std::size_t local_bytes,
+                  const Reductions&... reduction_descriptors) {
+  const range<Dims> groups = extent.get_group_range();
+  const range<Dims> local = extent.get_local_range();
+  const std::ptrdiff_t group_count = static_cast<std::ptrdiff_t>(groups.size());
+  const std::size_t group_size = local.size();
+  if (group_count == 0) return;
+
+  reduction_set<Reductions...> reductions(reduction_descriptors...);
+  kernel_error_trap trap;
+  // All items of a group reach the same barriers, so the first item tells for the whole launch.
+  std::atomic<barrier_use> launch_barriers{barrier_use::unknown};
+
+  run_tasks(extent.get_global_range().size() >= serial_launch_limit, group_count, reductions, [&](auto& reducers) {
+    using runner_type = group_runner<Dims, Kernel, std::remove_reference_t<decltype(reducers)>>;
+    std::byte* arena = local_bytes > 0 ? local_memory_arena(local_bytes) : nullptr;
+    return [&, bound = bind_local_memory(kernel, arena), barriers = launch_barriers.load(std::memory_order_relaxed)](
+               std::ptrdiff_t g) mutable {
+      if (trap.failed()) return;
+      runner_type runner{bound, extent, reducers, delinearize(static_cast<std::size_t>(g), groups)};
+      try {
+        if (barriers == barrier_use::unknown) barriers = launch_barriers.load(std::memory_order_relaxed);
+        std::size_t first_item = 0;
+        if (barriers == barrier_use::unknown) {
+          const bool suspended = work_group_fibers::probe_first_item(&runner_type::run_item_by_number, &runner);
+          barriers = suspended ? barrier_use::used : barrier_use::none;
+          launch_barriers.store(barriers, std::memory_order_relaxed);
+          first_item = 1;
+        }
+        if (barriers == barrier_use::used)
+          work_group_fibers::run_group(&runner_type::run_item_by_number, &runner, first_item, group_size);
+        else if (first_item == 0)
+          for_each_local_id(local, [&](const id<Dims>& local_id) { runner.run_item(local_id); });
+        else
+          for (std::size_t i = 1; i < group_size; ++i) runner.run_item(delinearize(i, local));
+      } catch (...) {
+        trap.capture();
+      }
+    };
+  });
+  trap.post_if_failed();
+  if (!trap.failed()) reductions.write_results();
+}
+
+}  // namespace sycl::detail

@@ -1,0 +1,120 @@
+#include "hostsycl/usm.hpp"
+
+#include <cstdlib>
+#include <cstring>
+#include <iterator>
+#include <map>
+#include <mutex>
+#include <string>
+
+#include "hostsycl/detail/async_errors.hpp"
+#include "hostsycl/testing.hpp"
+
+namespace sycl::detail {
+namespace {
+
+struct allocation {
+  std::size_t bytes;
+  usm::alloc kind;
+  std::shared_ptr<device_impl> device;  // the device whose memory holds it; null for host allocations
+};
+
+// Every USM allocation by start address, to free it and to tell which copies cross into device memory.
+struct allocation_table {
+  std::mutex mutex;
+  std::map<const std::byte*, allocation> by_start;
+  std::size_t live_host = 0;
+};
+
+allocation_table& table() {
+  static allocation_table t;
+  return t;
+}
+
+// The allocation that contains the address, if any: the caller holds the table's lock.
+const allocation* find_allocation(const allocation_table& t, const void* address) {
+  const auto* byte = static_cast<const std::byte*>(address);
+  auto after = t.by_start.upper_bound(byte);
+  if (after == t.by_start.begin()) return nullptr;
+  const auto& [start, found] = *std::prev(after);
+  return byte < start + std::max<std::size_t>(found.bytes, 1) ? &found : nullptr;
+}
+
+const char* kind_name(usm::alloc kind) {
+  return kind == usm::alloc::device ? "malloc_device" : kind == usm::alloc::shared ? "malloc_shared" : "malloc_host";
+}
+
+}  // namespace
+
+void* usm_allocate(usm::alloc kind, std::size_t bytes, std::size_t alignment,
+                   const std::shared_ptr<device_impl>& device, const std::shared_ptr<context_impl>&) {
+  if (bytes == 0) return nullptr;
+  void* memory = nullptr;
+  if (kind == usm::alloc::host) {
+    const std::size_t rounded = (bytes + 63) / 64 * 64;
+    memory = rounded >= bytes ? std::aligned_alloc(64, rounded) : nullptr;
+  } else {
+    memory = alignment <= 64 ? device->allocate(bytes) : nullptr;
+  }
+  if (memory == nullptr) {
+    post_async_error(std::make_exception_ptr(exception(
+        make_error_code(errc::memory_allocation),
+        std::string(kind_name(kind)) + ": cannot allocate " + std::to_string(bytes) + " bytes" +
+            (device ? " on device " + device->description().name : std::string()))));
+    return nullptr;
+  }
+  allocation_table& t = table();
+  std::lock_guard lock(t.mutex);
+  t.by_start.emplace(static_cast<std::byte*>(memory),
+                     allocation{bytes, kind, kind == usm::alloc::host ? nullptr : device});
+  if (kind == usm::alloc::host) ++t.live_host;
+  return memory;
+}
+
+void usm_free(void* pointer) noexcept {
+  if (pointer == nullptr) return;
+  allocation_table& t = table();
+  std::unique_lock lock(t.mutex);
+  const auto found = t.by_start.find(static_cast<std::byte*>(pointer));
+  if (found == t.by_start.end()) return;  // not ours: freeing it would corrupt someone else's memory
+  const allocation freed = found->second;
+  t.by_start.erase(found);
+  if (freed.kind == usm::alloc::host) --t.live_host;
+  lock.unlock();
+  if (freed.device)
+    freed.device->deallocate(pointer, freed.bytes);
+  else
+    std::free(pointer);
+}
+
+usm::alloc usm_kind(const void* pointer) {
+  allocation_table& t = table();
+  std::lock_guard lock(t.mutex);
+  const allocation* found = find_allocation(t, pointer);
+  return found ? found->kind : usm::alloc::unknown;
+}
+
+void copy_memory(void* destination, const void* source, std::size_t bytes) {
+  if (bytes == 0) return;
+  {
+    allocation_table& t = table();
+    std::lock_guard lock(t.mutex);
+    const allocation* to = find_allocation(t, destination);
+    const allocation* from = find_allocation(t, source);
+    const bool to_device = to && to->kind == usm::alloc::device && to->device->has_separate_memory();
+    const bool from_device = from && from->kind == usm::alloc::device && from->device->has_separate_memory();
+    if (to_device && !from_device) to->device->count_copy_to_device();
+    if (from_device && !to_device) from->device->count_copy_to_host();
+  }
+  std::memmove(destination, source, bytes);
+}
+
+}  // namespace sycl::detail
+
+namespace hostsycl::testing {
+std::size_t live_host_allocations() {
+  auto& t = sycl::detail::table();
+  std::lock_guard lock(t.mutex);
+  return t.live_host;
+}
+}  // namespace hostsycl::testing

@@ -1,0 +1,2 @@
+#include <sycl/sycl.hpp>
+#include <gtest/gtest.h>
