@@ -1,1 +1,147 @@
-int main(){}
+// Cost of the host runtime against the same work written directly with OpenMP.
+#include <benchmark/benchmark.h>
+#include <omp.h>
+
+#include <sycl/sycl.hpp>
+#include <vector>
+
+namespace {
+
+constexpr std::size_t side = 4096;
+constexpr float scale = 0.5f;
+
+struct grids {
+  std::vector<float> a = std::vector<float>(side * side, 1.0f);
+  std::vector<float> b = std::vector<float>(side * side, 2.0f);
+  std::vector<float> c = std::vector<float>(side * side, 0.0f);
+};
+
+void report_bandwidth(benchmark::State& state) {
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * side * side * 3 * sizeof(float));
+}
+
+// c = a + s*b, the reference: one OpenMP loop over rows.
+void BM_Axpy_DirectOpenMP(benchmark::State& state) {
+  grids g;
+  const float* a = g.a.data();
+  const float* b = g.b.data();
+  float* c = g.c.data();
+  for (auto _ : state) {
+#pragma omp parallel for schedule(static)
+    for (std::size_t r = 0; r < side; ++r)
+      for (std::size_t col = 0; col < side; ++col) c[r * side + col] = a[r * side + col] + scale * b[r * side + col];
+    benchmark::ClobberMemory();
+  }
+  report_bandwidth(state);
+}
+
+void BM_Axpy_Buffers(benchmark::State& state) {
+  grids g;
+  sycl::queue q{sycl::cpu_selector_v, sycl::property::queue::in_order{}};
+  const sycl::property_list in_place{sycl::property::buffer::use_host_ptr{}};
+  sycl::buffer<float, 2> a(g.a.data(), sycl::range<2>(side, side), in_place);
+  sycl::buffer<float, 2> b(g.b.data(), sycl::range<2>(side, side), in_place);
+  sycl::buffer<float, 2> c(g.c.data(), sycl::range<2>(side, side), in_place);
+  for (auto _ : state) {
+    q.submit([&](sycl::handler& cgh) {
+      sycl::accessor ra{a, cgh, sycl::read_only};
+      sycl::accessor rb{b, cgh, sycl::read_only};
+      sycl::accessor wc{c, cgh, sycl::write_only, sycl::no_init};
+      cgh.parallel_for(sycl::range<2>(side, side), [=](sycl::id<2> i) { wc[i] = ra[i] + scale * rb[i]; });
+    });
+    q.wait();
+    benchmark::ClobberMemory();
+  }
+  report_bandwidth(state);
+}
+
+void BM_Axpy_Usm(benchmark::State& state) {
+  grids g;
+  sycl::queue q{sycl::cpu_selector_v, sycl::property::queue::in_order{}};
+  const float* a = g.a.data();
+  const float* b = g.b.data();
+  float* c = g.c.data();
+  for (auto _ : state) {
+    q.parallel_for(sycl::range<2>(side, side), [=](sycl::id<2> i) {
+      const std::size_t k = i[0] * side + i[1];
+      c[k] = a[k] + scale * b[k];
+    });
+    q.wait();
+    benchmark::ClobberMemory();
+  }
+  report_bandwidth(state);
+}
+
+// The same work as an nd-range kernel without barriers, against a plain range kernel over a 1-D array.
+void BM_NdRangeWithoutBarriers(benchmark::State& state) {
+  grids g;
+  sycl::queue q{sycl::cpu_selector_v, sycl::property::queue::in_order{}};
+  const float* a = g.a.data();
+  const float* b = g.b.data();
+  float* c = g.c.data();
+  const std::size_t local = static_cast<std::size_t>(state.range(0));
+  for (auto _ : state) {
+    q.parallel_for(sycl::nd_range<1>(sycl::range<1>(side * side), sycl::range<1>(local)), [=](sycl::nd_item<1> it) {
+      const std::size_t k = it.get_global_id(0);
+      c[k] = a[k] + scale * b[k];
+    });
+    q.wait();
+    benchmark::ClobberMemory();
+  }
+  report_bandwidth(state);
+}
+
+void BM_RangeSameWork(benchmark::State& state) {
+  grids g;
+  sycl::queue q{sycl::cpu_selector_v, sycl::property::queue::in_order{}};
+  const float* a = g.a.data();
+  const float* b = g.b.data();
+  float* c = g.c.data();
+  for (auto _ : state) {
+    q.parallel_for(sycl::range<1>(side * side), [=](sycl::id<1> k) { c[k] = a[k] + scale * b[k]; });
+    q.wait();
+    benchmark::ClobberMemory();
+  }
+  report_bandwidth(state);
+}
+
+// 256-item groups that pass two barriers, on one thread: reported as time per work-item per barrier.
+void BM_TwoBarriersPerItem(benchmark::State& state) {
+  constexpr std::size_t group = 256;
+  constexpr std::size_t groups = 256;
+  std::vector<float> data(group * groups, 1.0f);
+  float* d = data.data();
+  sycl::queue q{sycl::cpu_selector_v, sycl::property::queue::in_order{}};
+  const int threads = omp_get_max_threads();
+  omp_set_num_threads(1);
+  for (auto _ : state) {
+    q.submit([&](sycl::handler& cgh) {
+      sycl::local_accessor<float, 1> tile(sycl::range<1>(group), cgh);
+      cgh.parallel_for(sycl::nd_range<1>(sycl::range<1>(group * groups), sycl::range<1>(group)),
+                       [=](sycl::nd_item<1> it) {
+                         const std::size_t l = it.get_local_id(0);
+                         tile[l] = d[it.get_global_id(0)];
+                         sycl::group_barrier(it.get_group());
+                         const float mirrored = tile[group - 1 - l];
+                         sycl::group_barrier(it.get_group());
+                         d[it.get_global_id(0)] = mirrored;
+                       });
+    });
+    q.wait();
+  }
+  omp_set_num_threads(threads);
+  const double item_barriers = static_cast<double>(state.iterations()) * group * groups * 2;
+  state.counters["per_item_barrier"] =
+      benchmark::Counter(item_barriers, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+}  // namespace
+
+BENCHMARK(BM_Axpy_DirectOpenMP)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Axpy_Buffers)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Axpy_Usm)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RangeSameWork)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_NdRangeWithoutBarriers)->Arg(16)->Arg(64)->Arg(256)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_TwoBarriersPerItem)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+BENCHMARK_MAIN();

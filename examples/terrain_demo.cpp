@@ -1,1 +1,102 @@
-int main() {}
+// Shows how a host application uses the terrain library: load it at run time, then run it on a synthetic terrain.
+#include <charconv>
+#include <cstdint>
+#include <cstdlib>
+#include <exception>
+#include <filesystem>
+#include <iostream>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+#include "fractal_terrain.hpp"
+#include "png_image.hpp"
+#include "shared_library.hpp"
+
+namespace {
+
+constexpr std::size_t max_size = 8192;
+
+constexpr std::string_view usage_text =
+    "usage: terrain_demo <output-folder> [--size N] [--seed S]\n"
+    "  --size N  width and height of the terrain in cells, 1 to 8192 (default 512)\n"
+    "  --seed S  seed of the terrain, 0 to 4294967295 (default 1)\n";
+
+struct demo_options {
+  std::filesystem::path output_folder;
+  std::size_t size = 512;
+  std::uint32_t seed = 1;
+};
+
+template <typename T>
+T parse_number(std::string_view option, std::string_view text, T low, T high) {
+  T value{};
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc{} || end != text.data() + text.size() || value < low || value > high)
+    throw std::invalid_argument("invalid value for " + std::string(option) + ": " + std::string(text));
+  return value;
+}
+
+// Throws std::invalid_argument naming the argument that is wrong.
+demo_options parse_command_line(std::span<char* const> arguments) {
+  demo_options options;
+  bool has_folder = false;
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    const std::string_view argument = arguments[i];
+    if (argument == "--size" || argument == "--seed") {
+      if (i + 1 == arguments.size()) throw std::invalid_argument("missing value for " + std::string(argument));
+      const std::string_view value = arguments[++i];
+      if (argument == "--size")
+        options.size = parse_number<std::size_t>(argument, value, 1, max_size);
+      else
+        options.seed = parse_number<std::uint32_t>(argument, value, 0, UINT32_MAX);
+    } else if (argument.starts_with("-") || has_folder) {
+      throw std::invalid_argument("unexpected argument: " + std::string(argument));
+    } else {
+      options.output_folder = argument;
+      has_folder = true;
+    }
+  }
+  if (!has_folder) throw std::invalid_argument("missing output folder");
+  return options;
+}
+
+// The library next to the build unless the environment points elsewhere, e.g. at an installed copy.
+std::string library_path() {
+  const char* overridden = std::getenv("PELORIN_LIBRARY");
+  return overridden && *overridden ? overridden : PELORIN_LIBRARY_PATH;
+}
+
+void write_picture(const std::filesystem::path& path, const float_grid& grid) {
+  write_greyscale_png(path, grid);
+  std::cout << "Wrote " << path.string() << '\n';
+}
+
+void run(const demo_options& options) {
+  const library terrain_library(library_path());
+  std::cout << "Loaded " << terrain_library.path() << '\n';
+
+  std::filesystem::create_directories(options.output_folder);
+  const float_grid terrain = fractal_terrain(options.size, options.seed);
+  write_picture(options.output_folder / "terrain.png", terrain);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::span<char* const> command_line(argv, static_cast<std::size_t>(argc));
+  demo_options options;
+  try {
+    options = parse_command_line(command_line.empty() ? command_line : command_line.subspan(1));
+  } catch (const std::invalid_argument& error) {
+    std::cerr << "terrain_demo: " << error.what() << '\n' << usage_text;
+    return 2;
+  }
+  try {
+    run(options);
+  } catch (const std::exception& error) {
+    std::cerr << "terrain_demo: " << error.what() << '\n';
+    return 1;
+  }
+}

@@ -92,7 +92,8 @@ ctx::fiber make_item_fiber(work_item_function run, void* kernel_context, std::si
   });
 }
 
-// The probed item 0 of this thread's current group, suspended at its first barrier.
+// The probed item 0 of this thread's next group, suspended at its first barrier. Declared after the stacks, so
+// destroyed before them.
 thread_local ctx::fiber probed_item;
 
 }  // namespace
@@ -107,8 +108,8 @@ void work_group_barrier() {
 bool work_group_fibers::probe_first_item(work_item_function run, void* kernel_context) {
   group_state& group = this_thread_group;
   group.error = nullptr;
-  current_group = &group;
   ctx::fiber item = make_item_fiber(run, kernel_context, 0);
+  current_group = &group;
   item = std::move(item).resume();
   current_group = nullptr;
   if (group.error) std::rethrow_exception(group.error);
@@ -128,11 +129,12 @@ void work_group_fibers::run_group(work_item_function run, void* kernel_context, 
 
   current_group = &group;
   std::size_t running = items.size();
-  while (running > 0) {
-    for (ctx::fiber& item : items) {
-      if (!item) continue;
-      item = std::move(item).resume();
-      if (!item) --running;
+  // A probed item 0 already waits at the first barrier: the first round starts after it.
+  for (std::size_t round_start = first_item; running > 0; round_start = 0) {
+    for (std::size_t i = round_start; i < items.size(); ++i) {
+      if (!items[i]) continue;
+      items[i] = std::move(items[i]).resume();
+      if (!items[i]) --running;
     }
   }
   current_group = nullptr;

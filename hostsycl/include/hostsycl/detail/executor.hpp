@@ -163,6 +163,13 @@ struct group_runner {
   }
 };
 
+// A group whose kernel reaches no barrier: its items in order, all state in locals so that the loop vectorises.
+template <int Dims, typename Kernel, typename... Reducers>
+void run_plain_group(const Kernel& kernel, const nd_range<Dims> extent, const id<Dims> group_id, Reducers&... reducers) {
+  for_each_local_id(extent.get_local_range(),
+                    [&](const id<Dims>& local_id) { kernel(nd_item<Dims>(group_id, local_id, extent), reducers...); });
+}
+
 enum class barrier_use : int { unknown, none, used };
 
 template <int Dims, typename Kernel, typename... Reductions>
@@ -198,7 +205,7 @@ void run_nd_range(const nd_range<Dims>& extent, const Kernel& kernel, std::size_
         if (barriers == barrier_use::used)
           work_group_fibers::run_group(&runner_type::run_item_by_number, &runner, first_item, group_size);
         else if (first_item == 0)
-          for_each_local_id(local, [&](const id<Dims>& local_id) { runner.run_item(local_id); });
+          std::apply([&](auto&... r) { run_plain_group(bound, extent, runner.group_id, r...); }, reducers);
         else
           for (std::size_t i = 1; i < group_size; ++i) runner.run_item(delinearize(i, local));
       } catch (...) {

@@ -1,0 +1,10 @@
+// Synthetic terrain for the demo, so that it needs no data files.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "float_grid.hpp"
+
+// A size x size heightfield of fractal gradient noise with heights in [0, 1]; the same seed gives the same terrain.
+float_grid fractal_terrain(std::size_t size, std::uint32_t seed);
