@@ -10,99 +10,88 @@ namespace {
 constexpr std::size_t side = 4096;
 constexpr float scale = 0.5f;
 
-struct grids {
+// c = a + s*b over side x side floats.
+struct axpy_problem {
   std::vector<float> a = std::vector<float>(side * side, 1.0f);
   std::vector<float> b = std::vector<float>(side * side, 2.0f);
   std::vector<float> c = std::vector<float>(side * side, 0.0f);
+  sycl::queue q{sycl::cpu_selector_v, sycl::property::queue::in_order{}};
+
+  // What a kernel captures to work on raw pointers.
+  struct pointers {
+    const float* a;
+    const float* b;
+    float* c;
+  };
+  pointers raw() { return {a.data(), b.data(), c.data()}; }
+
+  // Times launch() with a wait after each, reporting the bytes moved.
+  template <typename Launch>
+  void time(benchmark::State& state, const Launch& launch) {
+    for (auto _ : state) {
+      launch();
+      q.wait();
+      benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * side * side * 3 * sizeof(float));
+  }
 };
 
-void report_bandwidth(benchmark::State& state) {
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * side * side * 3 * sizeof(float));
-}
-
-// c = a + s*b, the reference: one OpenMP loop over rows.
+// The reference: one OpenMP loop over rows.
 void BM_Axpy_DirectOpenMP(benchmark::State& state) {
-  grids g;
-  const float* a = g.a.data();
-  const float* b = g.b.data();
-  float* c = g.c.data();
-  for (auto _ : state) {
+  axpy_problem p;
+  const axpy_problem::pointers v = p.raw();
+  p.time(state, [&] {
 #pragma omp parallel for schedule(static)
     for (std::size_t r = 0; r < side; ++r)
-      for (std::size_t col = 0; col < side; ++col) c[r * side + col] = a[r * side + col] + scale * b[r * side + col];
-    benchmark::ClobberMemory();
-  }
-  report_bandwidth(state);
+      for (std::size_t col = 0; col < side; ++col)
+        v.c[r * side + col] = v.a[r * side + col] + scale * v.b[r * side + col];
+  });
 }
 
 void BM_Axpy_Buffers(benchmark::State& state) {
-  grids g;
-  sycl::queue q{sycl::cpu_selector_v, sycl::property::queue::in_order{}};
+  axpy_problem p;
   const sycl::property_list in_place{sycl::property::buffer::use_host_ptr{}};
-  sycl::buffer<float, 2> a(g.a.data(), sycl::range<2>(side, side), in_place);
-  sycl::buffer<float, 2> b(g.b.data(), sycl::range<2>(side, side), in_place);
-  sycl::buffer<float, 2> c(g.c.data(), sycl::range<2>(side, side), in_place);
-  for (auto _ : state) {
-    q.submit([&](sycl::handler& cgh) {
+  sycl::buffer<float, 2> a(p.a.data(), sycl::range<2>(side, side), in_place);
+  sycl::buffer<float, 2> b(p.b.data(), sycl::range<2>(side, side), in_place);
+  sycl::buffer<float, 2> c(p.c.data(), sycl::range<2>(side, side), in_place);
+  p.time(state, [&] {
+    p.q.submit([&](sycl::handler& cgh) {
       sycl::accessor ra{a, cgh, sycl::read_only};
       sycl::accessor rb{b, cgh, sycl::read_only};
       sycl::accessor wc{c, cgh, sycl::write_only, sycl::no_init};
       cgh.parallel_for(sycl::range<2>(side, side), [=](sycl::id<2> i) { wc[i] = ra[i] + scale * rb[i]; });
     });
-    q.wait();
-    benchmark::ClobberMemory();
-  }
-  report_bandwidth(state);
+  });
 }
 
 void BM_Axpy_Usm(benchmark::State& state) {
-  grids g;
-  sycl::queue q{sycl::cpu_selector_v, sycl::property::queue::in_order{}};
-  const float* a = g.a.data();
-  const float* b = g.b.data();
-  float* c = g.c.data();
-  for (auto _ : state) {
-    q.parallel_for(sycl::range<2>(side, side), [=](sycl::id<2> i) {
+  axpy_problem p;
+  p.time(state, [&, v = p.raw()] {
+    p.q.parallel_for(sycl::range<2>(side, side), [=](sycl::id<2> i) {
       const std::size_t k = i[0] * side + i[1];
-      c[k] = a[k] + scale * b[k];
+      v.c[k] = v.a[k] + scale * v.b[k];
     });
-    q.wait();
-    benchmark::ClobberMemory();
-  }
-  report_bandwidth(state);
+  });
 }
 
 // The same work as an nd-range kernel without barriers, against a plain range kernel over a 1-D array.
 void BM_NdRangeWithoutBarriers(benchmark::State& state) {
-  grids g;
-  sycl::queue q{sycl::cpu_selector_v, sycl::property::queue::in_order{}};
-  const float* a = g.a.data();
-  const float* b = g.b.data();
-  float* c = g.c.data();
+  axpy_problem p;
   const std::size_t local = static_cast<std::size_t>(state.range(0));
-  for (auto _ : state) {
-    q.parallel_for(sycl::nd_range<1>(sycl::range<1>(side * side), sycl::range<1>(local)), [=](sycl::nd_item<1> it) {
+  p.time(state, [&, v = p.raw()] {
+    p.q.parallel_for(sycl::nd_range<1>(sycl::range<1>(side * side), sycl::range<1>(local)), [=](sycl::nd_item<1> it) {
       const std::size_t k = it.get_global_id(0);
-      c[k] = a[k] + scale * b[k];
+      v.c[k] = v.a[k] + scale * v.b[k];
     });
-    q.wait();
-    benchmark::ClobberMemory();
-  }
-  report_bandwidth(state);
+  });
 }
 
 void BM_RangeSameWork(benchmark::State& state) {
-  grids g;
-  sycl::queue q{sycl::cpu_selector_v, sycl::property::queue::in_order{}};
-  const float* a = g.a.data();
-  const float* b = g.b.data();
-  float* c = g.c.data();
-  for (auto _ : state) {
-    q.parallel_for(sycl::range<1>(side * side), [=](sycl::id<1> k) { c[k] = a[k] + scale * b[k]; });
-    q.wait();
-    benchmark::ClobberMemory();
-  }
-  report_bandwidth(state);
+  axpy_problem p;
+  p.time(state, [&, v = p.raw()] {
+    p.q.parallel_for(sycl::range<1>(side * side), [=](sycl::id<1> k) { v.c[k] = v.a[k] + scale * v.b[k]; });
+  });
 }
 
 // 256-item groups that pass two barriers, on one thread: reported as time per work-item per barrier.
