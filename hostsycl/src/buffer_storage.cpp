@@ -9,12 +9,11 @@
 
 namespace sycl::detail {
 
-buffer_storage::buffer_storage(std::size_t bytes, void* user_data, bool in_place, bool write_back)
+buffer_storage::buffer_storage(std::size_t bytes, void* user_data, bool in_place, void* final_data)
     : bytes_(bytes),
       host_data_(user_data),
       host_data_writable_(user_data != nullptr && in_place),
-      final_data_(write_back ? user_data : nullptr),
-      write_back_(write_back),
+      final_data_(final_data),
       host_current_(user_data != nullptr) {}
 
 buffer_storage::~buffer_storage() {
@@ -31,7 +30,7 @@ buffer_storage::~buffer_storage() {
 
 void* buffer_storage::writable_host_copy() {
   if (host_data_writable_) return host_data_;
-  owned_host_.reset(static_cast<std::byte*>(std::aligned_alloc(64, std::max<std::size_t>(64, (bytes_ + 63) / 64 * 64))));
+  owned_host_.reset(static_cast<std::byte*>(aligned_host_allocation(bytes_, 64)));
   if (!owned_host_) throw std::bad_alloc();
   if (host_current_ && host_data_ != nullptr) std::memcpy(owned_host_.get(), host_data_, bytes_);
   host_data_ = owned_host_.get();

@@ -40,7 +40,16 @@ registry& the_registry() {
   return r;
 }
 
+// Device memory is counted in whole 64-byte lines, as allocations are made.
+std::size_t accounted_bytes(std::size_t bytes) { return std::max<std::size_t>(64, (bytes + 63) / 64 * 64); }
+
 }  // namespace
+
+void* aligned_host_allocation(std::size_t bytes, std::size_t alignment) {
+  alignment = std::max<std::size_t>(alignment, 64);
+  const std::size_t rounded = (std::max<std::size_t>(bytes, 1) + alignment - 1) / alignment * alignment;
+  return rounded >= bytes ? std::aligned_alloc(alignment, rounded) : nullptr;
+}
 
 std::uint64_t device_impl::property(int number) const {
   const auto found = description_.properties.find(number);
@@ -51,21 +60,21 @@ bool device_impl::has_aspect(int number) const {
   return description_.all_aspects || description_.aspects.count(number) != 0;
 }
 
-void* device_impl::allocate(std::size_t bytes) {
-  const std::size_t rounded = std::max<std::size_t>(64, (bytes + 63) / 64 * 64);
-  if (rounded < bytes) return nullptr;
+void* device_impl::allocate(std::size_t bytes, std::size_t alignment) {
+  const std::size_t accounted = accounted_bytes(bytes);
+  if (accounted < bytes) return nullptr;
   if (simulated_) {
     std::size_t in_use = bytes_in_use_.load();
     do {
-      if (rounded > description_.memory_capacity - std::min(in_use, description_.memory_capacity)) return nullptr;
-    } while (!bytes_in_use_.compare_exchange_weak(in_use, in_use + rounded));
+      if (accounted > description_.memory_capacity - std::min(in_use, description_.memory_capacity)) return nullptr;
+    } while (!bytes_in_use_.compare_exchange_weak(in_use, in_use + accounted));
   }
-  void* memory = std::aligned_alloc(64, rounded);
+  void* memory = aligned_host_allocation(bytes, alignment);
   if (memory == nullptr) {
-    if (simulated_) bytes_in_use_ -= rounded;
+    if (simulated_) bytes_in_use_ -= accounted;
     return nullptr;
   }
-  if (simulated_) std::memset(memory, poison_byte, rounded);
+  if (simulated_) std::memset(memory, poison_byte, bytes);
   ++allocations_;
   return memory;
 }
@@ -73,7 +82,7 @@ void* device_impl::allocate(std::size_t bytes) {
 void device_impl::deallocate(void* pointer, std::size_t bytes) noexcept {
   if (pointer == nullptr) return;
   std::free(pointer);
-  if (simulated_) bytes_in_use_ -= std::max<std::size_t>(64, (bytes + 63) / 64 * 64);
+  if (simulated_) bytes_in_use_ -= accounted_bytes(bytes);
   ++frees_;
 }
 

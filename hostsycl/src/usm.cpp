@@ -49,13 +49,8 @@ const char* kind_name(usm::alloc kind) {
 void* usm_allocate(usm::alloc kind, std::size_t bytes, std::size_t alignment,
                    const std::shared_ptr<device_impl>& device, const std::shared_ptr<context_impl>&) {
   if (bytes == 0) return nullptr;
-  void* memory = nullptr;
-  if (kind == usm::alloc::host) {
-    const std::size_t rounded = (bytes + 63) / 64 * 64;
-    memory = rounded >= bytes ? std::aligned_alloc(64, rounded) : nullptr;
-  } else {
-    memory = alignment <= 64 ? device->allocate(bytes) : nullptr;
-  }
+  void* memory = kind == usm::alloc::host ? aligned_host_allocation(bytes, alignment)
+                                           : device->allocate(bytes, alignment);
   if (memory == nullptr) {
     post_async_error(std::make_exception_ptr(exception(
         make_error_code(errc::memory_allocation),

@@ -27,12 +27,11 @@ class buffer {
  public:
   using value_type = T;
 
-  explicit buffer(const range<Dims>& extent, const property_list& = {})
-      : buffer(extent, nullptr, false, false) {}
+  explicit buffer(const range<Dims>& extent, const property_list& = {}) : buffer(extent, nullptr, false, nullptr) {}
   buffer(T* host_data, const range<Dims>& extent, const property_list& properties = {})
-      : buffer(extent, host_data, properties.has_property<property::buffer::use_host_ptr>(), true) {}
+      : buffer(extent, host_data, properties.has_property<property::buffer::use_host_ptr>(), host_data) {}
   buffer(const T* host_data, const range<Dims>& extent, const property_list& = {})
-      : buffer(extent, const_cast<T*>(host_data), false, false) {}
+      : buffer(extent, host_data, false, nullptr) {}
 
   range<Dims> get_range() const { return extent_; }
   std::size_t size() const noexcept { return extent_.size(); }
@@ -58,11 +57,11 @@ class buffer {
   detail::buffer_storage& storage() const { return *storage_; }
 
  private:
-  buffer(const range<Dims>& extent, T* host_data, bool in_place, bool write_back)
+  buffer(const range<Dims>& extent, const T* host_data, bool in_place, T* final_data)
       : extent_(extent),
         storage_(std::make_shared<detail::buffer_storage>(extent.size() * sizeof(T),
                                                           const_cast<std::remove_const_t<T>*>(host_data), in_place,
-                                                          write_back && host_data != nullptr)) {}
+                                                          const_cast<std::remove_const_t<T>*>(final_data))) {}
 
   range<Dims> extent_;
   std::shared_ptr<detail::buffer_storage> storage_;

@@ -46,7 +46,11 @@ class nd_item {
   nd_item(const id<Dims>& group_id, const id<Dims>& local_id, const nd_range<Dims>& extent)
       : group_id_(group_id), local_id_(local_id), extent_(extent) {}
 
-  id<Dims> get_global_id() const { return group_id_ * extent_.get_local_range() + local_id_; }
+  id<Dims> get_global_id() const {
+    id<Dims> global;
+    for (int d = 0; d < Dims; ++d) global[d] = get_global_id(d);
+    return global;
+  }
   std::size_t get_global_id(int dimension) const {
     return group_id_[dimension] * extent_.get_local_range()[dimension] + local_id_[dimension];
   }

@@ -24,11 +24,11 @@ void copy_memory(void* destination, const void* source, std::size_t bytes);
 template <typename T>
 struct is_event_list : std::bool_constant<std::is_same_v<T, event> || std::is_same_v<T, std::vector<event>>> {};
 
-// Calls f(reductions..., kernel) with the arguments of a parallel_for after its range: any number of
+// Calls f(kernel, reductions...) with the arguments of a parallel_for after its range: any number of
 // reductions, then the kernel.
-template <typename F, typename... Args, std::size_t... I>
-decltype(auto) split_kernel_arguments(const F& f, std::tuple<Args&&...> args, std::index_sequence<I...>) {
-  return f(std::get<sizeof...(Args) - 1>(args), std::get<I>(args)...);
+template <typename F, typename Arguments, std::size_t... I>
+void split_kernel_arguments(const F& f, const Arguments& arguments, std::index_sequence<I...>) {
+  f(std::get<std::tuple_size_v<Arguments> - 1>(arguments), std::get<I>(arguments)...);
 }
 
 }  // namespace detail

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <type_traits>
 
 namespace sycl {
 namespace detail {
@@ -17,6 +18,9 @@ template <property_kind Kind>
 struct property_base {
   static constexpr property_kind kind = Kind;
 };
+
+template <typename T>
+concept property = std::is_same_v<std::remove_cv_t<decltype(T::kind)>, property_kind>;
 }  // namespace detail
 
 namespace property {
@@ -38,7 +42,7 @@ inline constexpr property::no_init no_init;
 // All properties of this runtime carry no values, so a list is the set of their kinds.
 class property_list {
  public:
-  template <typename... Properties>
+  template <detail::property... Properties>
   property_list(Properties...) : kinds_((0u | ... | static_cast<std::uint32_t>(Properties::kind))) {}
 
   template <typename Property>

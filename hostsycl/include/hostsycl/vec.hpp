@@ -10,6 +10,17 @@ namespace sycl {
 namespace detail {
 template <typename T, int N>
 constexpr std::size_t vec_storage = N == 3 ? 4 : static_cast<std::size_t>(N);
+
+// How many elements a vec constructor argument supplies: a scalar one, a vec all of its own.
+template <typename Arg>
+constexpr bool is_vec_argument = requires { Arg::size(); } && !std::is_arithmetic_v<Arg>;
+template <typename Arg>
+constexpr int element_count() {
+  if constexpr (is_vec_argument<Arg>)
+    return static_cast<int>(Arg::size());
+  else
+    return 1;
+}
 }  // namespace detail
 
 template <typename T, int N>
@@ -26,7 +37,7 @@ class alignas(sizeof(T) * detail::vec_storage<T, N>) vec {
   }
   // Elements in order, each argument a scalar or a vec whose elements are taken in turn.
   template <typename... Args>
-    requires(sizeof...(Args) > 1 && (count_of<Args>() + ...) == N)
+    requires(sizeof...(Args) > 1 && (detail::element_count<Args>() + ...) == N)
   constexpr vec(const Args&... args) : e_{} {
     int next = 0;
     (put(next, args), ...);
@@ -109,15 +120,8 @@ class alignas(sizeof(T) * detail::vec_storage<T, N>) vec {
 
  private:
   template <typename Arg>
-  static constexpr int count_of() {
-    if constexpr (requires { Arg::size(); } && !std::is_arithmetic_v<Arg>)
-      return static_cast<int>(Arg::size());
-    else
-      return 1;
-  }
-  template <typename Arg>
   constexpr void put(int& next, const Arg& arg) {
-    if constexpr (requires { Arg::size(); } && !std::is_arithmetic_v<Arg>)
+    if constexpr (detail::is_vec_argument<Arg>)
       for (std::size_t i = 0; i < Arg::size(); ++i) e_[next++] = static_cast<T>(arg[static_cast<int>(i)]);
     else
       e_[next++] = static_cast<T>(arg);

@@ -15,9 +15,9 @@ enum class access_intent { read, write, read_write };
 class buffer_storage {
  public:
   // user_data: the caller's memory or null. in_place: the buffer may work in the caller's memory itself;
-  // otherwise the caller's memory is only read until the buffer is destroyed. write_back: the data goes back
-  // into user_data when the last copy of the buffer is destroyed.
-  buffer_storage(std::size_t bytes, void* user_data, bool in_place, bool write_back);
+  // otherwise the caller's memory is only read until the buffer is destroyed. final_data: where the data goes
+  // when the last copy of the buffer is destroyed, or null.
+  buffer_storage(std::size_t bytes, void* user_data, bool in_place, void* final_data);
   ~buffer_storage();
   buffer_storage(const buffer_storage&) = delete;
   buffer_storage& operator=(const buffer_storage&) = delete;
@@ -42,7 +42,7 @@ class buffer_storage {
   std::unique_ptr<std::byte, void (*)(void*)> owned_host_{nullptr, &std::free};
   bool host_data_writable_;   // false while host_data_ is caller memory the buffer may only read
   void* final_data_;          // where the data goes when the buffer is destroyed
-  bool write_back_;
+  bool write_back_ = true;
   std::shared_ptr<device_impl> device_;  // device holding device_data_
   void* device_data_ = nullptr;
   bool host_current_;

@@ -57,7 +57,7 @@ class device_impl : public std::enable_shared_from_this<device_impl> {
 
   // Device memory: null when the capacity would be exceeded or the host is out of memory. Simulated
   // allocations are filled with a poison pattern so that reading data nobody wrote is noticed.
-  void* allocate(std::size_t bytes);
+  void* allocate(std::size_t bytes, std::size_t alignment = 64);
   void deallocate(void* pointer, std::size_t bytes) noexcept;
 
   void count_copy_to_device() { ++copies_to_device_; }
@@ -82,6 +82,10 @@ class device_impl : public std::enable_shared_from_this<device_impl> {
   std::mutex failures_mutex_;
   std::vector<injected_failure> failures_;
 };
+
+// Host memory aligned to at least 64 bytes (and to alignment, a power of two); null when none is left.
+// Released with std::free.
+void* aligned_host_allocation(std::size_t bytes, std::size_t alignment);
 
 // Devices known to the runtime: the host device first, then registered simulated devices in order.
 std::vector<std::shared_ptr<device_impl>> registered_devices();

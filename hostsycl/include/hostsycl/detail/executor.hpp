@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <optional>
 #include <tuple>
 #include <utility>
 
@@ -65,40 +66,60 @@ class reduction_set {
   reducers totals_;
 };
 
-// Runs task(t, thread_reducers) for t in [0, count): spread over the threads of a parallel region when
-// parallel is true, else on the calling thread. setup(thread_reducers) runs first on each thread and returns the
-// task function of that thread. Each thread's reducers are merged at the end.
+// Runs task(t) for t in [0, count): spread over the threads of a parallel region when parallel is true, else on
+// the calling thread. Each thread first calls setup(its reducers) for its task function; a setup that throws
+// leaves that thread's share of the tasks undone and fails the launch (an exception must not leave a parallel
+// region). Each thread's reducers are merged at the end.
 template <typename Setup, typename... Reductions>
-void run_tasks(bool parallel, std::ptrdiff_t count, reduction_set<Reductions...>& reductions, const Setup& setup) {
+void run_tasks(bool parallel, std::ptrdiff_t count, reduction_set<Reductions...>& reductions, kernel_error_trap& trap,
+               const Setup& setup) {
   using reducers = typename reduction_set<Reductions...>::reducers;
-  if (!parallel) {
+  const auto run_share = [&](auto&& for_each_task) {
     reducers mine = reductions.fresh();
-    auto task = setup(mine);
-    for (std::ptrdiff_t t = 0; t < count; ++t) task(t);
-    reductions.merge(mine);
+    std::optional<decltype(setup(mine))> task;
+    try {
+      task.emplace(setup(mine));
+    } catch (...) {
+      trap.capture();
+    }
+    for_each_task([&](std::ptrdiff_t t) {
+      if (task) (*task)(t);
+    });
+    return mine;
+  };
+  if (!parallel) {
+    reductions.merge(run_share([&](const auto& run) {
+      for (std::ptrdiff_t t = 0; t < count; ++t) run(t);
+    }));
     return;
   }
 #pragma omp parallel
   {
-    reducers mine = reductions.fresh();
-    auto task = setup(mine);
+    const reducers mine = run_share([&](const auto& run) {
 #pragma omp for schedule(static)
-    for (std::ptrdiff_t t = 0; t < count; ++t) task(t);
+      for (std::ptrdiff_t t = 0; t < count; ++t) run(t);
+    });
 #pragma omp critical(hostsycl_reduction_merge)
     reductions.merge(mine);
   }
 }
 
+// After a launch: its error becomes asynchronous, or its reductions reach their targets.
+template <typename... Reductions>
+void finish_launch(kernel_error_trap& trap, reduction_set<Reductions...>& reductions) {
+  trap.post_if_failed();
+  if (!trap.failed()) reductions.write_results();
+}
+
 template <int Dims, typename Kernel, typename... Reductions>
 void run_range(const range<Dims>& extent, const Kernel& kernel, const Reductions&... reduction_descriptors) {
-  if (extent.size() == 0) return;
   const std::size_t inner = extent[Dims - 1];
   const std::size_t blocks_per_row = (inner + range_block_items - 1) / range_block_items;
-  const auto tasks = static_cast<std::ptrdiff_t>(extent.size() / inner * blocks_per_row);
+  const auto tasks = static_cast<std::ptrdiff_t>(inner == 0 ? 0 : extent.size() / inner * blocks_per_row);
 
   reduction_set<Reductions...> reductions(reduction_descriptors...);
   kernel_error_trap trap;
-  run_tasks(extent.size() >= serial_launch_limit, tasks, reductions, [&](auto& reducers) {
+  run_tasks(extent.size() >= serial_launch_limit, tasks, reductions, trap, [&](auto& reducers) {
     return [&](std::ptrdiff_t task) {
       if (trap.failed()) return;
       const std::size_t row = static_cast<std::size_t>(task) / blocks_per_row;
@@ -124,8 +145,7 @@ void run_range(const range<Dims>& extent, const Kernel& kernel, const Reductions
       }
     };
   });
-  trap.post_if_failed();
-  if (!trap.failed()) reductions.write_results();
+  finish_launch(trap, reductions);
 }
 
 // Calls f(local_id) for every local id of a group, the last dimension fastest.
@@ -179,14 +199,14 @@ void run_nd_range(const nd_range<Dims>& extent, const Kernel& kernel, std::size_
   const range<Dims> local = extent.get_local_range();
   const std::ptrdiff_t group_count = static_cast<std::ptrdiff_t>(groups.size());
   const std::size_t group_size = local.size();
-  if (group_count == 0) return;
 
   reduction_set<Reductions...> reductions(reduction_descriptors...);
   kernel_error_trap trap;
   // All items of a group reach the same barriers, so the first item tells for the whole launch.
   std::atomic<barrier_use> launch_barriers{barrier_use::unknown};
 
-  run_tasks(extent.get_global_range().size() >= serial_launch_limit, group_count, reductions, [&](auto& reducers) {
+  run_tasks(extent.get_global_range().size() >= serial_launch_limit, group_count, reductions, trap,
+            [&](auto& reducers) {
     using runner_type = group_runner<Dims, Kernel, std::remove_reference_t<decltype(reducers)>>;
     std::byte* arena = local_bytes > 0 ? local_memory_arena(local_bytes) : nullptr;
     return [&, bound = bind_local_memory(kernel, arena), barriers = launch_barriers.load(std::memory_order_relaxed)](
@@ -213,8 +233,7 @@ void run_nd_range(const nd_range<Dims>& extent, const Kernel& kernel, std::size_
       }
     };
   });
-  trap.post_if_failed();
-  if (!trap.failed()) reductions.write_results();
+  finish_launch(trap, reductions);
 }
 
 }  // namespace sycl::detail
