@@ -1,0 +1,29 @@
+#include "module_base.hpp"
+
+#include "pinned_pools.hpp"
+
+ModuleBase::ModuleBase(sycl::queue& caller_queue, const Callbacks& record, module_id module)
+    : callbacks(record), progress(record.progress), queue(caller_queue) {
+  progress(0.0);
+  queue_ptr = &caller_queue;
+  module_callbacks(module) = record;
+}
+
+ModuleBase::~ModuleBase() { release_pinned_pools(*queue_ptr); }
+
+void ModuleBase::plan_work(double amount) {
+  work_total += amount;
+  next_report = work_total * progress_step;
+}
+
+bool ModuleBase::count_work(double amount) {
+  work_done += amount;
+  if (work_done < next_report) return false;
+  next_report += work_total * progress_step;
+  queue.wait();
+  queue.throw_asynchronous();
+  progress(100.0 * work_done / work_total);
+  if (!callbacks.cancel_requested()) return false;
+  cancelled = true;
+  return true;
+}

@@ -1,0 +1,31 @@
+// The leading part of every module object: the run's callbacks, progress and cancellation, and the queue.
+#pragma once
+
+#include <sycl/sycl.hpp>
+
+#include "callbacks.hpp"
+
+class ModuleBase {
+ public:
+  // Reports progress 0 and makes the record the module's callbacks copy.
+  ModuleBase(sycl::queue& queue, const Callbacks& record, module_id module);
+  // Releases the queue's pinned pools; the queue copy then delivers pending asynchronous errors as it goes.
+  ~ModuleBase();
+  ModuleBase(const ModuleBase&) = delete;
+  ModuleBase& operator=(const ModuleBase&) = delete;
+
+  // Adds work to the total; reports come at every further 5 % of the new total.
+  void plan_work(double amount);
+  // Counts work done and reports progress when a threshold is passed. Returns true when the run is to stop.
+  bool count_work(double amount);
+
+  Callbacks callbacks;
+  double work_done = 0;
+  double work_total = 0;
+  double progress_step = 0.05;
+  double next_report = 0;
+  void (*progress)(double percent);
+  sycl::queue queue;
+  sycl::queue* queue_ptr;
+  bool cancelled = false;
+};
