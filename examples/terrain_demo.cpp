@@ -10,7 +10,9 @@
 #include <string>
 #include <string_view>
 
+#include "device_session.hpp"
 #include "fractal_terrain.hpp"
+#include "host_callbacks.hpp"
 #include "png_image.hpp"
 #include "shared_library.hpp"
 
@@ -76,6 +78,9 @@ void write_picture(const std::filesystem::path& path, const float_grid& grid) {
 void run(const demo_options& options) {
   const library terrain_library(library_path());
   std::cout << "Loaded " << terrain_library.path() << '\n';
+  print_devices(terrain_library);
+  const device_queue queue(terrain_library, "cpu", console_callbacks());
+  std::cout << "Opened a queue on the CPU\n";
 
   std::filesystem::create_directories(options.output_folder);
   const float_grid terrain = fractal_terrain(options.size, options.seed);
