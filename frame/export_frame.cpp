@@ -1,0 +1,30 @@
+#include "export_frame.hpp"
+
+#include <fmt/format.h>
+
+#include "device_names.hpp"
+
+RunStatus report_run_failure(module_id module, const sycl::queue& queue) noexcept {
+  RunStatus status = RUN_FAILED;
+  try {
+    try {
+      throw;
+    } catch (const sycl::exception& e) {
+      const std::string device = device_display_name(queue);
+      const std::string backend = backend_name(queue.get_device());
+      if (e.code() == sycl::errc::memory_allocation) {
+        status = RUN_OUT_OF_DEVICE_MEMORY;
+        report_error(module, fmt::format("Memory allocation error on device {} ({}): {}", device, backend, e.what()));
+      } else {
+        report_error(module, fmt::format("Runtime error on device {} ({}): {}", device, backend, e.what()));
+      }
+    } catch (const std::exception& e) {
+      report_error(module, fmt::format("Error: {}", e.what()));
+    } catch (...) {
+      report_error(module, "Unknown exception occurred.");
+    }
+  } catch (...) {
+    // The text could not be made or sent; the status still tells the host.
+  }
+  return status;
+}
