@@ -22,7 +22,8 @@ bool ModuleBase::count_work(double amount) {
   next_report += work_total * progress_step;
   queue.wait();
   queue.throw_asynchronous();
-  progress(100.0 * work_done / work_total);
+  // A run that planned no work is done as soon as it counts any.
+  progress(work_total > 0 ? 100.0 * work_done / work_total : 100.0);
   if (!callbacks.cancel_requested()) return false;
   cancelled = true;
   return true;

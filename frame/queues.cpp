@@ -4,6 +4,7 @@
 
 #include <fstream>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -62,9 +63,16 @@ sycl::queue* open_named_queue(std::string_view specification) {
   const device_record wanted(type_code_of_word(fields[0]), text(1).c_str(), text(2).c_str(), text(3).c_str(),
                              text(4).c_str());
   for (const sycl::device& device : sycl::device::get_devices()) {
-    const device_record candidate(device);
-    if (!candidate.same_device(wanted)) continue;
-    return candidate.driver_outdated ? nullptr : open_queue(device);
+    std::optional<device_record> candidate;
+    try {
+      candidate.emplace(device);
+    } catch (const sycl::exception&) {
+      throw;
+    } catch (const std::exception&) {
+      continue;  // a device whose driver text cannot be read is not listed either, so it cannot be the one named
+    }
+    if (!candidate->same_device(wanted)) continue;
+    return candidate->driver_outdated ? nullptr : open_queue(device);
   }
   return nullptr;
 }

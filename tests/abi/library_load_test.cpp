@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
+#include <vector>
+
+#include "pelorin_terrain.h"
 
 namespace {
 
@@ -16,6 +20,66 @@ library_handle open_library() { return library_handle(dlopen(PELORIN_LIBRARY_PAT
 TEST(LibraryLoad, OpensWithEveryReferenceResolved) {
   const library_handle library = open_library();
   ASSERT_NE(library, nullptr) << dlerror();
+}
+
+// What the library sends to the host's record; the slots are plain C functions.
+std::vector<std::string> info_texts, error_texts;
+Callbacks recording_record() {
+  return {[](double) {},
+          [] { return false; },
+          [](const char* text) { info_texts.emplace_back(text); },
+          [] {},
+          [](const char* text) { error_texts.emplace_back(text); },
+          [](size_t) {},
+          [](size_t) {},
+          [] { return false; }};
+}
+
+template <typename Function>
+Function* find_export(void* library, const char* name) {
+  return reinterpret_cast<Function*>(dlsym(library, name));
+}
+
+TEST(LibraryLoad, DeviceFunctionsWorkThroughTheirNames) {
+  const library_handle library = open_library();
+  ASSERT_NE(library, nullptr) << dlerror();
+  auto* const get_devices = find_export<decltype(GetDevices)>(library.get(), "GetDevices");
+  auto* const free_devices = find_export<decltype(FreeDevices)>(library.get(), "FreeDevices");
+  auto* const create_queue = find_export<decltype(CreateSyclQueue)>(library.get(), "CreateSyclQueue");
+  auto* const destroy_queue = find_export<decltype(DestroySyclQueue)>(library.get(), "DestroySyclQueue");
+  auto* const get_device_info = find_export<decltype(GetDeviceInfo)>(library.get(), "GetDeviceInfo");
+  auto* const free_device_info = find_export<decltype(FreeDeviceInfo)>(library.get(), "FreeDeviceInfo");
+  ASSERT_TRUE(get_devices && free_devices && create_queue && destroy_queue && get_device_info && free_device_info);
+  info_texts.clear();
+  error_texts.clear();
+
+  // Before any queue the library has no record of the host's: the scan texts go nowhere.
+  DeviceRecord* records = nullptr;
+  int32_t count = 0;
+  get_devices(&records, &count);
+  ASSERT_NE(records, nullptr);
+  ASSERT_GE(count, 1);
+  int native_cpus = 0;
+  for (int32_t i = 0; i < count; ++i)
+    if (records[i].type == 1 && std::string(records[i].backend) == "Native") ++native_cpus;
+  EXPECT_EQ(native_cpus, 1);
+  free_devices(records);
+  EXPECT_TRUE(info_texts.empty());
+
+  const Callbacks record = recording_record();
+  PelorinQueue* const queue = create_queue("cpu", &record);
+  ASSERT_NE(queue, nullptr);
+  DeviceRecord* info = get_device_info(queue);
+  ASSERT_NE(info, nullptr);
+  EXPECT_EQ(info->type, 1);
+  EXPECT_STREQ(info->backend, "Native");
+  free_device_info(info);
+
+  get_devices(&records, &count);
+  free_devices(records);
+  EXPECT_EQ(info_texts, (std::vector<std::string>{"Device scan started (AdaptiveCpp)", "Device scan finished"}));
+  EXPECT_TRUE(error_texts.empty());
+  destroy_queue(queue);
 }
 
 }  // namespace
