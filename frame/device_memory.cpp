@@ -1,6 +1,7 @@
 #include "device_memory.hpp"
 
 #include <algorithm>
+#include <cstdint>
 #include <exception>
 
 #include "runtime_adapter.hpp"
@@ -12,6 +13,7 @@ constexpr std::uint64_t device_memory_margin = 256ull << 20;
 
 bool check_device_memory(sycl::queue& queue, std::uint64_t bytes) {
   if (queue.get_device().is_cpu()) return true;
+  if (bytes > SIZE_MAX - device_memory_margin) return false;
   void* trial = nullptr;
   try {
     const probe_errors_dropped probe(queue);

@@ -26,6 +26,8 @@ RunStatus run_export(sycl::queue& queue, const Callbacks& record, module_id modu
   try {
     if (!check_device_memory(queue, memory_estimate)) return RUN_OUT_OF_DEVICE_MEMORY;
     const MemoryNotice notice(memory_estimate, queue, record, module);
+    // Errors of earlier work are reported now, so that only this run's errors fail it.
+    queue.throw_asynchronous();
     async_error_flag = false;
     try {
       const bool cancelled = run();

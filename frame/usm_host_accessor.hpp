@@ -24,7 +24,8 @@ class usm_host_accessor {
       const std::shared_ptr<HostPinnedMemoryPool> pool = pinned_pool_for(queue);
       T* block = static_cast<T*>(pool->allocate(count * sizeof(T)));
       pinned = std::unique_ptr<T, std::function<void(T*)>>(block, HostPinnedMemoryPool::Deleter{pool->shared_from_this()});
-      if (mode != sycl::access_mode::write) queue.memcpy(block, array->data, count * sizeof(T)).wait();
+      if (mode != sycl::access_mode::write && array->data != nullptr)
+        queue.memcpy(block, array->data, count * sizeof(T)).wait();
       data = block;
     }
     queue.wait();
@@ -32,7 +33,8 @@ class usm_host_accessor {
 
   ~usm_host_accessor() {
     queue.wait();
-    if (pinned && mode != sycl::access_mode::read) queue.memcpy((*source)->data, pinned.get(), count * sizeof(T));
+    if (pinned && mode != sycl::access_mode::read && (*source)->data != nullptr)
+      queue.memcpy((*source)->data, pinned.get(), count * sizeof(T));
     queue.wait();
     queue.throw_asynchronous();
   }

@@ -42,6 +42,8 @@ struct recorder {
   static inline std::vector<std::string> error;
   static inline int cancel_queries = 0;
   static inline bool cancel_answer = false;
+  static inline std::vector<std::size_t> opened;  // memory notices, received only through run_record()
+  static inline std::vector<std::size_t> closed;
 
   static void clear() {
     progress.clear();
@@ -49,6 +51,8 @@ struct recorder {
     error.clear();
     cancel_queries = 0;
     cancel_answer = false;
+    opened.clear();
+    closed.clear();
   }
 
   static Callbacks record() {
@@ -68,6 +72,14 @@ struct recorder {
           return false;
         },
     };
+  }
+
+  // The record a host gives to an algorithm export: the run's memory notices are expected, and recorded.
+  static Callbacks run_record() {
+    Callbacks callbacks = record();
+    callbacks.memory_budget_begin = [](size_t bytes) { opened.push_back(bytes); };
+    callbacks.memory_budget_end = [](size_t bytes) { closed.push_back(bytes); };
+    return callbacks;
   }
 };
 
