@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "device_session.hpp"
+#include "filter_demo.hpp"
 #include "fractal_terrain.hpp"
 #include "host_callbacks.hpp"
 #include "png_image.hpp"
@@ -85,6 +86,11 @@ void run(const demo_options& options) {
   std::filesystem::create_directories(options.output_folder);
   const float_grid terrain = fractal_terrain(options.size, options.seed);
   write_picture(options.output_folder / "terrain.png", terrain);
+
+  const float_grid speckled = with_speckles(terrain, options.seed);
+  write_picture(options.output_folder / "speckled.png", speckled);
+  write_picture(options.output_folder / "median_filtered.png",
+                median_filtered(terrain_library, queue.handle(), speckled, 2, 2));
 }
 
 }  // namespace

@@ -70,6 +70,17 @@ PELORIN_API void DestroySyclQueue(PelorinQueue* queue);
 PELORIN_API DeviceRecord* GetDeviceInfo(PelorinQueue* queue);
 PELORIN_API void FreeDeviceInfo(DeviceRecord* record);
 
+/* Median filter of a square grid, in place. */
+typedef struct MedianFilterParameters {
+  uint32_t size;        /* the grid is size x size floats, row-major */
+  int32_t radius;       /* window radius, 1 to 8 (larger radii filter as 8, smaller as 1) */
+  uint32_t iterations;  /* number of passes */
+} MedianFilterParameters;
+
+/* Returns 0, or 3 for a missing queue, grid or record, a size of 0, an asynchronous device error, or any other
+   failure (2 when device memory ran out); on failure before the first pass the grid is untouched. */
+PELORIN_API RunStatus MedianFilter(PelorinQueue* queue, float* grid, const MedianFilterParameters* parameters);
+
 #ifdef __cplusplus
 }
 #endif

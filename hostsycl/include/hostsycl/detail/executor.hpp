@@ -4,6 +4,7 @@
 
 #include <omp.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstddef>
 #include <optional>
@@ -19,9 +20,18 @@
 namespace sycl::detail {
 
 // Launches with fewer work-items run on the calling thread: starting a parallel region costs more than they do.
-inline constexpr std::size_t serial_launch_limit = 16384;
-// A range's innermost dimension is cut into blocks of this many items, the unit of work a thread takes.
-inline constexpr std::size_t range_block_items = 16384;
+// Above it even few items are spread over the threads, as a kernel may do a lot of work per item.
+inline constexpr std::size_t serial_launch_limit = 1024;
+// The unit of work a thread takes is a block of a range's innermost dimension: at most this many items, and
+// small enough that every thread gets several blocks.
+inline constexpr std::size_t max_block_items = 16384;
+inline constexpr std::size_t blocks_per_thread = 8;
+
+inline std::size_t range_block_items(std::size_t items, std::size_t inner) {
+  const std::size_t threads = static_cast<std::size_t>(omp_get_max_threads());
+  const std::size_t even_share = (items + threads * blocks_per_thread - 1) / (threads * blocks_per_thread);
+  return std::max<std::size_t>(1, std::min({even_share, max_block_items, inner}));
+}
 
 // The per-thread partial results of a launch's reductions, and their combination into the targets.
 template <typename... Reductions>
@@ -114,7 +124,8 @@ void finish_launch(kernel_error_trap& trap, reduction_set<Reductions...>& reduct
 template <int Dims, typename Kernel, typename... Reductions>
 void run_range(const range<Dims>& extent, const Kernel& kernel, const Reductions&... reduction_descriptors) {
   const std::size_t inner = extent[Dims - 1];
-  const std::size_t blocks_per_row = (inner + range_block_items - 1) / range_block_items;
+  const std::size_t block = range_block_items(extent.size(), inner);
+  const std::size_t blocks_per_row = (inner + block - 1) / block;
   const auto tasks = static_cast<std::ptrdiff_t>(inner == 0 ? 0 : extent.size() / inner * blocks_per_row);
 
   reduction_set<Reductions...> reductions(reduction_descriptors...);
@@ -123,8 +134,8 @@ void run_range(const range<Dims>& extent, const Kernel& kernel, const Reductions
     return [&](std::ptrdiff_t task) {
       if (trap.failed()) return;
       const std::size_t row = static_cast<std::size_t>(task) / blocks_per_row;
-      const std::size_t begin = static_cast<std::size_t>(task) % blocks_per_row * range_block_items;
-      const std::size_t end = begin + range_block_items < inner ? begin + range_block_items : inner;
+      const std::size_t begin = static_cast<std::size_t>(task) % blocks_per_row * block;
+      const std::size_t end = begin + block < inner ? begin + block : inner;
       id<Dims> index;
       std::size_t rest = row;
       for (int d = Dims - 2; d >= 0; --d) {

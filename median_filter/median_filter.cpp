@@ -1,0 +1,153 @@
+#include "median_filter.hpp"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cmath>
+#include <utility>
+
+#include "frame/grid_buffers.hpp"
+
+namespace median_filter {
+namespace {
+
+// Fills the sorted window behind the real values, so that it sorts after every value below it.
+constexpr float padding = 1.0e8f;
+static_assert(std::bit_cast<std::uint32_t>(padding) == 0x4CBEBC20);
+// The mean of the three middle values is taken with this factor, the float nearest 0.333333 (not 1/3).
+constexpr float one_third = 0.333333f;
+static_assert(std::bit_cast<std::uint32_t>(one_third) == 0x3EAAAA9F);
+
+struct offset {
+  std::int32_t dy, dx;
+};
+
+// The window's offsets in gathering order (rows outer, columns inner).
+template <std::uint32_t Length>
+struct disk_window {
+  std::array<offset, Length> offsets{};
+  std::uint32_t count = 0;
+
+  explicit disk_window(std::int32_t r) {
+    for (std::int32_t dy = -r; dy <= r; ++dy)
+      for (std::int32_t dx = -r; dx <= r; ++dx)
+        if (dx * dx + dy * dy <= r * r + 2) offsets[count++] = {dy, dx};
+  }
+};
+
+// Sorts s ascending with the bitonic network of Length entries.
+template <std::uint32_t Length>
+void bitonic_sort(float (&s)[Length]) {
+  for (std::uint32_t k = 2; k <= Length; k <<= 1)
+    for (std::uint32_t j = k >> 1; j > 0; j >>= 1)
+      for (std::uint32_t i = 0; i < Length; ++i) {
+        const std::uint32_t l = i ^ j;
+        if (l <= i) continue;
+        const bool ascending = (i & k) == 0;
+        if (ascending ? s[i] > s[l] : s[i] < s[l]) std::swap(s[i], s[l]);
+      }
+}
+
+// Selection by value yields the same bits as the sorting network unless the window holds a NaN (which the
+// network's comparisons place by position) or zeros of both signs (which compare equal, so only the network's
+// order decides which one lands where).
+template <std::uint32_t Length>
+bool selection_matches_network(const float (&s)[Length], std::uint32_t n) {
+  bool positive_zero = false, negative_zero = false;
+  for (std::uint32_t i = 0; i < n; ++i) {
+    if (s[i] != s[i]) return false;
+    if (s[i] == 0.0f) (std::signbit(s[i]) ? negative_zero : positive_zero) = true;
+  }
+  return !(positive_zero && negative_zero);
+}
+
+// Moves the k-th smallest of s[0, length) to position k, with no larger value before it and no smaller after.
+inline void select_kth(float* s, std::uint32_t length, std::uint32_t k) {
+  std::int64_t low = 0, high = static_cast<std::int64_t>(length) - 1;
+  const std::int64_t target = k;
+  while (low < high) {
+    const float pivot = s[(low + high) / 2];
+    std::int64_t i = low, j = high;
+    while (i <= j) {
+      while (s[i] < pivot) ++i;
+      while (pivot < s[j]) --j;
+      if (i <= j) std::swap(s[i++], s[j--]);
+    }
+    if (target <= j)
+      high = j;
+    else if (target >= i)
+      low = i;
+    else
+      return;  // between j and i every value equals the pivot
+  }
+}
+
+// The mean of the three middle values of the n window values in s, padded to Length entries.
+template <std::uint32_t Length>
+float middle_mean(float (&s)[Length], std::uint32_t n) {
+  for (std::uint32_t i = n; i < Length; ++i) s[i] = padding;
+  const std::uint32_t m = n / 2;
+  if (!selection_matches_network(s, n)) {
+    bitonic_sort(s);
+    return ((s[m] + s[m + 1]) + s[m - 1]) * one_third;
+  }
+  select_kth(s, Length, m - 1);
+  // Everything after rank m - 1 is at least as large: its two smallest are ranks m and m + 1.
+  float middle = std::min(s[m], s[m + 1]), above = std::max(s[m], s[m + 1]);
+  for (std::uint32_t i = m + 2; i < Length; ++i) {
+    if (s[i] < middle) {
+      above = middle;
+      middle = s[i];
+    } else if (s[i] < above) {
+      above = s[i];
+    }
+  }
+  return ((middle + above) + s[m - 1]) * one_third;
+}
+
+template <std::uint32_t Length>
+void median_pass(sycl::queue& queue, sycl::buffer<float, 2>& source, sycl::buffer<float, 2>& destination,
+                 const disk_window<Length>& window) {
+  queue.submit([&](sycl::handler& cgh) {
+    const sycl::accessor in{source, cgh, sycl::read_only};
+    const sycl::accessor out{destination, cgh, sycl::write_only};
+    const std::int64_t size = static_cast<std::int64_t>(source.get_range()[0]);
+    cgh.parallel_for(source.get_range(), [=](sycl::id<2> cell) {
+      float s[Length];
+      const std::int64_t y = static_cast<std::int64_t>(cell[0]), x = static_cast<std::int64_t>(cell[1]);
+      for (std::uint32_t k = 0; k < window.count; ++k) {
+        const std::int64_t row = std::clamp<std::int64_t>(y + window.offsets[k].dy, 0, size - 1);
+        const std::int64_t col = std::clamp<std::int64_t>(x + window.offsets[k].dx, 0, size - 1);
+        s[k] = in[sycl::id<2>(row, col)];
+      }
+      out[cell] = middle_mean(s, window.count);
+    });
+  });
+}
+
+}  // namespace
+
+template <std::uint32_t SortLength>
+void filter(sycl::queue& queue, float* grid, Parameters params) {
+  static_assert(next_power_of_two(median_window_size(max_radius)) <= SortLength);
+  const sycl::range<2> extent(params.size, params.size);
+  sycl::buffer<float, 2> source = make_buffer(grid, extent, queue, true);
+  sycl::buffer<float, 2> destination(extent, {sycl::no_init});
+  // A window of one cell has no middle three: the smallest radius is 1.
+  const disk_window<SortLength> window(std::clamp(params.radius, 1, max_radius));
+  for (std::uint32_t i = 0; i < params.iterations; ++i) {
+    median_pass(queue, source, destination, window);
+    std::swap(source, destination);
+  }
+  if (params.iterations % 2 == 1) {
+    queue.submit([&](sycl::handler& cgh) {
+      const sycl::accessor in{source, cgh, sycl::read_only};
+      const sycl::accessor out{destination, cgh, sycl::write_only};
+      cgh.parallel_for(extent, [=](sycl::id<2> cell) { out[cell] = in[cell]; });
+    });
+  }
+}
+
+template void filter<next_power_of_two(median_window_size(max_radius))>(sycl::queue&, float*, Parameters);
+
+}  // namespace median_filter

@@ -1,0 +1,43 @@
+// Median filtering of a square grid: each pass replaces every cell by the mean of the three middle values of a
+// disk-shaped window around it (squared radius r^2 + 2), with border cells repeated outwards.
+#pragma once
+
+#include <cstdint>
+
+#include <sycl/sycl.hpp>
+
+#include "pelorin_terrain.h"
+
+namespace median_filter {
+
+using Parameters = MedianFilterParameters;
+static_assert(sizeof(Parameters) == 12 && offsetof(Parameters, radius) == 4 && offsetof(Parameters, iterations) == 8);
+
+inline constexpr std::int32_t max_radius = 8;
+
+// The number of offsets (dx, dy) in [-r, r]^2 with dx^2 + dy^2 <= r^2 + 2; 0 for r < 0.
+constexpr std::uint32_t median_window_size(std::int32_t r) {
+  std::uint32_t count = 0;
+  for (std::int32_t dy = -r; dy <= r; ++dy)
+    for (std::int32_t dx = -r; dx <= r; ++dx)
+      if (dx * dx + dy * dy <= r * r + 2) ++count;
+  return count;
+}
+
+// The smallest power of two not below n (1 for 0).
+constexpr std::uint32_t next_power_of_two(std::uint32_t n) {
+  std::uint32_t p = 1;
+  while (p < n) p <<= 1;
+  return p;
+}
+
+static_assert(median_window_size(max_radius) == 213 && next_power_of_two(213) == 256);
+
+// Runs params.iterations passes over the size x size grid and returns when the result is in the grid.
+// SortLength is the length of the sorted window: the largest window padded to a power of two.
+template <std::uint32_t SortLength>
+void filter(sycl::queue& queue, float* grid, Parameters params);
+
+extern template void filter<next_power_of_two(median_window_size(max_radius))>(sycl::queue&, float*, Parameters);
+
+}  // namespace median_filter

@@ -1,0 +1,300 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <bit>
+#include <climits>
+#include <cstdint>
+#include <limits>
+#include <memory>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include <sycl/sycl.hpp>
+
+#include "../frame/frame_test_support.hpp"
+#include "filters_test_support.hpp"
+#include "frame/async_errors.hpp"
+#include "frame/queues.hpp"
+#include "median_filter/median_filter.hpp"
+#include "pelorin_terrain.h"
+
+namespace {
+
+using namespace filters_test;
+
+constexpr float one_third = 0.333333f;
+static_assert(std::bit_cast<std::uint32_t>(one_third) == 0x3EAAAA9F);
+constexpr float padding = 1.0e8f;
+
+// Offsets (dy outer, dx inner) of the disk window of radius r, r taken into 1 .. 8.
+std::vector<std::pair<int, int>> window_of(int radius) {
+  const int r = radius < 1 ? 1 : std::min(radius, 8);
+  std::vector<std::pair<int, int>> offsets;
+  for (int dy = -r; dy <= r; ++dy)
+    for (int dx = -r; dx <= r; ++dx)
+      if (dx * dx + dy * dy <= r * r + 2) offsets.emplace_back(dy, dx);
+  return offsets;
+}
+
+// The n window values padded to 256 entries, sorted by the bitonic network, and the mean of the middle three.
+float middle_mean_by_network(float (&s)[256], unsigned n) {
+  for (unsigned i = n; i < 256; ++i) s[i] = padding;
+  for (unsigned k = 2; k <= 256; k *= 2)
+    for (unsigned j = k / 2; j >= 1; j /= 2)
+      for (unsigned i = 0; i < 256; ++i) {
+        const unsigned l = i ^ j;
+        if (l <= i) continue;
+        if ((i & k) == 0 ? s[i] > s[l] : s[i] < s[l]) std::swap(s[i], s[l]);
+      }
+  const unsigned m = n / 2;
+  float sum = s[m] + s[m + 1];
+  sum += s[m - 1];
+  return sum * one_third;
+}
+
+// Calls row(y) for every row, spread over the host's threads: the network is slow written out like this.
+template <typename Row>
+void for_each_row(int rows, const Row& row) {
+  const unsigned threads = std::max(1u, std::thread::hardware_concurrency());
+  std::atomic<int> next{0};
+  std::vector<std::thread> pool;
+  for (unsigned t = 0; t < threads; ++t)
+    pool.emplace_back([&] {
+      for (int y; (y = next++) < rows;) row(y);
+    });
+  for (std::thread& t : pool) t.join();
+}
+
+std::vector<float> median_pass_reference(const std::vector<float>& g, int size, int radius) {
+  const std::vector<std::pair<int, int>> window = window_of(radius);
+  std::vector<float> out(g.size());
+  for_each_row(size, [&](int y) {
+    for (int x = 0; x < size; ++x) {
+      float s[256];
+      unsigned n = 0;
+      for (const auto& [dy, dx] : window)
+        s[n++] = g[std::clamp(y + dy, 0, size - 1) * size + std::clamp(x + dx, 0, size - 1)];
+      out[y * size + x] = middle_mean_by_network(s, n);
+    }
+  });
+  return out;
+}
+
+std::vector<float> filtered(sycl::queue& q, std::vector<float> grid, int size, int radius, unsigned iterations) {
+  median_filter::filter<256>(q, grid.data(),
+                             {static_cast<std::uint32_t>(size), static_cast<std::int32_t>(radius), iterations});
+  return grid;
+}
+
+constexpr float inf = std::numeric_limits<float>::infinity();
+constexpr float nan = std::numeric_limits<float>::quiet_NaN();
+
+// Test grids: each draws from a small set of values, so that windows hold many ties.
+std::vector<float> drawn_from(const std::vector<float>& values, int size, std::uint64_t seed) {
+  std::vector<float> grid(static_cast<std::size_t>(size) * size);
+  for (std::size_t i = 0; i < grid.size(); ++i) grid[i] = values[scramble(seed * 7919 + i) % values.size()];
+  return grid;
+}
+
+struct data_kind {
+  const char* name;
+  std::vector<float> values;  // drawn with equal chance, so repeats set the proportions
+};
+
+const data_kind kinds[] = {
+    {"ties", {-2.0f, -1.0f, 0.0f, 0.5f, 1.0f, 1.0f, 3.0f, 7.25f}},
+    // Mostly at or above the padding, so that the middle often falls among padding entries.
+    {"large", {1.0e8f, 1.0e8f, 1.5e8f, 3.0e38f, inf, -inf, 2.0f, 1.0e8f, 99999992.0f}},
+    {"signed zeros", {0.0f, -0.0f, 0.0f, -0.0f, 1.0f, -1.0f}},
+    // NaNs in some windows and not others; zeros of both signs and large values besides.
+    {"NaNs", {nan, 0.0f, -0.0f, 1.0f, 1.0f, -3.0f, 2.0e8f, 0.25f, 0.25f, 1.0e8f, 5.0f, -0.0f, 4.0f, 0.0f, 6.0f,
+              -1.0f, 2.0f, 2.0f, 8.0f, 9.0f}},
+};
+
+class MedianFilterTest : public hostsycl_test::runtime_test {
+ protected:
+  sycl::queue q{host_device()};
+};
+
+// Every radius (9 filters as 8), 0 to 3 passes, on grids of 32, 37 and 64 cells a side, bit for bit.
+TEST_F(MedianFilterTest, MatchesTheSortingNetworkReferenceBitForBit) {
+  struct grid_case {
+    int size;
+    std::vector<int> radii;
+  };
+  const grid_case cases[] = {{32, {1, 2, 3, 4, 5, 6, 7, 8, 9}}, {37, {1, 2, 3, 4, 5, 6, 7, 8, 9}}, {64, {1, 5, 9}}};
+  std::uint64_t seed = 100;
+  for (const data_kind& kind : kinds)
+    for (const grid_case& c : cases)
+      for (const int radius : c.radii) {
+        SCOPED_TRACE(std::string(kind.name) + ", size " + std::to_string(c.size) + ", radius " +
+                     std::to_string(radius));
+        std::vector<float> expected = drawn_from(kind.values, c.size, seed++);
+        const std::vector<float> source = expected;
+        for (unsigned passes = 0; passes <= 3; ++passes) {
+          if (passes > 0) expected = median_pass_reference(expected, c.size, radius);
+          ASSERT_EQ(first_difference(filtered(q, source, c.size, radius, passes), expected, c.size), "")
+              << passes << " passes";
+        }
+      }
+}
+
+TEST_F(MedianFilterTest, WindowSizes) {
+  const std::uint32_t sizes[] = {9, 21, 37, 61, 89, 121, 161, 213};
+  for (int r = 1; r <= 8; ++r) {
+    EXPECT_EQ(median_filter::median_window_size(r), sizes[r - 1]) << "radius " << r;
+    EXPECT_EQ(window_of(r).size(), sizes[r - 1]) << "radius " << r;
+  }
+  EXPECT_EQ(median_filter::median_window_size(0), 1u);
+  EXPECT_EQ(median_filter::median_window_size(-1), 0u);
+}
+
+TEST_F(MedianFilterTest, NextPowerOfTwo) {
+  const std::pair<std::uint32_t, std::uint32_t> table[] = {{0, 1},  {1, 1},    {2, 2},     {3, 4},
+                                                           {9, 16}, {213, 256}, {256, 256}, {257, 512}};
+  for (const auto& [n, p] : table) EXPECT_EQ(median_filter::next_power_of_two(n), p) << n;
+}
+
+// A one-cell window has no middle three: radii below 1 filter as 1, and radii above 8 as 8.
+TEST_F(MedianFilterTest, RadiusOutsideTheRangeFiltersAsTheNearestEnd) {
+  const std::pair<int, int> table[] = {{0, 1}, {-1, 1}, {INT_MIN, 1}, {9, 8}, {1000, 8}, {INT_MAX, 8}};
+  const std::vector<float> source = drawn_from(kinds[3].values, 21, 7);
+  for (const auto& [radius, acts_as] : table) {
+    SCOPED_TRACE("radius " + std::to_string(radius));
+    const std::vector<float> expected = filtered(q, source, 21, acts_as, 2);
+    EXPECT_EQ(first_difference(filtered(q, source, 21, radius, 2), expected, 21), "");
+  }
+}
+
+// The middle three are averaged with 0.333333, not 1/3: a constant grid shrinks by that factor each pass.
+TEST_F(MedianFilterTest, ConstantOneShrinksByTheFactorEachPass) {
+  const float once = ((1.0f + 1.0f) + 1.0f) * one_third;
+  ASSERT_EQ(bits(once), bits(0.999998927f));
+  const float twice = ((once + once) + once) * one_third;
+  const std::vector<float> ones(16 * 16, 1.0f);
+  for (const int radius : {1, 4, 8}) {
+    for (const float v : filtered(q, ones, 16, radius, 1)) ASSERT_EQ(bits(v), bits(once)) << "radius " << radius;
+    for (const float v : filtered(q, ones, 16, radius, 2)) ASSERT_EQ(bits(v), bits(twice)) << "radius " << radius;
+  }
+}
+
+// The export, called as the host calls it.
+class MedianFilterExportTest : public frame_test::frame_fixture {
+ protected:
+  static std::unique_ptr<sycl::queue> open_queue(const sycl::device& device) {
+    return std::unique_ptr<sycl::queue>(
+        new sycl::queue(device, queue_async_handler{}, sycl::property::queue::in_order{}));
+  }
+
+  std::unique_ptr<sycl::queue> cpu = open_queue(host_device());
+};
+
+TEST_F(MedianFilterExportTest, MissingArgumentsFailWithTheGridUntouched) {
+  const std::vector<float> source = drawn_from(kinds[0].values, 8, 1);
+  const MedianFilterParameters normal{8, 2, 1}, empty{0, 2, 1};
+  struct call {
+    const char* name;
+    bool queue, grid;
+    const MedianFilterParameters* parameters;
+  };
+  const call calls[] = {{"no queue", false, true, &normal},
+                        {"no grid", true, false, &normal},
+                        {"no parameters", true, true, nullptr},
+                        {"size 0", true, true, &empty}};
+  for (const call& c : calls) {
+    SCOPED_TRACE(c.name);
+    std::vector<float> grid = source;
+    EXPECT_EQ(MedianFilter(c.queue ? handle_of(cpu.get()) : nullptr, c.grid ? grid.data() : nullptr, c.parameters),
+              RUN_FAILED);
+    EXPECT_EQ(first_difference(grid, source, 8), "");
+  }
+}
+
+TEST_F(MedianFilterExportTest, FiltersTheGridInPlace) {
+  constexpr int size = 24;
+  std::vector<float> grid = drawn_from(kinds[3].values, size, 2);
+  std::vector<float> expected = grid;
+  for (int i = 0; i < 3; ++i) expected = median_pass_reference(expected, size, 3);
+  const MedianFilterParameters parameters{size, 3, 3};
+  EXPECT_EQ(MedianFilter(handle_of(cpu.get()), grid.data(), &parameters), RUN_FINISHED);
+  EXPECT_EQ(first_difference(grid, expected, size), "");
+  EXPECT_TRUE(frame_test::host_a::error.empty());
+}
+
+// A device with memory of its own gets the grid copied over and back; odd and even pass counts end in different
+// buffers.
+TEST_F(MedianFilterExportTest, SimulatedGpuGivesTheCpuResult) {
+  constexpr std::uint32_t size = 37;
+  const simulated_device gpu(gpu_config());
+  const std::unique_ptr<sycl::queue> gpu_q = open_queue(gpu.device());
+  const std::vector<float> source = drawn_from(kinds[3].values, size, 3);
+  for (const std::uint32_t iterations : {0u, 1u, 2u, 3u}) {
+    SCOPED_TRACE(std::to_string(iterations) + " passes");
+    const MedianFilterParameters parameters{size, 5, iterations};
+    std::vector<float> on_cpu = source, on_gpu = source;
+    EXPECT_EQ(MedianFilter(handle_of(cpu.get()), on_cpu.data(), &parameters), RUN_FINISHED);
+    EXPECT_EQ(MedianFilter(handle_of(gpu_q.get()), on_gpu.data(), &parameters), RUN_FINISHED);
+    EXPECT_EQ(first_difference(on_gpu, on_cpu, size), "");
+  }
+  EXPECT_EQ(gpu.counters().bytes_in_use, 0u) << "device memory left allocated";
+}
+
+// Too little room for the grid, or for the grid and its second buffer.
+TEST_F(MedianFilterExportTest, TooLittleDeviceMemoryReportsOutOfMemory) {
+  constexpr std::uint32_t size = 32;
+  const std::vector<float> source = drawn_from(kinds[0].values, size, 4);
+  const std::size_t grid_bytes = size * size * sizeof(float);
+  for (const std::size_t capacity : {grid_bytes / 2, grid_bytes + grid_bytes / 2}) {
+    SCOPED_TRACE("capacity " + std::to_string(capacity));
+    const simulated_device small_gpu(gpu_config(capacity));
+    const std::unique_ptr<sycl::queue> q = open_queue(small_gpu.device());
+    std::vector<float> grid = source;
+    const MedianFilterParameters parameters{size, 2, 2};
+    EXPECT_EQ(MedianFilter(handle_of(q.get()), grid.data(), &parameters), RUN_OUT_OF_DEVICE_MEMORY);
+    EXPECT_EQ(first_difference(grid, source, size), "");
+    EXPECT_EQ(small_gpu.counters().bytes_in_use, 0u);
+  }
+}
+
+// A kernel that fails on the device fails the run and is reported; the same queue then runs cleanly.
+TEST_F(MedianFilterExportTest, FailedKernelFailsTheRunAndLeavesNothingPending) {
+  constexpr std::uint32_t size = 16;
+  const std::vector<float> source = drawn_from(kinds[0].values, size, 5);
+  const MedianFilterParameters parameters{size, 2, 1};
+  std::vector<float> expected = source;
+  ASSERT_EQ(MedianFilter(handle_of(cpu.get()), expected.data(), &parameters), RUN_FINISHED);
+
+  simulated_device gpu(gpu_config());
+  const std::unique_ptr<sycl::queue> gpu_q = open_queue(gpu.device());
+  for (const std::size_t failing_launch : {1u, 2u}) {  // the pass, then the copy into the grid
+    SCOPED_TRACE("launch " + std::to_string(failing_launch) + " fails");
+    frame_test::host_a::clear();
+    gpu.fail_launch(failing_launch, std::make_exception_ptr(sycl::exception(
+                                        sycl::make_error_code(sycl::errc::kernel), "injected")));
+    std::vector<float> grid = source;
+    EXPECT_EQ(MedianFilter(handle_of(gpu_q.get()), grid.data(), &parameters), RUN_FAILED);
+    EXPECT_EQ(hostsycl::testing::pending_async_errors(), 0u);
+    ASSERT_EQ(frame_test::host_a::error.size(), 1u);
+    EXPECT_NE(frame_test::host_a::error[0].find("injected"), std::string::npos) << frame_test::host_a::error[0];
+
+    grid = source;
+    EXPECT_EQ(MedianFilter(handle_of(gpu_q.get()), grid.data(), &parameters), RUN_FINISHED);
+    EXPECT_EQ(first_difference(grid, expected, size), "");
+  }
+}
+
+// An error left over from earlier work is delivered, but does not fail this run.
+TEST_F(MedianFilterExportTest, EarlierErrorsDoNotFailTheRun) {
+  std::vector<float> grid = drawn_from(kinds[0].values, 12, 6);
+  const MedianFilterParameters parameters{12, 1, 1};
+  frame_test::post_async_error(frame_test::sycl_error("earlier work"));
+  EXPECT_EQ(MedianFilter(handle_of(cpu.get()), grid.data(), &parameters), RUN_FINISHED);
+  EXPECT_EQ(hostsycl::testing::pending_async_errors(), 0u);
+  ASSERT_EQ(frame_test::host_a::error.size(), 1u);
+  EXPECT_NE(frame_test::host_a::error[0].find("earlier work"), std::string::npos);
+}
+
+}  // namespace
