@@ -25,7 +25,7 @@ RunStatus run_export(sycl::queue& queue, const Callbacks& record, module_id modu
                      cancellation cancel_rule, const Run& run) noexcept {
   try {
     if (!check_device_memory(queue, memory_estimate)) return RUN_OUT_OF_DEVICE_MEMORY;
-    const MemoryNotice notice(memory_estimate, queue, record, module);
+    const MemoryNotice notice = notify_memory_use(memory_estimate, queue, record, module);
     // Errors of earlier work are reported now, so that only this run's errors fail it.
     queue.throw_asynchronous();
     async_error_flag = false;
