@@ -81,7 +81,7 @@ TEST_F(BoxTest, DownsampleAveragesEveryTwoByTwoBlock) {
 TEST_F(BoxTest, UpsampleThenDownsampleGivesTheGridBack) {
   const float largest = std::numeric_limits<float>::max() / 4;
   std::vector<float> source = irregular(9 * 13, 30, 1.0e30f);
-  const float special[] = {0.0f,
+  const float edge_values[] = {0.0f,
                            -0.0f,
                            std::numeric_limits<float>::infinity(),
                            -std::numeric_limits<float>::infinity(),
@@ -91,7 +91,7 @@ TEST_F(BoxTest, UpsampleThenDownsampleGivesTheGridBack) {
                            largest,
                            -largest,
                            0.1f};
-  for (std::size_t i = 0; i < std::size(special); ++i) source[i * 11] = special[i];
+  for (std::size_t i = 0; i < std::size(edge_values); ++i) source[i * 11] = edge_values[i];
   for (sycl::queue* q : {&cpu_q, &gpu_q}) {
     SCOPED_TRACE(q == &gpu_q ? "simulated GPU" : "host device");
     usm_ptr<float, 2> in(sycl::range<2>(9, 13), *q, source.data(), false, false);

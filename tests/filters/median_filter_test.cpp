@@ -119,13 +119,19 @@ class MedianFilterTest : public hostsycl_test::runtime_test {
   sycl::queue q{host_device()};
 };
 
-// Every radius (9 filters as 8), 0 to 3 passes, on grids of 32, 37 and 64 cells a side, bit for bit.
+// Every radius (9 filters as 8), 0 to 3 passes, on grids of 32, 37 and 64 cells a side and on grids smaller than
+// the window, bit for bit.
 TEST_F(MedianFilterTest, MatchesTheSortingNetworkReferenceBitForBit) {
   struct grid_case {
     int size;
     std::vector<int> radii;
   };
-  const grid_case cases[] = {{32, {1, 2, 3, 4, 5, 6, 7, 8, 9}}, {37, {1, 2, 3, 4, 5, 6, 7, 8, 9}}, {64, {1, 5, 9}}};
+  const std::vector<int> every_radius = {1, 2, 3, 4, 5, 6, 7, 8, 9};
+  const grid_case cases[] = {{32, every_radius},
+                             {37, every_radius},
+                             {64, every_radius},
+                             {1, {1, 8}},  // every window reads the one cell
+                             {3, {1, 8}}};
   std::uint64_t seed = 100;
   for (const data_kind& kind : kinds)
     for (const grid_case& c : cases)
