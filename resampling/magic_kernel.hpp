@@ -13,27 +13,43 @@
 namespace resampling {
 namespace detail {
 
-// The halved value at destination (y, x) of a source of h rows and w columns; at(r, c) reads the source.
-// The summation order and the two fused multiply-adds fix the result to the bit.
-template <typename Read>
-inline float magic_kernel_value(const Read& at, std::int64_t y, std::int64_t x, std::int64_t h, std::int64_t w) {
-  const std::int64_t r0 = std::max<std::int64_t>(2 * y - 1, 0), r1 = 2 * y, r2 = std::min(2 * y + 1, h - 1),
-                     r3 = std::min(2 * y + 2, h - 1);
-  const std::int64_t c0 = std::max<std::int64_t>(2 * x - 1, 0), c1 = 2 * x, c2 = std::min(2 * x + 1, w - 1),
-                     c3 = std::min(2 * x + 2, w - 1);
-  const float a = at(r0, c2) + at(r0, c1) + at(r1, c0) + at(r1, c3) + at(r2, c0) + at(r2, c3) + at(r3, c1) +
-                  at(r3, c2);
-  const float b = at(r1, c2) + at(r1, c1) + at(r2, c1) + at(r2, c2);
-  const float c = at(r0, c3) + at(r0, c0) + at(r3, c0);
-  const float t = sycl::fma(b, 9.0f, c) + at(r3, c3);
+// The halved value from the four window rows s0..s3 and window columns c0..c3 of the source. The summation
+// order and the two fused multiply-adds fix the result to the bit.
+inline float magic_kernel_value(const float* s0, const float* s1, const float* s2, const float* s3, std::int64_t c0,
+                                std::int64_t c1, std::int64_t c2, std::int64_t c3) {
+  const float a = s0[c2] + s0[c1] + s1[c0] + s1[c3] + s2[c0] + s2[c3] + s3[c1] + s3[c2];
+  const float b = s1[c2] + s1[c1] + s2[c1] + s2[c2];
+  const float c = s0[c3] + s0[c0] + s3[c0];
+  const float t = sycl::fma(b, 9.0f, c) + s3[c3];
   return sycl::fma(a, 3.0f, t) * 0.015625f;
+}
+
+// Destination row y of a source of h rows and w columns (row-major at source) into out (out_w cells). The
+// columns whose window lies inside the source are computed without clamping, so that loop vectorises.
+inline void magic_kernel_row(const float* source, std::int64_t h, std::int64_t w, std::int64_t y, float* out,
+                             std::int64_t out_w) {
+  const float* s0 = source + std::max<std::int64_t>(2 * y - 1, 0) * w;
+  const float* s1 = source + 2 * y * w;
+  const float* s2 = source + std::min(2 * y + 1, h - 1) * w;
+  const float* s3 = source + std::min(2 * y + 2, h - 1) * w;
+  const auto clamped = [&](std::int64_t x) {
+    out[x] = magic_kernel_value(s0, s1, s2, s3, std::max<std::int64_t>(2 * x - 1, 0), 2 * x,
+                                std::min(2 * x + 1, w - 1), std::min(2 * x + 2, w - 1));
+  };
+  // Columns 1 .. interior_end - 1 have 2x - 1 >= 0 and 2x + 2 <= w - 1.
+  const std::int64_t interior_end = std::max<std::int64_t>(1, std::min(out_w, (w - 3) / 2 + 1));
+  if (out_w > 0) clamped(0);
+  for (std::int64_t x = 1; x < interior_end; ++x)
+    out[x] = magic_kernel_value(s0, s1, s2, s3, 2 * x - 1, 2 * x, 2 * x + 1, 2 * x + 2);
+  for (std::int64_t x = interior_end; x < out_w; ++x) clamped(x);
 }
 
 inline sycl::range<2> halved(const sycl::range<2>& extent) { return {extent[0] >> 1, extent[1] >> 1}; }
 
 }  // namespace detail
 
-// Writes the halved source into destination, whose range must be the source's halved.
+// Writes the halved source into destination, whose range must be the source's halved. A work-item per
+// destination row.
 inline void downsample_magic(sycl::buffer<float, 2>& source, sycl::buffer<float, 2>& destination,
                              sycl::queue& queue) {
   queue.submit([&](sycl::handler& cgh) {
@@ -41,9 +57,11 @@ inline void downsample_magic(sycl::buffer<float, 2>& source, sycl::buffer<float,
     const sycl::accessor out{destination, cgh, sycl::write_only, sycl::no_init};
     const std::int64_t h = static_cast<std::int64_t>(source.get_range()[0]);
     const std::int64_t w = static_cast<std::int64_t>(source.get_range()[1]);
-    cgh.parallel_for(destination.get_range(), [=](sycl::id<2> cell) {
-      const auto at = [&](std::int64_t r, std::int64_t c) { return in[sycl::id<2>(r, c)]; };
-      out[cell] = detail::magic_kernel_value(at, cell[0], cell[1], h, w);
+    const std::int64_t out_w = static_cast<std::int64_t>(destination.get_range()[1]);
+    cgh.parallel_for(sycl::range<1>(destination.get_range()[0]), [=](sycl::id<1> row) {
+      const std::int64_t y = static_cast<std::int64_t>(row[0]);
+      float* out_row = out.get_multi_ptr<sycl::access::decorated::no>().get() + y * out_w;
+      detail::magic_kernel_row(in.get_multi_ptr<sycl::access::decorated::no>().get(), h, w, y, out_row, out_w);
     });
   });
 }
@@ -54,10 +72,9 @@ inline void downsample_magic(usm_ptr<float, 2>& source, usm_ptr<float, 2>& desti
   const std::int64_t h = static_cast<std::int64_t>(source->range[0]);
   const std::int64_t w = static_cast<std::int64_t>(source->range[1]);
   const std::int64_t out_w = static_cast<std::int64_t>(destination->range[1]);
-  source->queue.parallel_for(destination->range, [=](sycl::id<2> cell) {
-    const auto at = [&](std::int64_t r, std::int64_t c) { return in[r * w + c]; };
-    const std::int64_t y = static_cast<std::int64_t>(cell[0]), x = static_cast<std::int64_t>(cell[1]);
-    out[y * out_w + x] = detail::magic_kernel_value(at, y, x, h, w);
+  source->queue.parallel_for(sycl::range<1>(destination->range[0]), [=](sycl::id<1> row) {
+    const std::int64_t y = static_cast<std::int64_t>(row[0]);
+    detail::magic_kernel_row(in, h, w, y, out + y * out_w, out_w);
   });
 }
 

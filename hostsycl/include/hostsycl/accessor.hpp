@@ -23,6 +23,14 @@ constexpr bool discards(access_mode mode) {
   return mode == access_mode::discard_write || mode == access_mode::discard_read_write;
 }
 
+// What get_multi_ptr returns: on the host every address space is plain memory.
+template <typename T>
+struct raw_multi_ptr {
+  T* pointer;
+  T* get() const noexcept { return pointer; }
+  operator T*() const noexcept { return pointer; }
+};
+
 // The view of one slice of a multi-dimensional accessor, for acc[i][j] subscripts.
 template <typename T, int Dims>
 class accessor_slice {
@@ -65,8 +73,8 @@ class indexed_view {
   std::size_t byte_size() const noexcept { return size() * sizeof(T); }
   T* get_pointer() const noexcept { return self().data(); }
   template <access::decorated = access::decorated::no>
-  T* get_multi_ptr() const noexcept {
-    return self().data();
+  raw_multi_ptr<T> get_multi_ptr() const noexcept {
+    return {self().data()};
   }
 
  private:
