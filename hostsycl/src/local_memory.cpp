@@ -4,6 +4,8 @@
 #include <memory>
 #include <new>
 
+#include "hostsycl/detail/device_impl.hpp"
+
 namespace sycl::detail {
 namespace {
 
@@ -18,9 +20,8 @@ thread_local std::size_t arena_bytes = 0;
 
 std::byte* local_memory_arena(std::size_t bytes) {
   if (bytes > arena_bytes) {
-    const std::size_t rounded = (bytes + 63) / 64 * 64;
-    arena.reset(static_cast<std::byte*>(std::aligned_alloc(64, rounded)));
-    arena_bytes = arena ? rounded : 0;
+    arena.reset(static_cast<std::byte*>(aligned_host_allocation(bytes, 64)));
+    arena_bytes = arena ? bytes : 0;
     if (!arena) throw std::bad_alloc();
   }
   return arena.get();
