@@ -48,7 +48,7 @@ void expect_each_index_visited_once(sycl::queue& q, const sycl::range<Dims>& ext
 
 TEST_F(KernelsTest, RangeKernelsVisitEveryIndexExactlyOnce) {
   // Around the serial limit, odd sizes, and rows longer than the unit of work a thread takes.
-  for (const std::size_t n : {1, 17, 16383, 16384, 16385, 100003}) {
+  for (const std::size_t n : {1, 17, 1023, 1024, 1025, 16383, 16384, 16385, 100003}) {
     SCOPED_TRACE("1-D " + std::to_string(n));
     expect_each_index_visited_once(q, sycl::range<1>(n));
   }
@@ -142,9 +142,9 @@ struct reduction_case {
 
 TEST_F(KernelsTest, SeveralReductionsInOneKernel) {
   const reduction_case cases[] = {
-      {"range, serial", 5000, false, false},         {"range, serial, from identity", 5000, false, true},
+      {"range, serial", small_launch, false, false}, {"range, serial, from identity", small_launch, false, true},
       {"range, parallel", 1 << 20, false, false},    {"range, parallel, from identity", 1 << 20, false, true},
-      {"nd-range, serial", 4096, true, false},       {"nd-range, parallel, from identity", 1 << 20, true, true},
+      {"nd-range, serial", 960, true, false},       {"nd-range, parallel, from identity", 1 << 20, true, true},
   };
   for (const reduction_case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -245,7 +245,7 @@ TEST_F(KernelsTest, KernelExceptionBecomesOnePendingError) {
   const fault_case cases[] = {
       {"range, serial", 100, false, 37},          {"range, serial, every item", 100, false, 100},
       {"range, parallel", 1 << 20, false, 777777},
-      {"range, every item", 1 << 20, false, 1 << 20}, {"nd-range, serial", 1024, true, 1000},
+      {"range, every item", 1 << 20, false, 1 << 20}, {"nd-range, serial", 960, true, 900},
       {"nd-range, parallel", 1 << 18, true, 200000},  {"nd-range, every item", 1 << 18, true, 1 << 18},
   };
   for (const fault_case& c : cases) {
@@ -273,7 +273,7 @@ TEST_F(KernelsTest, KernelExceptionBecomesOnePendingError) {
     ASSERT_EQ(log.errors.size(), 1u);
     EXPECT_THROW(std::rethrow_exception(log.errors[0]), kernel_fault);
     const std::string message = message_of(log.errors[0]);
-    if (thrower == n && n >= 16384)
+    if (thrower == n && n > small_launch)
       EXPECT_EQ(message.rfind("fault at ", 0), 0u) << message;  // any item may fail first in parallel
     else if (thrower == n)
       EXPECT_EQ(message, "fault at 0") << "a serial launch runs its items in order";
