@@ -79,6 +79,8 @@ void fastblur_half_pass(sycl::queue& queue, float* src, float* dst, std::int32_t
   if (n <= 0) return;
   const float f = radius - sycl::trunc(radius);
   const box b{n, static_cast<std::int32_t>(radius), radius, f, 1.0f - f, 1.0f / sycl::fma(radius, 2.0f, 1.0f)};
+  // Rows a power-of-two stride apart fall into one cache set column by column: four rows side by side keep
+  // their three read streams within the set's ways, eight or more thrash it.
   constexpr int lanes = 4;
   const float* in = src;
   const std::int64_t blocks = (static_cast<std::int64_t>(n) + lanes - 1) / lanes;
