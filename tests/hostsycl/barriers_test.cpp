@@ -50,7 +50,7 @@ struct group_shape {
 
 TEST_F(BarriersTest, MirroredExchangeThroughLocalMemory) {
   // Single-item groups, odd group sizes, the serial limit, and a parallel launch of many groups.
-  const group_shape shapes[] = {{1, 1}, {7, 7}, {60, 12}, {256, 256}, {1024, 64}, {1 << 18, 256}};
+  const group_shape shapes[] = {{1, 1}, {7, 7}, {60, 12}, {256, 256}, {256, 64}, {1 << 18, 256}};
   for (const group_shape& s : shapes) {
     SCOPED_TRACE("global " + std::to_string(s.global) + " local " + std::to_string(s.local));
     auto out = shared_array<int>(q, s.global, -1);

@@ -48,7 +48,7 @@ void expect_each_index_visited_once(sycl::queue& q, const sycl::range<Dims>& ext
 
 TEST_F(KernelsTest, RangeKernelsVisitEveryIndexExactlyOnce) {
   // Around the serial limit, odd sizes, and rows longer than the unit of work a thread takes.
-  for (const std::size_t n : {1, 17, 1023, 1024, 1025, 16383, 16384, 16385, 100003}) {
+  for (const std::size_t n : {1, 17, 255, 256, 257, 16383, 16384, 16385, 100003}) {
     SCOPED_TRACE("1-D " + std::to_string(n));
     expect_each_index_visited_once(q, sycl::range<1>(n));
   }
@@ -144,7 +144,7 @@ TEST_F(KernelsTest, SeveralReductionsInOneKernel) {
   const reduction_case cases[] = {
       {"range, serial", small_launch, false, false}, {"range, serial, from identity", small_launch, false, true},
       {"range, parallel", 1 << 20, false, false},    {"range, parallel, from identity", 1 << 20, false, true},
-      {"nd-range, serial", 960, true, false},       {"nd-range, parallel, from identity", 1 << 20, true, true},
+      {"nd-range, serial", 192, true, false},       {"nd-range, parallel, from identity", 1 << 20, true, true},
   };
   for (const reduction_case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -245,7 +245,7 @@ TEST_F(KernelsTest, KernelExceptionBecomesOnePendingError) {
   const fault_case cases[] = {
       {"range, serial", 100, false, 37},          {"range, serial, every item", 100, false, 100},
       {"range, parallel", 1 << 20, false, 777777},
-      {"range, every item", 1 << 20, false, 1 << 20}, {"nd-range, serial", 960, true, 900},
+      {"range, every item", 1 << 20, false, 1 << 20}, {"nd-range, serial", 192, true, 150},
       {"nd-range, parallel", 1 << 18, true, 200000},  {"nd-range, every item", 1 << 18, true, 1 << 18},
   };
   for (const fault_case& c : cases) {

@@ -99,7 +99,7 @@ using global_atomic = sycl::atomic_ref<T, sycl::memory_order::relaxed, sycl::mem
                                        sycl::access::address_space::global_space>;
 
 // Launch sizes on either side of the runtime's switch from a serial loop to a parallel region.
-inline constexpr std::size_t small_launch = 1021;
+inline constexpr std::size_t small_launch = 251;
 inline constexpr std::size_t large_launch = std::size_t{1} << 20;
 
 }  // namespace hostsycl_test

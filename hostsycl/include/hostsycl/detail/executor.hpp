@@ -20,8 +20,8 @@
 namespace sycl::detail {
 
 // Launches with fewer work-items run on the calling thread: starting a parallel region costs more than they do.
-// Above it even few items are spread over the threads, as a kernel may do a lot of work per item.
-inline constexpr std::size_t serial_launch_limit = 1024;
+// Above it even few items are spread over the threads, as a kernel may do a lot of work per item (a row, say).
+inline constexpr std::size_t serial_launch_limit = 256;
 // The unit of work a thread takes is a block of a range's innermost dimension: at most this many items, and
 // small enough that every thread gets several blocks.
 inline constexpr std::size_t max_block_items = 16384;
