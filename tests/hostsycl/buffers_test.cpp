@@ -18,13 +18,7 @@ using namespace hostsycl_test;
 using hostsycl::testing::device_config;
 using hostsycl::testing::simulated_device;
 
-class BuffersTest : public runtime_test {
- protected:
-  error_log log;
-  simulated_device gpu{device_config{}};
-  sycl::queue host_q{host_device(), log.handler()};
-  sycl::queue gpu_q{gpu.device(), log.handler()};
-};
+class BuffersTest : public host_and_gpu_test<> {};
 
 std::vector<int> iota_vector(std::size_t n) {
   std::vector<int> v(n);

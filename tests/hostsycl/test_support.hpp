@@ -69,6 +69,16 @@ inline sycl::errc errc_of(const std::exception_ptr& error) {
   }
 }
 
+// A queue on the host device and one on a simulated GPU of the given memory, both reporting to one log.
+template <std::size_t GpuMemory = std::size_t{1} << 30>
+class host_and_gpu_test : public runtime_test {
+ protected:
+  error_log log;
+  hostsycl::testing::simulated_device gpu{hostsycl::testing::device_config{.memory_capacity = GpuMemory}};
+  sycl::queue host_q{host_device(), log.handler()};
+  sycl::queue gpu_q{gpu.device(), log.handler()};
+};
+
 template <typename T>
 struct usm_deleter {
   sycl::context context;

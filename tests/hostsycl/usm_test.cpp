@@ -14,16 +14,8 @@
 namespace {
 
 using namespace hostsycl_test;
-using hostsycl::testing::device_config;
-using hostsycl::testing::simulated_device;
 
-class UsmTest : public runtime_test {
- protected:
-  error_log log;
-  simulated_device gpu{device_config{.memory_capacity = 64 * 1024}};
-  sycl::queue host_q{host_device(), log.handler()};
-  sycl::queue gpu_q{gpu.device(), log.handler()};
-};
+class UsmTest : public host_and_gpu_test<64 * 1024> {};
 
 TEST_F(UsmTest, AllocationsReportTheirKindAndAlignment) {
   for (sycl::queue* q : {&host_q, &gpu_q}) {
