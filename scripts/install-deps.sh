@@ -2,7 +2,7 @@
 # Installs the Debian packages the build needs; does nothing when they are all present.
 set -euo pipefail
 
-packages=(cmake ninja-build clang libomp-dev libboost-fiber-dev libboost-context-dev libfmt-dev libpng-dev
+packages=(cmake ninja-build clang libclang-rt-14-dev libomp-dev libboost-fiber-dev libboost-context-dev libfmt-dev libpng-dev
           libgtest-dev libbenchmark-dev)
 
 missing=()
