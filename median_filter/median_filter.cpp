@@ -6,6 +6,7 @@
 #include <cmath>
 #include <utility>
 
+#include "bucket_median.hpp"
 #include "frame/grid_buffers.hpp"
 
 namespace median_filter {
@@ -135,8 +136,16 @@ void filter(sycl::queue& queue, float* grid, Parameters params) {
   sycl::buffer<float, 2> destination(extent, {sycl::no_init});
   // A window of one cell has no middle three: the smallest radius is 1.
   const disk_window<SortLength> window(std::clamp(params.radius, 1, max_radius));
+  const std::int32_t radius = std::clamp(params.radius, 1, max_radius);
+  const detail::window_rows rows(radius);
+  const auto mean_of_middle = [](float below, float middle, float above) {
+    return ((middle + above) + below) * one_third;
+  };
   for (std::uint32_t i = 0; i < params.iterations; ++i) {
-    median_pass(queue, source, destination, window);
+    if (detail::selection_by_value_exact(queue, source, padding))
+      detail::bucket_median_pass(queue, source, destination, rows, window.count, mean_of_middle);
+    else
+      median_pass(queue, source, destination, window);
     std::swap(source, destination);
   }
   if (params.iterations % 2 == 1) {
