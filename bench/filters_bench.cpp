@@ -62,13 +62,27 @@ void BM_FourPassBlur(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * 4 * side * side * 2 * sizeof(float));
 }
 
-// One pass at radius 8 over 1024 x 1024; per cell, on the given number of threads (0: all).
+// Values spread evenly and without order: every window's middle moves from cell to cell.
+std::vector<float> noise_grid(std::size_t n) {
+  std::vector<float> grid(n * n);
+  std::uint32_t state = 12345;
+  for (float& v : grid) {
+    state ^= state << 13;
+    state ^= state >> 17;
+    state ^= state << 5;
+    v = static_cast<float>(state >> 8) * 0x1p-24f;
+  }
+  return grid;
+}
+
+// One pass at radius 8 over 1024 x 1024; per cell, on the given number of threads (0: all), over a ramp
+// (range(1) == 0) or noise.
 void BM_MedianFilter(benchmark::State& state) {
   constexpr std::uint32_t size = 1024;
   sycl::queue q = cpu_queue();
   const int all = omp_get_max_threads();
   omp_set_num_threads(state.range(0) == 0 ? all : static_cast<int>(state.range(0)));
-  std::vector<float> grid = ramp_grid(size);
+  std::vector<float> grid = state.range(1) == 0 ? ramp_grid(size) : noise_grid(size);
   for (auto _ : state) median_filter::filter<256>(q, grid.data(), {size, 8, 1});
   omp_set_num_threads(all);
   state.counters["per_cell"] = benchmark::Counter(static_cast<double>(state.iterations()) * size * size,
@@ -80,6 +94,6 @@ void BM_MedianFilter(benchmark::State& state) {
 BENCHMARK(BM_CopyBandwidth)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_MagicHalving)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_FourPassBlur)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_MedianFilter)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_MedianFilter)->ArgsProduct({{1, 0}, {0, 1}})->Unit(benchmark::kMillisecond)->UseRealTime();
 
 BENCHMARK_MAIN();

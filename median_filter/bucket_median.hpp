@@ -13,6 +13,8 @@
 
 #include <sycl/sycl.hpp>
 
+#include "selection.hpp"
+
 namespace median_filter::detail {
 
 inline constexpr int bucket_count = 256;
@@ -169,11 +171,8 @@ void bucket_median_pass(sycl::queue& queue, sycl::buffer<float, 2>& source, sycl
             }
           }
         }
-        for (std::int32_t i = 1; i < found; ++i)
-          for (std::int32_t j = i; j > 0 && candidates[j] < candidates[j - 1]; --j)
-            std::swap(candidates[j], candidates[j - 1]);
-        const float* middle = candidates + (lowest_rank - below);
-        result[x] = middle_mean(middle[0], middle[1], middle[2]);
+        result[x] = middle_mean(ranks_from(candidates, static_cast<std::uint32_t>(found),
+                                           static_cast<std::uint32_t>(lowest_rank - below)));
       }
     });
   });

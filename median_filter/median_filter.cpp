@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "bucket_median.hpp"
+#include "selection.hpp"
 #include "frame/grid_buffers.hpp"
 
 namespace median_filter {
@@ -62,27 +63,6 @@ bool selection_matches_network(const float (&s)[Length], std::uint32_t n) {
   return !(positive_zero && negative_zero);
 }
 
-// Moves the k-th smallest of s[0, length) to position k, with no larger value before it and no smaller after.
-inline void select_kth(float* s, std::uint32_t length, std::uint32_t k) {
-  std::int64_t low = 0, high = static_cast<std::int64_t>(length) - 1;
-  const std::int64_t target = k;
-  while (low < high) {
-    const float pivot = s[(low + high) / 2];
-    std::int64_t i = low, j = high;
-    while (i <= j) {
-      while (s[i] < pivot) ++i;
-      while (pivot < s[j]) --j;
-      if (i <= j) std::swap(s[i++], s[j--]);
-    }
-    if (target <= j)
-      high = j;
-    else if (target >= i)
-      low = i;
-    else
-      return;  // between j and i every value equals the pivot
-  }
-}
-
 // The mean of the three middle values of the n window values in s, padded to Length entries.
 template <std::uint32_t Length>
 float middle_mean(float (&s)[Length], std::uint32_t n) {
@@ -92,18 +72,8 @@ float middle_mean(float (&s)[Length], std::uint32_t n) {
     bitonic_sort(s);
     return ((s[m] + s[m + 1]) + s[m - 1]) * one_third;
   }
-  select_kth(s, Length, m - 1);
-  // Everything after rank m - 1 is at least as large: its two smallest are ranks m and m + 1.
-  float middle = std::min(s[m], s[m + 1]), above = std::max(s[m], s[m + 1]);
-  for (std::uint32_t i = m + 2; i < Length; ++i) {
-    if (s[i] < middle) {
-      above = middle;
-      middle = s[i];
-    } else if (s[i] < above) {
-      above = s[i];
-    }
-  }
-  return ((middle + above) + s[m - 1]) * one_third;
+  const detail::three_ranks middle = detail::ranks_from(s, Length, m - 1);
+  return ((middle.middle + middle.above) + middle.below) * one_third;
 }
 
 template <std::uint32_t Length>
@@ -138,8 +108,8 @@ void filter(sycl::queue& queue, float* grid, Parameters params) {
   const disk_window<SortLength> window(std::clamp(params.radius, 1, max_radius));
   const std::int32_t radius = std::clamp(params.radius, 1, max_radius);
   const detail::window_rows rows(radius);
-  const auto mean_of_middle = [](float below, float middle, float above) {
-    return ((middle + above) + below) * one_third;
+  const auto mean_of_middle = [](const detail::three_ranks& middle) {
+    return ((middle.middle + middle.above) + middle.below) * one_third;
   };
   for (std::uint32_t i = 0; i < params.iterations; ++i) {
     if (detail::selection_by_value_exact(queue, source, padding))
