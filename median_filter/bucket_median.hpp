@@ -79,7 +79,7 @@ struct window_rows {
   std::int32_t r;
   std::array<std::int32_t, 17> half_width;  // by dy + r
 
-  // Per row, 1 for the columns -8 .. 8 that the row covers: a fixed-length scan vectorises.
+  // Per row, 1 for the columns -8 .. 8 that the row covers, so that every row is tested over the same length.
   std::array<std::array<std::uint8_t, 17>, 17> covers;
 
   explicit window_rows(std::int32_t radius) : r(radius), half_width{}, covers{} {

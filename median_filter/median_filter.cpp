@@ -105,8 +105,8 @@ void filter(sycl::queue& queue, float* grid, Parameters params) {
   sycl::buffer<float, 2> source = make_buffer(grid, extent, queue, true);
   sycl::buffer<float, 2> destination(extent, {sycl::no_init});
   // A window of one cell has no middle three: the smallest radius is 1.
-  const disk_window<SortLength> window(std::clamp(params.radius, 1, max_radius));
   const std::int32_t radius = std::clamp(params.radius, 1, max_radius);
+  const disk_window<SortLength> window(radius);
   const detail::window_rows rows(radius);
   const auto mean_of_middle = [](const detail::three_ranks& middle) {
     return ((middle.middle + middle.above) + middle.below) * one_third;
