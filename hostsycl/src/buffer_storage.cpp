@@ -9,8 +9,10 @@
 
 namespace sycl::detail {
 
-buffer_storage::buffer_storage(std::size_t bytes, void* user_data, bool in_place, void* final_data)
+buffer_storage::buffer_storage(std::size_t bytes, std::size_t alignment, void* user_data, bool in_place,
+                               void* final_data)
     : bytes_(bytes),
+      alignment_(alignment),
       host_data_(user_data),
       host_data_writable_(user_data != nullptr && in_place),
       final_data_(final_data),
@@ -30,7 +32,7 @@ buffer_storage::~buffer_storage() {
 
 void* buffer_storage::writable_host_copy() {
   if (host_data_writable_) return host_data_;
-  owned_host_.reset(static_cast<std::byte*>(aligned_host_allocation(bytes_, 64)));
+  owned_host_.reset(static_cast<std::byte*>(aligned_host_allocation(bytes_, alignment_)));
   if (!owned_host_) throw std::bad_alloc();
   if (host_current_ && host_data_ != nullptr) std::memcpy(owned_host_.get(), host_data_, bytes_);
   host_data_ = owned_host_.get();
@@ -72,7 +74,7 @@ void* buffer_storage::access(device_impl& device, access_intent intent, bool no_
   if (device_.get() != &device) {
     bring_to_host();
     release_device_copy();
-    device_data_ = device.allocate(bytes_);
+    device_data_ = device.allocate(bytes_, alignment_);
     if (device_data_ == nullptr && bytes_ > 0)
       throw exception(make_error_code(errc::memory_allocation),
                       "buffer: cannot allocate " + std::to_string(bytes_) + " bytes on device " +

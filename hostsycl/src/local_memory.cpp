@@ -20,7 +20,7 @@ thread_local std::size_t arena_bytes = 0;
 
 std::byte* local_memory_arena(std::size_t bytes) {
   if (bytes > arena_bytes) {
-    arena.reset(static_cast<std::byte*>(aligned_host_allocation(bytes, 64)));
+    arena.reset(static_cast<std::byte*>(aligned_host_allocation(bytes, max_local_alignment)));
     arena_bytes = arena ? bytes : 0;
     if (!arena) throw std::bad_alloc();
   }

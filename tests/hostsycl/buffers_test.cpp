@@ -376,4 +376,30 @@ TEST_F(BuffersTest, ZeroExtentBuffers) {
   EXPECT_EQ(gpu.counters().bytes_in_use, 0u);
 }
 
+// Elements aligned more strictly than the usual 64 bytes keep their alignment in buffers and local memory.
+TEST_F(BuffersTest, OverAlignedElementsStayAligned) {
+  struct alignas(256) record {
+    float value;
+  };
+  for (sycl::queue* q : {&host_q, &gpu_q}) {
+    SCOPED_TRACE(q == &gpu_q ? "simulated device" : "host device");
+    sycl::buffer<record> records{sycl::range<1>(5)};
+    auto misaligned = shared_array<int>(*q, 1, 0);
+    int* const count = misaligned.get();
+    q->submit([&](sycl::handler& cgh) {
+      sycl::accessor out(records, cgh, sycl::write_only, sycl::no_init);
+      sycl::local_accessor<record, 1> slot(sycl::range<1>(2), cgh);
+      cgh.parallel_for(sycl::nd_range<1>(sycl::range<1>(4), sycl::range<1>(2)), [=](sycl::nd_item<1> item) {
+        const auto address = [](const void* p) { return reinterpret_cast<std::uintptr_t>(p); };
+        if (address(&out[item.get_global_id(0)]) % 256 != 0 || address(&slot[item.get_local_id(0)]) % 256 != 0)
+          sycl::atomic_ref<int, sycl::memory_order::relaxed, sycl::memory_scope::device>(*count).fetch_add(1);
+      });
+    });
+    q->wait();
+    EXPECT_EQ(*count, 0);
+    const sycl::host_accessor on_host(records, sycl::read_only);
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(on_host.get_pointer()) % 256, 0u);
+  }
+}
+
 }  // namespace

@@ -161,6 +161,8 @@ host_accessor(buffer<T, Dims, A>&, Tag, const property_list& = {}) -> host_acces
 // arena (see bind_local_memory).
 template <typename T, int Dims = 1>
 class local_accessor : public detail::indexed_view<T, Dims, local_accessor<T, Dims>> {
+  static_assert(alignof(T) <= detail::max_local_alignment, "local memory is not aligned that strictly");
+
  public:
   using value_type = T;
 

@@ -59,7 +59,7 @@ class buffer {
  private:
   buffer(const range<Dims>& extent, const T* host_data, bool in_place, T* final_data)
       : extent_(extent),
-        storage_(std::make_shared<detail::buffer_storage>(extent.size() * sizeof(T),
+        storage_(std::make_shared<detail::buffer_storage>(extent.size() * sizeof(T), alignof(T),
                                                           const_cast<std::remove_const_t<T>*>(host_data), in_place,
                                                           const_cast<std::remove_const_t<T>*>(final_data))) {}
 

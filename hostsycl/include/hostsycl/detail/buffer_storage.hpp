@@ -16,8 +16,9 @@ class buffer_storage {
  public:
   // user_data: the caller's memory or null. in_place: the buffer may work in the caller's memory itself;
   // otherwise the caller's memory is only read until the buffer is destroyed. final_data: where the data goes
-  // when the last copy of the buffer is destroyed, or null.
-  buffer_storage(std::size_t bytes, void* user_data, bool in_place, void* final_data);
+  // when the last copy of the buffer is destroyed, or null. Memory the storage allocates has the given alignment
+  // (at least 64).
+  buffer_storage(std::size_t bytes, std::size_t alignment, void* user_data, bool in_place, void* final_data);
   ~buffer_storage();
   buffer_storage(const buffer_storage&) = delete;
   buffer_storage& operator=(const buffer_storage&) = delete;
@@ -38,6 +39,7 @@ class buffer_storage {
 
   std::mutex mutex_;
   std::size_t bytes_;
+  std::size_t alignment_;
   void* host_data_;           // host-side data: the caller's memory or owned_host_
   std::unique_ptr<std::byte, void (*)(void*)> owned_host_{nullptr, &std::free};
   bool host_data_writable_;   // false while host_data_ is caller memory the buffer may only read

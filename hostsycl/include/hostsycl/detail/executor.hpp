@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <optional>
 #include <tuple>
@@ -19,9 +20,40 @@
 
 namespace sycl::detail {
 
-// Launches with fewer work-items run on the calling thread: starting a parallel region costs more than they do.
-// Above it even few items are spread over the threads, as a kernel may do a lot of work per item (a row, say).
+// A kernel's first launch runs on the calling thread when it has fewer work-items than this; above it even few
+// items are spread over the threads, as a kernel may do a lot of work per item (a row, say).
 inline constexpr std::size_t serial_launch_limit = 256;
+// Later launches go to the threads when their work, estimated from the kernel's earlier launches, takes at least
+// this long on one thread: well above the cost of starting and joining the threads.
+inline constexpr float parallel_launch_nanoseconds = 20000.0f;
+
+// The time one work-item of a kernel takes, learnt from its launches.
+template <typename Kernel>
+class launch_cost {
+ public:
+  static bool worth_threads(std::size_t items) {
+    const float per_item = nanoseconds_per_item_.load(std::memory_order_relaxed);
+    if (per_item < 0.0f) return items >= serial_launch_limit;
+    return items > 1 && static_cast<float>(items) * per_item >= parallel_launch_nanoseconds;
+  }
+
+  // Runs launch(parallel) and learns from its time.
+  template <typename Launch>
+  static void run(std::size_t items, const Launch& launch) {
+    const bool parallel = worth_threads(items);
+    const auto start = std::chrono::steady_clock::now();
+    launch(parallel);
+    if (items == 0) return;
+    const float elapsed = std::chrono::duration<float, std::nano>(std::chrono::steady_clock::now() - start).count();
+    const float threads = parallel ? static_cast<float>(omp_get_max_threads()) : 1.0f;
+    const float measured = elapsed * threads / static_cast<float>(items);
+    const float previous = nanoseconds_per_item_.load(std::memory_order_relaxed);
+    nanoseconds_per_item_.store(previous < 0.0f ? measured : 0.5f * (previous + measured), std::memory_order_relaxed);
+  }
+
+ private:
+  static inline std::atomic<float> nanoseconds_per_item_{-1.0f};  // negative until measured
+};
 // The unit of work a thread takes is a block of a range's innermost dimension: at most this many items, and
 // small enough that every thread gets several blocks.
 inline constexpr std::size_t max_block_items = 16384;
@@ -106,11 +138,16 @@ void run_tasks(bool parallel, std::ptrdiff_t count, reduction_set<Reductions...>
 #pragma omp parallel
   {
     const reducers mine = run_share([&](const auto& run) {
-#pragma omp for schedule(static)
+      // Tasks are taken a few at a time, so that a thread whose items finish early takes more.
+      const std::ptrdiff_t chunk = std::max<std::ptrdiff_t>(
+          1, count / (static_cast<std::ptrdiff_t>(omp_get_num_threads()) * blocks_per_thread));
+#pragma omp for schedule(dynamic, chunk)
       for (std::ptrdiff_t t = 0; t < count; ++t) run(t);
     });
+    if (sizeof...(Reductions) > 0) {
 #pragma omp critical(hostsycl_reduction_merge)
-    reductions.merge(mine);
+      reductions.merge(mine);
+    }
   }
 }
 
@@ -130,31 +167,33 @@ void run_range(const range<Dims>& extent, const Kernel& kernel, const Reductions
 
   reduction_set<Reductions...> reductions(reduction_descriptors...);
   kernel_error_trap trap;
-  run_tasks(extent.size() >= serial_launch_limit, tasks, reductions, trap, [&](auto& reducers) {
-    return [&](std::ptrdiff_t task) {
-      if (trap.failed()) return;
-      const std::size_t row = static_cast<std::size_t>(task) / blocks_per_row;
-      const std::size_t begin = static_cast<std::size_t>(task) % blocks_per_row * block;
-      const std::size_t end = begin + block < inner ? begin + block : inner;
-      id<Dims> index;
-      std::size_t rest = row;
-      for (int d = Dims - 2; d >= 0; --d) {
-        index[d] = rest % extent[d];
-        rest /= extent[d];
-      }
-      try {
-        std::apply(
-            [&](auto&... r) {
-              for (std::size_t i = begin; i < end; ++i) {
-                index[Dims - 1] = i;
-                kernel(item<Dims>(index, extent), r...);
-              }
-            },
-            reducers);
-      } catch (...) {
-        trap.capture();
-      }
-    };
+  launch_cost<Kernel>::run(extent.size(), [&](bool parallel) {
+    run_tasks(parallel, tasks, reductions, trap, [&](auto& reducers) {
+      return [&](std::ptrdiff_t task) {
+        if (trap.failed()) return;
+        const std::size_t row = static_cast<std::size_t>(task) / blocks_per_row;
+        const std::size_t begin = static_cast<std::size_t>(task) % blocks_per_row * block;
+        const std::size_t end = begin + block < inner ? begin + block : inner;
+        id<Dims> index;
+        std::size_t rest = row;
+        for (int d = Dims - 2; d >= 0; --d) {
+          index[d] = rest % extent[d];
+          rest /= extent[d];
+        }
+        try {
+          std::apply(
+              [&](auto&... r) {
+                for (std::size_t i = begin; i < end; ++i) {
+                  index[Dims - 1] = i;
+                  kernel(item<Dims>(index, extent), r...);
+                }
+              },
+              reducers);
+        } catch (...) {
+          trap.capture();
+        }
+      };
+    });
   });
   finish_launch(trap, reductions);
 }
@@ -216,33 +255,34 @@ void run_nd_range(const nd_range<Dims>& extent, const Kernel& kernel, std::size_
   // All items of a group reach the same barriers, so the first item tells for the whole launch.
   std::atomic<barrier_use> launch_barriers{barrier_use::unknown};
 
-  run_tasks(extent.get_global_range().size() >= serial_launch_limit, group_count, reductions, trap,
-            [&](auto& reducers) {
-    using runner_type = group_runner<Dims, Kernel, std::remove_reference_t<decltype(reducers)>>;
-    std::byte* arena = local_bytes > 0 ? local_memory_arena(local_bytes) : nullptr;
-    return [&, bound = bind_local_memory(kernel, arena), barriers = launch_barriers.load(std::memory_order_relaxed)](
-               std::ptrdiff_t g) mutable {
-      if (trap.failed()) return;
-      runner_type runner{bound, extent, reducers, delinearize(static_cast<std::size_t>(g), groups)};
-      try {
-        if (barriers == barrier_use::unknown) barriers = launch_barriers.load(std::memory_order_relaxed);
-        std::size_t first_item = 0;
-        if (barriers == barrier_use::unknown) {
-          const bool suspended = work_group_fibers::probe_first_item(&runner_type::run_item_by_number, &runner);
-          barriers = suspended ? barrier_use::used : barrier_use::none;
-          launch_barriers.store(barriers, std::memory_order_relaxed);
-          first_item = 1;
+  launch_cost<Kernel>::run(extent.get_global_range().size(), [&](bool parallel) {
+    run_tasks(parallel, group_count, reductions, trap, [&](auto& reducers) {
+      using runner_type = group_runner<Dims, Kernel, std::remove_reference_t<decltype(reducers)>>;
+      std::byte* arena = local_bytes > 0 ? local_memory_arena(local_bytes) : nullptr;
+      return [&, bound = bind_local_memory(kernel, arena), barriers = launch_barriers.load(std::memory_order_relaxed)](
+                 std::ptrdiff_t g) mutable {
+        if (trap.failed()) return;
+        runner_type runner{bound, extent, reducers, delinearize(static_cast<std::size_t>(g), groups)};
+        try {
+          if (barriers == barrier_use::unknown) barriers = launch_barriers.load(std::memory_order_relaxed);
+          std::size_t first_item = 0;
+          if (barriers == barrier_use::unknown) {
+            const bool suspended = work_group_fibers::probe_first_item(&runner_type::run_item_by_number, &runner);
+            barriers = suspended ? barrier_use::used : barrier_use::none;
+            launch_barriers.store(barriers, std::memory_order_relaxed);
+            first_item = 1;
+          }
+          if (barriers == barrier_use::used)
+            work_group_fibers::run_group(&runner_type::run_item_by_number, &runner, first_item, group_size);
+          else if (first_item == 0)
+            std::apply([&](auto&... r) { run_plain_group(bound, extent, runner.group_id, r...); }, reducers);
+          else
+            for (std::size_t i = 1; i < group_size; ++i) runner.run_item(delinearize(i, local));
+        } catch (...) {
+          trap.capture();
         }
-        if (barriers == barrier_use::used)
-          work_group_fibers::run_group(&runner_type::run_item_by_number, &runner, first_item, group_size);
-        else if (first_item == 0)
-          std::apply([&](auto&... r) { run_plain_group(bound, extent, runner.group_id, r...); }, reducers);
-        else
-          for (std::size_t i = 1; i < group_size; ++i) runner.run_item(delinearize(i, local));
-      } catch (...) {
-        trap.capture();
-      }
-    };
+      };
+    });
   });
   finish_launch(trap, reductions);
 }

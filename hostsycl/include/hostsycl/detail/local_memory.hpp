@@ -20,7 +20,11 @@ class local_memory_layout {
   std::size_t bytes_ = 0;
 };
 
-// The calling thread's arena, at least the given size, 64-byte aligned; valid until the next call on this thread.
+// The strictest alignment a local accessor's element may ask for: arenas start on such a boundary.
+inline constexpr std::size_t max_local_alignment = 256;
+
+// The calling thread's arena, at least the given size, aligned to max_local_alignment; valid until the next call
+// on this thread.
 std::byte* local_memory_arena(std::size_t bytes);
 
 // Set while a thread copies a kernel: local accessors copied then point into this arena.
