@@ -4,6 +4,15 @@
 
 #include "device_names.hpp"
 
+RunStatus refuse_run(const Callbacks* record, std::string_view reason) noexcept {
+  try {
+    if (record != nullptr) record->error(fmt::format("Error: {}", reason).c_str());
+  } catch (...) {
+    // The text could not be made or sent; the status still tells the host.
+  }
+  return RUN_FAILED;
+}
+
 RunStatus report_run_failure(module_id module, const sycl::queue& queue) noexcept {
   RunStatus status = RUN_FAILED;
   try {

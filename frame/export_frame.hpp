@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <exception>
+#include <string_view>
 
 #include <sycl/sycl.hpp>
 
@@ -14,6 +15,10 @@
 
 // Whether an export tells the host that its run stopped on the cancel query.
 enum class cancellation { reported, not_reported };
+
+// Refuses a run whose arguments are unusable, before the frame starts: sends "Error: <reason>" through the
+// caller's record when there is one, and returns RUN_FAILED.
+RunStatus refuse_run(const Callbacks* record, std::string_view reason) noexcept;
 
 // The error text and status of an exception that ended a run; call inside a catch block.
 RunStatus report_run_failure(module_id module, const sycl::queue& queue) noexcept;

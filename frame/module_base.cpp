@@ -18,7 +18,8 @@ void ModuleBase::plan_work(double amount) {
 
 bool ModuleBase::count_work(double amount) {
   work_done += amount;
-  if (work_done < next_report) return false;
+  // Thresholds are sums of rounded steps and may pass the total by a few ulps: finishing always reports.
+  if (work_done < next_report && work_done < work_total) return false;
   next_report += work_total * progress_step;
   queue.wait();
   queue.throw_asynchronous();

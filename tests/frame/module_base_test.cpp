@@ -51,6 +51,17 @@ TEST_F(ModuleBaseTest, ReportsAtEveryFivePercent) {
   EXPECT_EQ(host_b::cancel_queries, 20) << "the cancel query comes with each report";
 }
 
+TEST_F(ModuleBaseTest, FinishingThePlannedWorkReportsAHundred) {
+  // A jump over several thresholds moves the next one by a single step, so uneven amounts can use up all
+  // twenty thresholds before the work is done.
+  const double amounts[] = {1, 13, 10, 7, 10, 3, 7, 3, 1, 3, 13, 10, 13, 3, 13,
+                            7, 10, 13, 3, 3, 3, 10, 7, 7, 10, 3, 1, 3, 7, 1};
+  flow_run run;
+  run.module->plan_work(198);
+  for (const double amount : amounts) run.module->count_work(amount);
+  EXPECT_EQ(host_b::progress.back(), 100.0);
+}
+
 TEST_F(ModuleBaseTest, OneReportPerCallWhenAmountsPassSeveralThresholds) {
   flow_run run;
   run.module->plan_work(100);

@@ -1,0 +1,23 @@
+// The random numbers of kernels: a 32-bit xorshift generator whose draws lie in [0, 1].
+#pragma once
+
+#include <cstdint>
+
+namespace kernel_random {
+
+// A zero state would stay zero for ever, so it is replaced by this one.
+inline constexpr std::uint32_t zero_state_replacement = 0xa2351342u;
+
+inline std::uint32_t start_state(std::uint32_t seed_mix) {
+  return seed_mix == 0 ? zero_state_replacement : seed_mix;
+}
+
+// Advances the state by one xorshift step (13, 17, 5) and returns the draw. The largest outputs round to 1.0.
+inline float draw(std::uint32_t& state) {
+  state ^= state << 13;
+  state ^= state >> 17;
+  state ^= state << 5;
+  return static_cast<float>(state * 625341313u - 1u) * 0x1p-32f;
+}
+
+}  // namespace kernel_random
