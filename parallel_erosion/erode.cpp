@@ -1,0 +1,176 @@
+// The erosion driver and the level loop.
+#include <algorithm>
+#include <cmath>
+#include <deque>
+#include <memory>
+
+#include "frame/kernel_random.hpp"
+#include "level_plan.hpp"
+#include "parallel_erosion.hpp"
+#include "particle_walk.hpp"
+
+namespace parallel_erosion {
+
+namespace {
+
+constexpr float degrees_to_radians = 0.017453294f;
+constexpr std::size_t cells_per_particle = 256;
+constexpr float visits_to_flow = 0.001f;  // flow output per visit, up to 1
+
+// Seed multipliers of a candidate's position and of its spawn density draw.
+constexpr std::uint32_t position_seed_factor = 111143u;
+constexpr std::uint32_t density_seed_factor = 111187u;
+
+// The planned work of a level: its cells times its iterations, as the level loop counts it.
+double level_work_amount(sycl::range<2> level_range, std::int32_t iterations) {
+  return static_cast<double>(static_cast<std::uint64_t>(level_range.size()) * static_cast<std::uint64_t>(iterations));
+}
+
+}  // namespace
+
+bool ParallelErosion::erode() {
+  params.feature_size = limited_feature_size(params.feature_size, params.terrain_size);
+  tan_flat = std::tan(degrees_to_radians * params.flat_angle);
+  tan_band = std::tan(degrees_to_radians * params.band_angle);
+  tan_slope_limit = std::tan(degrees_to_radians * params.slope_limit_angle);
+  has_spawn_density = root.has_spawn_density();
+  scale_log2 = scale_log2_of(params.feature_size, params.width, params.terrain_size);
+  shape_scale_log2 = params.shape_scale == 0.0f ? 100.0f : std::log2(1.0f / params.shape_scale);
+  level_count = planned_level_count(scale_log2, range);
+  const float fraction = coarsest_fraction(scale_log2);
+
+  plan_work(level_work_amount(root.range, level_iterations(params.iterations, level_count - 1, fraction)));
+  std::deque<std::unique_ptr<LaplacianLevel>> levels;
+  for (level_index = 1; level_index < level_count; ++level_index) {
+    LaplacianLevel* finer = levels.empty() ? &root : levels.back().get();
+    levels.push_back(std::unique_ptr<LaplacianLevel>(new LaplacianLevel(*queue_ptr, finer)));
+    const std::int32_t finer_levels = level_count - 1 - level_index;
+    plan_work(level_work_amount(levels.back()->range, level_iterations(params.iterations, finer_levels, fraction)));
+  }
+
+  level_index = level_count - 1;
+  levels_done = 0;
+  LaplacianLevel* current = levels.empty() ? &root : levels.back().get();
+  while (!levels.empty() && !cancelled) {
+    erode_level(current);
+    current->reconstruct_previous_level(params, level_index);
+    current = current->finer;
+    levels.pop_back();
+    --level_index;
+    ++levels_done;
+  }
+  // The root, or after a cancellation the level the last merge wrote into, which then runs no iteration.
+  erode_level(current);
+  if (cancelled) return false;
+
+  queue_ptr->submit([&](sycl::handler& cgh) {
+    const sycl::accessor visits{root.flow, cgh, sycl::read_write};
+    cgh.parallel_for(root.range, [=](sycl::id<2> cell) { visits[cell] = sycl::fmin(visits_to_flow * visits[cell], 1.0f); });
+  });
+  return true;
+}
+
+void ParallelErosion::erode_level(LaplacianLevel* level) {
+  const float fraction = coarsest_fraction(scale_log2);
+  const std::int32_t iterations = level_iterations(params.iterations, levels_done, fraction);
+  const level_strengths strengths =
+      strengths_of_level(params.erosion_strength, params.shape_strength, shape_scale_log2, levels_done, fraction);
+  level_erosion_strength = strengths.erosion_strength;
+  level_shape_strength = strengths.shape_strength;
+  level_shape_gain = strengths.shape_gain;
+
+  const std::size_t cells = level->range.size();
+  const auto candidates =
+      static_cast<std::uint32_t>(std::clamp<std::size_t>(cells / cells_per_particle, 1, UINT32_MAX / path_capacity));
+  level_work work(candidates);
+
+  queue_ptr->submit([&](sycl::handler& cgh) {
+    const sycl::accessor sums{level->path_sums, cgh, sycl::write_only, sycl::no_init};
+    const sycl::accessor weights{level->path_weights, cgh, sycl::write_only, sycl::no_init};
+    cgh.parallel_for(level->path_sums.get_range(), [=](sycl::id<2> cell) {
+      sums[cell] = 0;
+      weights[cell] = 0;
+    });
+  });
+
+  std::uint32_t base = 0;
+  for (std::int32_t i = 0; i < iterations && !cancelled; ++i) {
+    std::uint32_t count = spawn(*level, work, base, candidates);
+    while (count > 0) {
+      flow(work, sycl::range<1>(count), level->heights, level->flow);
+      render_flow(work, sycl::range<1>(count), level->heights, level->path_weights, level->path_sums, level->erosion,
+                  level->deposition);
+      std::swap(work.active, work.next_active);
+      count = take_count(work);
+    }
+    if (params.shape_strength > 0.0f) {
+      if (has_spawn_density) {
+        shape<true>(level->heights, level->flow, level->shape_delta, level->shape_mask, level->shape_mask_next,
+                    level->erosion);
+        std::swap(level->shape_mask, level->shape_mask_next);
+      } else {
+        shape<false>(level->heights, level->flow, level->shape_delta, level->shape_mask, level->shape_mask_next,
+                     level->erosion);
+      }
+    }
+    if (count_work(static_cast<double>(cells))) break;
+    base += candidates;
+  }
+}
+
+std::uint32_t ParallelErosion::take_count(level_work& work) {
+  const sycl::host_accessor counter{work.counter};
+  const std::uint32_t count = counter[0];
+  counter[0] = 0;
+  return count;
+}
+
+std::uint32_t ParallelErosion::spawn(LaplacianLevel& level, level_work& work, std::uint32_t base,
+                                     std::uint32_t candidates) {
+  const bool with_density = level.has_spawn_density();
+  queue_ptr->submit([&](sycl::handler& cgh) {
+    const sycl::accessor particles{work.particles, cgh, sycl::write_only};
+    const sycl::accessor active{work.active, cgh, sycl::write_only};
+    const sycl::accessor counter{work.counter, cgh, sycl::read_write};
+    const sycl::accessor density{level.spawn_density, cgh, sycl::read_only};
+    const std::int32_t columns = static_cast<std::int32_t>(level.range[1]);
+    const std::int32_t rows = static_cast<std::int32_t>(level.range[0]);
+    const float width = static_cast<float>(columns), height = static_cast<float>(rows);
+    const auto seed = static_cast<std::uint32_t>(params.seed);
+    cgh.parallel_for(sycl::range<1>(candidates), [=](sycl::id<1> j) {
+      const std::uint32_t id = base + static_cast<std::uint32_t>(j[0]);
+      std::uint32_t state = kernel_random::start_state(seed * position_seed_factor + id);
+      const float x = width * kernel_random::draw(state);
+      const float y = height * kernel_random::draw(state);
+      std::uint32_t slot = static_cast<std::uint32_t>(j[0]);
+      if (with_density) {
+        std::uint32_t density_state = kernel_random::start_state(seed * density_seed_factor + id);
+        const float chance = kernel_random::draw(density_state);
+        // A draw of 1 lands on the far border; its density is read from the last row or column.
+        const auto row = static_cast<std::int32_t>(sycl::fmin(y, static_cast<float>(rows - 1)));
+        const auto column = static_cast<std::int32_t>(sycl::fmin(x, static_cast<float>(columns - 1)));
+        if (!(density[row][column] > chance)) return;
+        slot = sycl::atomic_ref<std::uint32_t, sycl::memory_order::relaxed, sycl::memory_scope::device>(counter[0])
+                   .fetch_add(1u);
+      }
+      Particle& p = particles[slot];
+      p.position = {x, y};
+      p.id = id;
+      p.steps = 0;
+      p.total_steps = 0;
+      p.uphill_steps = 0;
+      p.stuck = false;
+      p.halted = false;
+      p.carved_height = unset_carved_height;
+      p.previous_height = 0.0f;
+      p.sediment = 0.0f;
+      p.deposit = 0.0f;
+      p.direction = static_cast<std::int32_t>(id & (direction_count - 1));
+      for (auto& point : p.path) point = {0.0f, 0.0f};
+      active[slot] = slot;
+    });
+  });
+  return with_density ? take_count(work) : candidates;
+}
+
+}  // namespace parallel_erosion

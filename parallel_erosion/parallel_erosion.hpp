@@ -1,0 +1,84 @@
+// The particle erosion: particles spawned level by level over a Laplacian pyramid walk downhill, carve and
+// deposit along their paths, and each eroded level is merged back into its finer parent.
+#pragma once
+
+#include <cstdint>
+
+#include <sycl/sycl.hpp>
+
+#include "frame/module_base.hpp"
+#include "laplacian_level.hpp"
+#include "parameters.hpp"
+#include "particle.hpp"
+
+namespace parallel_erosion {
+
+// The working buffers of one level: the particles of an iteration, the two active lists, the counter and the
+// cells that the latest launch's points were first to reach.
+struct level_work {
+  // The counter starts at zero.
+  explicit level_work(std::uint32_t particle_count);
+
+  sycl::buffer<Particle, 1> particles;
+  sycl::buffer<std::uint32_t, 1> active;       // particles to move in the next launch
+  sycl::buffer<std::uint32_t, 1> next_active;  // receives the survivors of a launch
+  sycl::buffer<std::uint32_t, 1> counter;      // entries appended to next_active, or particles kept by a spawn
+  // Per listed particle and path point: the linear index of the cell the point was first to reach in the
+  // launch, which the merge then owns, or no_cell.
+  sycl::buffer<std::uint64_t, 1> first_visits;
+};
+
+inline constexpr std::uint64_t no_cell = ~std::uint64_t{0};
+
+class ParallelErosion : public ModuleBase {
+ public:
+  // Over the caller's grids; spawn_density may be null. Heights, flow, deposition and erosion are written back
+  // when the object goes.
+  ParallelErosion(sycl::queue& queue, const Parameters& parameters, float* heights, const float* spawn_density,
+                  float* flow_grid, float* deposition, float* erosion, const Callbacks& callbacks);
+
+  // Erodes every level from the coarsest to the root. False when the host cancelled.
+  bool erode();
+  // Runs the level's iterations: spawn, flow launches with their rendering until no particle moves, shaping.
+  void erode_level(LaplacianLevel* level);
+  // One flow launch of the count particles listed in work.active; survivors go to work.next_active.
+  void flow(level_work& work, sycl::range<1> count, sycl::buffer<float, 2>& heights, sycl::buffer<float, 2>& visits);
+  // Renders the paths of the launch just made into the level: path sums, then the merge of every cell reached.
+  void render_flow(level_work& work, sycl::range<1> count, sycl::buffer<float, 2>& heights,
+                   sycl::buffer<std::int32_t, 2>& path_weights, sycl::buffer<std::int32_t, 2>& path_sums,
+                   sycl::buffer<float, 2>& erosion, sycl::buffer<float, 2>& deposition);
+  // The shaping step after an iteration; with a spawn density it works only along the flow mask, which it
+  // spreads into shape_mask_next.
+  template <bool WithSpawnDensity>
+  void shape(sycl::buffer<float, 2>& heights, sycl::buffer<float, 2>& visits, sycl::buffer<float, 2>& shape_delta,
+             sycl::buffer<float, 2>& shape_mask, sycl::buffer<float, 2>& shape_mask_next,
+             sycl::buffer<float, 2>& erosion);
+
+  sycl::range<2> range;  // (height, width)
+  Parameters params;
+  LaplacianLevel root;
+  sycl::buffer<sycl::vec<float, 2>, 1> directions;
+  std::int32_t level_index = 0;
+  std::int32_t level_count = 1;
+  std::int32_t levels_done = 0;
+  float scale_log2 = 0;
+  float shape_scale_log2 = 0;
+  float tan_slope_limit = 0;
+  float tan_flat = 0;
+  float tan_band = 0;
+  float level_erosion_strength = 0;
+  float level_shape_strength = 0;
+  float level_shape_gain = 1;
+  bool has_spawn_density = false;
+
+ private:
+  // The n evenly spaced unit directions, shuffled by the seed, in a device buffer.
+  static sycl::buffer<sycl::vec<float, 2>, 1> create_random_directions(unsigned int n, int seed, sycl::queue queue);
+
+  // Places the iteration's particles and lists them in work.active; returns how many were kept.
+  std::uint32_t spawn(LaplacianLevel& level, level_work& work, std::uint32_t base, std::uint32_t candidates);
+  // Reads the survivors of the latest launch and clears the counter for the next one.
+  static std::uint32_t take_count(level_work& work);
+};
+
+}  // namespace parallel_erosion

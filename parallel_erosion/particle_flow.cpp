@@ -1,0 +1,135 @@
+// The flow launch and the rendering of its paths.
+#include "parallel_erosion.hpp"
+#include "path_rendering.hpp"
+#include "particle_walk.hpp"
+
+namespace parallel_erosion {
+
+namespace {
+
+// Particles run in work-groups of four, each with its record copied into a local slot while it works.
+constexpr std::size_t particles_per_group = 4;
+
+sycl::nd_range<1> particle_launch(sycl::range<1> count) {
+  const std::size_t rounded = (count[0] + particles_per_group - 1) / particles_per_group * particles_per_group;
+  return {sycl::range<1>(rounded), sycl::range<1>(particles_per_group)};
+}
+
+template <typename T>
+using device_atomic = sycl::atomic_ref<T, sycl::memory_order::relaxed, sycl::memory_scope::device>;
+
+// Adds value to the fixed-point sum, saturating instead of wrapping round.
+inline void add_saturating(std::int32_t& sum, std::int32_t value) {
+  const device_atomic<std::int32_t> target(sum);
+  std::int32_t expected = target.load();
+  while (!target.compare_exchange_weak(expected, saturating_add(expected, value))) {
+  }
+}
+
+}  // namespace
+
+void ParallelErosion::flow(level_work& work, sycl::range<1> count, sycl::buffer<float, 2>& heights,
+                           sycl::buffer<float, 2>& visits) {
+  queue_ptr->submit([&](sycl::handler& cgh) {
+    const sycl::accessor particles{work.particles, cgh, sycl::read_write};
+    const sycl::accessor active{work.active, cgh, sycl::read_only};
+    const sycl::accessor next_active{work.next_active, cgh, sycl::write_only};
+    const sycl::accessor counter{work.counter, cgh, sycl::read_write};
+    const sycl::accessor terrain{heights, cgh, sycl::read_only};
+    const sycl::accessor visit_counts{visits, cgh, sycl::read_write};
+    const sycl::accessor table{directions, cgh, sycl::read_only};
+    const sycl::local_accessor<Particle, 1> slots{sycl::range<1>(particles_per_group), cgh};
+    const std::size_t listed = count[0];
+    const std::int64_t columns = static_cast<std::int64_t>(heights.get_range()[1]);
+    const std::int64_t rows = static_cast<std::int64_t>(heights.get_range()[0]);
+    cgh.parallel_for(particle_launch(count), [=](sycl::nd_item<1> item) {
+      if (item.get_global_id(0) >= listed) return;
+      const std::uint32_t index = active[item.get_global_id(0)];
+      Particle& p = slots[item.get_local_id(0)];
+      copy_particle_fields(p, particles[index]);
+      const terrain_view view{terrain.get_multi_ptr<sycl::access::decorated::no>().get(), columns, rows};
+      float* const counts = visit_counts.get_multi_ptr<sycl::access::decorated::no>().get();
+      walk_particle(p, view, table.get_multi_ptr<sycl::access::decorated::no>().get(),
+                    [&](std::int64_t row, std::int64_t column) {
+                      device_atomic<float>(counts[row * columns + column]).fetch_add(1.0f);
+                    });
+      if (!p.halted) next_active[device_atomic<std::uint32_t>(counter[0]).fetch_add(1u)] = index;
+      copy_particle_fields(particles[index], p);
+    });
+  });
+}
+
+void ParallelErosion::render_flow(level_work& work, sycl::range<1> count, sycl::buffer<float, 2>& heights,
+                                  sycl::buffer<std::int32_t, 2>& path_weights,
+                                  sycl::buffer<std::int32_t, 2>& path_sums, sycl::buffer<float, 2>& erosion,
+                                  sycl::buffer<float, 2>& deposition) {
+  const std::int64_t columns = static_cast<std::int64_t>(heights.get_range()[1]);
+  const float slope_scale = params.height_scale * static_cast<float>(static_cast<std::int32_t>(columns)) /
+                            params.terrain_size;
+  const path_constants constants{slope_scale,       cell_ratio(params, static_cast<std::size_t>(columns)),
+                                 level_erosion_strength, params.erosion_strength,
+                                 params.slope_factor,    tan_slope_limit,
+                                 tan_flat,               tan_band,
+                                 params.flat_deposition, params.band_deposition,
+                                 params.capacity_blend};
+
+  queue_ptr->submit([&](sycl::handler& cgh) {
+    const sycl::accessor particles{work.particles, cgh, sycl::read_write};
+    const sycl::accessor active{work.active, cgh, sycl::read_only};
+    const sycl::accessor first_visits{work.first_visits, cgh, sycl::write_only};
+    const sycl::accessor sums{path_sums, cgh, sycl::read_write};
+    const sycl::accessor weights{path_weights, cgh, sycl::read_write};
+    const sycl::local_accessor<Particle, 1> slots{sycl::range<1>(particles_per_group), cgh};
+    const std::size_t listed = count[0];
+    cgh.parallel_for(particle_launch(count), [=](sycl::nd_item<1> item) {
+      const std::size_t g = item.get_global_id(0);
+      if (g >= listed) return;
+      const std::uint32_t index = active[g];
+      Particle& p = slots[item.get_local_id(0)];
+      copy_particle_fields(p, particles[index]);
+      std::int32_t* const sum_cells = sums.get_multi_ptr<sycl::access::decorated::no>().get();
+      std::int32_t* const weight_cells = weights.get_multi_ptr<sycl::access::decorated::no>().get();
+      std::uint64_t* const owned = first_visits.get_multi_ptr<sycl::access::decorated::no>().get() + g * path_capacity;
+      for (int k = 0; k < path_capacity; ++k) owned[k] = no_cell;
+      render_path(p, constants, [&](int point, float value, std::int32_t weight) {
+        const std::int64_t cell = static_cast<std::int64_t>(static_cast<std::int32_t>(p.path[point].y())) * columns +
+                                  static_cast<std::int32_t>(p.path[point].x());
+        add_saturating(sum_cells[cell], to_fixed_point(value));
+        // The point that gives a cell its first weight of the launch hands the cell to the merge.
+        if (device_atomic<std::int32_t>(weight_cells[cell]).fetch_add(weight) == 0)
+          owned[point] = static_cast<std::uint64_t>(cell);
+      });
+      copy_particle_fields(particles[index], p);
+    });
+  });
+
+  // The merge visits only the cells the launch's points reached, each once.
+  queue_ptr->submit([&](sycl::handler& cgh) {
+    const sycl::accessor first_visits{work.first_visits, cgh, sycl::read_only};
+    const sycl::accessor sums{path_sums, cgh, sycl::read_write};
+    const sycl::accessor weights{path_weights, cgh, sycl::read_write};
+    const sycl::accessor height_cells{heights, cgh, sycl::read_write};
+    const sycl::accessor erosion_cells{erosion, cgh, sycl::read_write};
+    const sycl::accessor deposition_cells{deposition, cgh, sycl::read_write};
+    cgh.parallel_for(sycl::range<1>(count[0] * path_capacity), [=](sycl::id<1> i) {
+      const std::uint64_t cell = first_visits[i];
+      if (cell == no_cell) return;
+      std::int32_t& sum = sums.get_multi_ptr<sycl::access::decorated::no>().get()[cell];
+      std::int32_t& weight = weights.get_multi_ptr<sycl::access::decorated::no>().get()[cell];
+      if (weight > 0) {
+        // The weighted mean change of the points rendered into the cell.
+        const float change = static_cast<float>(sum) * fixed_point_unit / static_cast<float>(weight);
+        float& height = height_cells.get_multi_ptr<sycl::access::decorated::no>().get()[cell];
+        float& layer = deposition_cells.get_multi_ptr<sycl::access::decorated::no>().get()[cell];
+        float& removed = erosion_cells.get_multi_ptr<sycl::access::decorated::no>().get()[cell];
+        height = height + change;
+        layer = sycl::fmax(layer + (change > 0.0f ? change : 0.95f * change), 0.0f);
+        removed = removed - sycl::fmin(change, 0.0f);
+      }
+      sum = 0;
+      weight = 0;
+    });
+  });
+}
+
+}  // namespace parallel_erosion

@@ -1,0 +1,327 @@
+// Whole runs of the particle erosion through its export, and single launches of its kernels.
+#include <gtest/gtest.h>
+#include <omp.h>
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "erosion_test_support.hpp"
+#include "frame/async_errors.hpp"
+#include "frame/queues.hpp"
+#include "parallel_erosion/path_rendering.hpp"
+
+namespace parallel_erosion {
+namespace {
+
+using erosion_test::host_a;
+using erosion_test::run_erosion;
+using erosion_test::run_grids;
+using erosion_test::test_parameters;
+using frame_test::simulated_device;
+using frame_test::usable_config;
+
+class ErosionRunTest : public erosion_test::erosion_fixture {
+ protected:
+  sycl::queue queue{hostsycl_test::host_device(), queue_async_handler{}, sycl::property::queue::in_order{}};
+  PelorinQueue* handle = handle_of(&queue);
+};
+
+bool same_bits(const std::vector<float>& a, const std::vector<float>& b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](float x, float y) {
+           return std::bit_cast<std::uint32_t>(x) == std::bit_cast<std::uint32_t>(y);
+         });
+}
+
+// Restores the thread count when the test ends.
+class thread_count {
+ public:
+  explicit thread_count(int threads) : previous_(omp_get_max_threads()) { omp_set_num_threads(threads); }
+  ~thread_count() { omp_set_num_threads(previous_); }
+
+ private:
+  int previous_;
+};
+
+TEST_F(ErosionRunTest, ResultsDoNotDependOnTheThreadCount) {
+  Parameters p = test_parameters(96, 80);
+  p.iterations = 3.0f;
+  std::vector<float> density(96 * 80);
+  for (std::size_t i = 0; i < density.size(); ++i) density[i] = static_cast<float>(i % 7) / 6.0f;
+  for (const bool with_density : {false, true}) {
+    SCOPED_TRACE(with_density ? "with spawn density" : "without spawn density");
+    run_grids one(p), several(p);
+    {
+      const thread_count threads(1);
+      ASSERT_EQ(run_erosion(handle, one, p, with_density ? density.data() : nullptr), RUN_FINISHED);
+    }
+    {
+      const thread_count threads(4);
+      ASSERT_EQ(run_erosion(handle, several, p, with_density ? density.data() : nullptr), RUN_FINISHED);
+    }
+    EXPECT_TRUE(same_bits(one.heights, several.heights));
+    EXPECT_TRUE(same_bits(one.flow, several.flow));
+    EXPECT_TRUE(same_bits(one.deposition, several.deposition));
+    EXPECT_TRUE(same_bits(one.erosion, several.erosion));
+    EXPECT_FALSE(same_bits(one.heights, run_grids(p).heights)) << "the run changed nothing";
+    EXPECT_GT(*std::max_element(one.flow.begin(), one.flow.end()), 0.0f);
+    EXPECT_LE(*std::max_element(one.flow.begin(), one.flow.end()), 1.0f);
+    EXPECT_GE(*std::min_element(one.deposition.begin(), one.deposition.end()), 0.0f);
+  }
+  EXPECT_EQ(host_a::info.front(), "1");
+  EXPECT_EQ(host_a::progress.back(), 100.0);
+  EXPECT_TRUE(host_a::error.empty());
+}
+
+TEST_F(ErosionRunTest, ZeroIterationsGiveTheTerrainBack) {
+  Parameters p = test_parameters(70, 52);  // odd halvings on the way down the pyramid
+  p.iterations = 0.0f;
+  run_grids grids(p);
+  ASSERT_EQ(run_erosion(handle, grids, p), RUN_FINISHED);
+  const std::vector<float> original = run_grids(p).heights;
+  for (std::size_t i = 0; i < original.size(); ++i) {
+    ASSERT_NEAR(grids.heights[i], original[i], 1e-6f) << i;
+    ASSERT_EQ(grids.flow[i], 0.0f) << i;
+    ASSERT_EQ(grids.deposition[i], 0.0f) << i;
+  }
+}
+
+TEST_F(ErosionRunTest, ASpawnDensityOfOnesKeepsEveryParticle) {
+  Parameters p = test_parameters(64, 64);
+  p.shape_strength = 0.0f;
+  run_grids without(p), ones(p), zeros(p);
+  const std::vector<float> all_ones(64 * 64, 1.0f), all_zeros(64 * 64, 0.0f);
+  ASSERT_EQ(run_erosion(handle, without, p), RUN_FINISHED);
+  ASSERT_EQ(run_erosion(handle, ones, p, all_ones.data()), RUN_FINISHED);
+  ASSERT_EQ(run_erosion(handle, zeros, p, all_zeros.data()), RUN_FINISHED);
+  EXPECT_TRUE(same_bits(without.heights, ones.heights));
+  EXPECT_TRUE(same_bits(without.flow, ones.flow));
+  EXPECT_TRUE(same_bits(without.deposition, ones.deposition));
+  EXPECT_TRUE(same_bits(without.erosion, ones.erosion));
+  // With a density of zeros no particle is kept: no visit anywhere.
+  EXPECT_EQ(*std::max_element(zeros.flow.begin(), zeros.flow.end()), 0.0f);
+}
+
+TEST_F(ErosionRunTest, OddWideAndTinyGridsRun) {
+  struct grid_case {
+    std::int32_t width, height;
+  };
+  for (const grid_case c : {grid_case{1025, 9}, {300, 3}, {3, 300}, {1, 1}, {2, 2}, {37, 29}}) {
+    SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+    Parameters p = test_parameters(c.width, c.height);
+    p.feature_size = 300.0f;
+    p.iterations = 2.0f;
+    run_grids grids(p);
+    const std::vector<float> density(grids.heights.size(), 0.8f);
+    EXPECT_EQ(run_erosion(handle, grids, p, density.data()), RUN_FINISHED);
+    for (const float h : grids.heights) ASSERT_TRUE(std::isfinite(h));
+    EXPECT_EQ(host_a::progress.back(), 100.0);
+  }
+}
+
+TEST_F(ErosionRunTest, CancellingAtTheFirstReportReturnsOne) {
+  Parameters p = test_parameters(256, 256);  // four levels: the first report comes on the third finest
+  host_a::cancel_answer = true;
+  run_grids grids(p);
+  EXPECT_EQ(run_erosion(handle, grids, p), RUN_CANCELLED);
+  EXPECT_EQ(host_a::cancel_queries, 1);
+  // Stopped on a coarser level: the root never changed, its outputs stay cleared.
+  EXPECT_TRUE(same_bits(grids.heights, run_grids(p).heights));
+  EXPECT_EQ(*std::max_element(grids.flow.begin(), grids.flow.end()), 0.0f);
+}
+
+TEST_F(ErosionRunTest, UnusableArgumentsAreRefused) {
+  Parameters good = test_parameters(16, 16);
+  good.reserved20 = NAN;  // the reserved fields may hold anything
+  good.reserved40 = -INFINITY;
+  std::vector<float> grid(256, 0.0f);
+  struct refusal_case {
+    const char* what;
+    Parameters params;
+    bool null_queue = false, null_grid = false, null_params = false;
+  };
+  const auto with = [&](auto change) {
+    Parameters p = good;
+    change(p);
+    return p;
+  };
+  const refusal_case cases[] = {
+      {"no queue", good, true},
+      {"no heights", good, false, true},
+      {"no parameters", good, false, false, true},
+      {"zero width", with([](Parameters& p) { p.width = 0; })},
+      {"negative height", with([](Parameters& p) { p.height = -4; })},
+      {"infinite terrain size", with([](Parameters& p) { p.terrain_size = INFINITY; })},
+      {"zero terrain size", with([](Parameters& p) { p.terrain_size = 0.0f; })},
+      {"NaN height scale", with([](Parameters& p) { p.height_scale = NAN; })},
+      {"negative feature size", with([](Parameters& p) { p.feature_size = -1.0f; })},
+      {"infinite iterations", with([](Parameters& p) { p.iterations = INFINITY; })},
+      {"NaN shape factor", with([](Parameters& p) { p.shape_factor = NAN; })},
+      {"negative shape scale", with([](Parameters& p) { p.shape_scale = -0.5f; })},
+  };
+  for (const refusal_case& c : cases) {
+    SCOPED_TRACE(c.what);
+    host_a::clear();
+    const Callbacks record = host_a::run_record();
+    const RunStatus status = ParallelErosionSimulation(
+        c.null_queue ? nullptr : handle, c.null_grid ? nullptr : grid.data(), nullptr, grid.data(), grid.data(),
+        nullptr, grid.data(), c.null_params ? nullptr : &c.params, &record);
+    EXPECT_EQ(status, RUN_FAILED);
+    EXPECT_EQ(host_a::info, std::vector<std::string>{"1"});
+    ASSERT_EQ(host_a::error.size(), 1u);
+    EXPECT_EQ(host_a::error[0].rfind("Error: ", 0), 0u) << host_a::error[0];
+    EXPECT_TRUE(host_a::opened.empty());
+  }
+  EXPECT_EQ(ParallelErosionSimulation(handle, grid.data(), nullptr, grid.data(), grid.data(), nullptr, grid.data(),
+                                      &good, nullptr),
+            RUN_FAILED);
+  host_a::clear();
+  const Callbacks record = host_a::run_record();
+  EXPECT_EQ(ParallelErosionSimulation(handle, grid.data(), nullptr, grid.data(), grid.data(), nullptr, grid.data(),
+                                      &good, &record),
+            RUN_FINISHED);
+}
+
+TEST_F(ErosionRunTest, ARunThatCannotFitSendsOnlyTheFirstText) {
+  frame_test::device_config config = usable_config("Sim GPU");
+  config.memory_capacity = std::size_t{300} << 20;
+  const simulated_device gpu(config);
+  sycl::queue gpu_queue(gpu.device(), queue_async_handler{}, sycl::property::queue::in_order{});
+  Parameters p = test_parameters(2048, 2048);  // 80 MiB by the estimate, beyond the 44 MiB left
+  std::vector<float> grid(1, 0.0f);            // never touched
+  const Callbacks record = host_a::run_record();
+  EXPECT_EQ(ParallelErosionSimulation(handle_of(&gpu_queue), grid.data(), nullptr, grid.data(), grid.data(), nullptr,
+                                      grid.data(), &p, &record),
+            RUN_OUT_OF_DEVICE_MEMORY);
+  EXPECT_EQ(host_a::info, std::vector<std::string>{"1"});
+  EXPECT_TRUE(host_a::opened.empty());
+  EXPECT_TRUE(host_a::closed.empty());
+}
+
+TEST_F(ErosionRunTest, TheSameRunOnASimulatedGpuMatchesTheCpu) {
+  const simulated_device gpu(usable_config("Sim GPU"));
+  sycl::queue gpu_queue(gpu.device(), queue_async_handler{}, sycl::property::queue::in_order{});
+  const Parameters p = test_parameters(48, 40);
+  const std::vector<float> density(48 * 40, 0.7f);
+  run_grids on_cpu(p), on_gpu(p);
+  ASSERT_EQ(run_erosion(handle, on_cpu, p, density.data()), RUN_FINISHED);
+  ASSERT_EQ(run_erosion(handle_of(&gpu_queue), on_gpu, p, density.data()), RUN_FINISHED);
+  EXPECT_TRUE(same_bits(on_cpu.heights, on_gpu.heights));
+  EXPECT_TRUE(same_bits(on_cpu.flow, on_gpu.flow));
+  EXPECT_TRUE(same_bits(on_cpu.deposition, on_gpu.deposition));
+  EXPECT_TRUE(same_bits(on_cpu.erosion, on_gpu.erosion));
+  EXPECT_EQ(gpu.counters().bytes_in_use, 0u);
+}
+
+// Single launches on an erosion object over a tilted terrain.
+class ErosionLaunchTest : public ErosionRunTest {
+ protected:
+  static constexpr std::int32_t width = 48, height = 32;
+  Parameters params = test_parameters(width, height);
+  std::vector<float> heights = erosion_test::rolling_terrain(width, height);
+  std::vector<float> flow = std::vector<float>(heights.size()), deposition = flow, erosion = flow;
+  ParallelErosion module{queue,           params, heights.data(), nullptr, flow.data(), deposition.data(),
+                         erosion.data(), host_a::record()};
+
+  // Puts particles at the given positions and lists them all.
+  void place(level_work& work, const std::vector<sycl::vec<float, 2>>& positions) {
+    const sycl::host_accessor particles{work.particles};
+    const sycl::host_accessor active{work.active};
+    for (std::uint32_t i = 0; i < positions.size(); ++i) {
+      Particle p{};
+      p.position = positions[i];
+      p.carved_height = unset_carved_height;
+      p.direction = static_cast<std::int32_t>(i & 31);
+      particles[i] = p;
+      active[i] = i;
+    }
+  }
+};
+
+TEST_F(ErosionLaunchTest, AFlowLaunchCountsEveryStepAndListsEverySurvivorOnce) {
+  std::vector<sycl::vec<float, 2>> positions;
+  for (int i = 0; i < 60; ++i) positions.push_back({0.4f + 0.79f * static_cast<float>(i), 1.0f + 0.5f * (i % 61)});
+  level_work work(static_cast<std::uint32_t>(positions.size()));
+  place(work, positions);
+  module.flow(work, sycl::range<1>(positions.size()), module.root.heights, module.root.flow);
+
+  const sycl::host_accessor particles{work.particles, sycl::read_only};
+  const sycl::host_accessor survivors{work.next_active, sycl::read_only};
+  const sycl::host_accessor counter{work.counter, sycl::read_only};
+  const sycl::host_accessor visits{module.root.flow, sycl::read_only};
+  double steps = 0, counted = 0;
+  std::set<std::uint32_t> still_moving;
+  for (std::uint32_t i = 0; i < positions.size(); ++i) {
+    steps += particles[i].steps;
+    if (!particles[i].halted) still_moving.insert(i);
+  }
+  for (std::size_t cell = 0; cell < visits.size(); ++cell) counted += visits.get_pointer()[cell];
+  EXPECT_EQ(counted, steps);
+  EXPECT_GT(steps, 0);
+  ASSERT_EQ(counter[0], still_moving.size());
+  const std::set<std::uint32_t> listed(survivors.get_pointer(), survivors.get_pointer() + counter[0]);
+  EXPECT_EQ(listed, still_moving);
+}
+
+TEST_F(ErosionLaunchTest, TheMergeAppliesTheWeightedMeanOfACellsPoints) {
+  // Two particles whose paths meet in one cell: the cell's change is the weighted mean of their values.
+  level_work work(2);
+  std::vector<std::vector<int>> contributions(2);
+  {
+    const sycl::host_accessor particles{work.particles};
+    const sycl::host_accessor active{work.active};
+    for (std::uint32_t i = 0; i < 2; ++i) {
+      Particle p{};
+      p.steps = 3;
+      const float start = 2.0f + static_cast<float>(i);
+      for (int k = 0; k < 3; ++k) {
+        p.path[k] = {10.5f + static_cast<float>(k), 5.5f + static_cast<float>(i)};
+        p.heights[k] = start - 0.3f * static_cast<float>(k);
+      }
+      // Both paths end in cell (6, 12) ... the first as an inner point, the second as its last.
+      if (i == 0) p.path[1] = {12.5f, 6.5f};
+      p.carved_height = p.previous_height = start;
+      particles[i] = p;
+      active[i] = i;
+    }
+  }
+  std::vector<float> values;
+  std::vector<std::int32_t> weights;
+  {
+    // What the path kernel will add for each particle, from the same rendering on the host.
+    const sycl::host_accessor particles{work.particles, sycl::read_only};
+    for (std::uint32_t i = 0; i < 2; ++i) {
+      Particle copy = particles[i];
+      render_path(copy, {params.height_scale * width / params.terrain_size, cell_ratio(params, width), 0.0f,
+                         params.erosion_strength, params.slope_factor, 0.0f, 0.0f, 0.0f, params.flat_deposition,
+                         params.band_deposition, params.capacity_blend},
+                  [&](int point, float value, std::int32_t weight) {
+                    const auto at = copy.path[point];
+                    if (static_cast<int>(at.x()) == 12 && static_cast<int>(at.y()) == 6) {
+                      values.push_back(value);
+                      weights.push_back(weight);
+                    }
+                  });
+    }
+  }
+  ASSERT_EQ(values.size(), 2u);
+  EXPECT_EQ(weights, (std::vector<std::int32_t>{2, 1}));
+  const float before = heights[6 * width + 12];
+  module.render_flow(work, sycl::range<1>(2), module.root.heights, module.root.path_weights, module.root.path_sums,
+                     module.root.erosion, module.root.deposition);
+  const sycl::host_accessor terrain{module.root.heights, sycl::read_only};
+  const sycl::host_accessor sums{module.root.path_sums, sycl::read_only};
+  const sycl::host_accessor path_weights{module.root.path_weights, sycl::read_only};
+  const float expected = static_cast<float>(to_fixed_point(values[0]) + to_fixed_point(values[1])) * 0x1p-23f / 3.0f;
+  EXPECT_EQ(terrain[6][12], before + expected);
+  for (std::size_t cell = 0; cell < sums.size(); ++cell) {
+    ASSERT_EQ(sums.get_pointer()[cell], 0) << "the merge clears what it used";
+    ASSERT_EQ(path_weights.get_pointer()[cell], 0);
+  }
+}
+
+}  // namespace
+}  // namespace parallel_erosion

@@ -1,0 +1,89 @@
+// Helpers shared by the particle erosion tests: a terrain, parameters, an erosion object over test grids and
+// runs of the export.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+#include <sycl/sycl.hpp>
+
+#include "../frame/frame_test_support.hpp"
+#include "parallel_erosion/parallel_erosion.hpp"
+
+namespace erosion_test {
+
+using frame_test::host_a;
+
+class erosion_fixture : public frame_test::frame_fixture {};
+
+// A rolling terrain with a valley: particles have somewhere to go.
+inline std::vector<float> rolling_terrain(std::int32_t width, std::int32_t height) {
+  std::vector<float> heights(static_cast<std::size_t>(width) * height);
+  for (std::int32_t y = 0; y < height; ++y)
+    for (std::int32_t x = 0; x < width; ++x) {
+      const float u = static_cast<float>(x) / width, v = static_cast<float>(y) / height;
+      heights[static_cast<std::size_t>(y) * width + x] =
+          0.3f * std::sin(7.0f * u) * std::cos(5.0f * v) + 0.5f * std::abs(u - 0.5f) + 0.2f * v;
+    }
+  return heights;
+}
+
+inline parallel_erosion::Parameters test_parameters(std::int32_t width, std::int32_t height) {
+  parallel_erosion::Parameters p{};
+  p.width = width;
+  p.height = height;
+  p.terrain_size = 1000.0f;
+  p.height_scale = 200.0f;
+  p.feature_size = 100.0f;
+  p.iterations = 6.0f;
+  p.seed = 42;
+  p.erosion_strength = 0.5f;
+  p.shape_strength = 0.5f;
+  p.shape_factor = 0.5f;
+  p.shape_scale = 0.0f;
+  p.slope_factor = 1.0f;
+  p.slope_limit_angle = 30.0f;
+  p.flat_deposition = 0.5f;
+  p.flat_angle = 5.0f;
+  p.band_deposition = 0.5f;
+  p.band_angle = 20.0f;
+  p.capacity_blend = 0.3f;
+  return p;
+}
+
+// The grids of one run, filled and read by the caller.
+struct run_grids {
+  explicit run_grids(const parallel_erosion::Parameters& p)
+      : heights(rolling_terrain(p.width, p.height)),
+        flow(heights.size(), -1.0f),
+        deposition(heights.size(), -1.0f),
+        erosion(heights.size(), -1.0f) {}
+
+  std::vector<float> heights, flow, deposition, erosion;
+};
+
+// Runs the export with host_a's record.
+inline RunStatus run_erosion(PelorinQueue* queue, run_grids& grids, const parallel_erosion::Parameters& p,
+                             const float* spawn_density = nullptr) {
+  const Callbacks record = host_a::run_record();
+  return ParallelErosionSimulation(queue, grids.heights.data(), spawn_density, grids.flow.data(),
+                                   grids.deposition.data(), nullptr, grids.erosion.data(), &p, &record);
+}
+
+// The direction table an erosion object builds for the seed.
+inline std::vector<sycl::vec<float, 2>> direction_table(std::int32_t seed) {
+  sycl::queue queue{hostsycl_test::host_device()};
+  parallel_erosion::Parameters p = test_parameters(8, 8);
+  p.seed = seed;
+  std::vector<float> grid(64, 0.0f);
+  const Callbacks record = host_a::record();
+  parallel_erosion::ParallelErosion erosion(queue, p, grid.data(), nullptr, grid.data(), grid.data(), grid.data(),
+                                            record);
+  const sycl::host_accessor table{erosion.directions, sycl::read_only};
+  return {table.get_pointer(), table.get_pointer() + table.size()};
+}
+
+}  // namespace erosion_test

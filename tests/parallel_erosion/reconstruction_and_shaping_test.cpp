@@ -1,0 +1,115 @@
+// The per-cell rules of the pyramid merge and of the shaping step, and the upsampling taps they read.
+#include <gtest/gtest.h>
+
+#include <numeric>
+#include <vector>
+
+#include "parallel_erosion/reconstruction.hpp"
+#include "parallel_erosion/shaping.hpp"
+#include "resampling/upsample.hpp"
+
+namespace parallel_erosion {
+namespace {
+
+TEST(ReconstructionTest, TheLayerBuriesOrExposesTheDetail) {
+  struct merge_case {
+    const char* name;
+    float s, e, d, r;
+    merged_cell expected;  // for an upsampled height of 10
+  };
+  const merge_case cases[] = {
+      {"no layer: plain reconstruction", 0.0f, 0.5f, -0.3f, 0.1f, {9.7f, 0.0f, 0.8f}},
+      {"layer thicker than a raised detail", 0.5f, 0.0f, 0.2f, 0.1f, {10.03f, 0.47f, 0.0f}},
+      {"layer above 8 r: negative weight", 1.0f, 0.0f, 0.2f, 0.05f, {9.97f, 1.03f, 0.0f}},
+      {"detail above the layer, scaled by erosion", 0.1f, 2.0f, 0.3f, 0.1f, {10.02f, 0.0f, 1.7f}},
+      {"detail above the layer, no erosion", 0.1f, 0.0f, 0.3f, 0.1f, {10.2f, 0.0f, 0.0f}},
+      {"lowered detail under a layer", 0.4f, 0.0f, -0.2f, 0.1f, {10.0f, 0.4f, 0.2f}},
+  };
+  for (const merge_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const merged_cell got = merge_cell(10.0f, c.s, c.e, c.d, c.r);
+    EXPECT_NEAR(got.height, c.expected.height, 1e-5f);
+    EXPECT_NEAR(got.deposition, c.expected.deposition, 1e-6f);
+    EXPECT_NEAR(got.erosion, c.expected.erosion, 1e-6f);
+  }
+}
+
+TEST(UpsampleTapsTest, NeighboursAndCentresStayInsideTheCoarseGrid) {
+  // Column 0 takes coarse column -1 as its neighbour, clamped to 0.
+  const resampling::coarse_taps first(0, 0, 4, 4);
+  EXPECT_EQ(first.column, 0u);
+  EXPECT_EQ(first.neighbour_column, 0u);
+  const resampling::coarse_taps inner(5, 6, 4, 4);
+  EXPECT_EQ(inner.row, 2u);
+  EXPECT_EQ(inner.neighbour_row, 3u);  // odd: after the centre
+  EXPECT_EQ(inner.column, 3u);
+  EXPECT_EQ(inner.neighbour_column, 2u);  // even: before the centre
+  // The last row and column of an odd fine grid (9 x 9 over 4 x 4) fall one past the coarse grid.
+  const resampling::coarse_taps last(8, 8, 4, 4);
+  EXPECT_EQ(last.row, 3u);
+  EXPECT_EQ(last.column, 3u);
+  EXPECT_EQ(last.neighbour_row, 3u);
+  EXPECT_EQ(last.neighbour_column, 3u);
+  // A constant grid upsamples to itself in both roundings.
+  const auto constant = [](std::size_t, std::size_t) { return 0.75f; };
+  EXPECT_EQ(resampling::upsample_sum<resampling::upsample_rounding::fused>(constant, inner) * 0.0625f, 0.75f);
+  EXPECT_EQ(resampling::upsample_sum<resampling::upsample_rounding::separate>(constant, inner) * 0.0625f, 0.75f);
+}
+
+// The shaping change of every cell of a grid, unscaled.
+std::vector<float> shaping_changes(const std::vector<float>& heights, std::size_t rows, std::size_t columns,
+                                   const shaping_constants& k) {
+  std::vector<float> changes(heights.size());
+  const auto read = [&](std::size_t r, std::size_t c) { return heights[r * columns + c]; };
+  for (std::size_t r = 0; r < rows; ++r)
+    for (std::size_t c = 0; c < columns; ++c)
+      changes[r * columns + c] = shaping_change(neighbour_heights(read, r, c, neighbourhood(r, c, rows, columns)), k);
+  return changes;
+}
+
+TEST(ShapingTest, ASpikeSpreadsToItsNeighboursAndKeepsTheTotal) {
+  std::vector<float> heights(25, 0.0f);
+  heights[12] = 1.0f;
+  const std::vector<float> change = shaping_changes(heights, 5, 5, {1.0f, 0.5f, 1.0f});
+  EXPECT_NEAR(change[12], -0.01f, 1e-7f);
+  for (const int axial : {7, 11, 13, 17}) EXPECT_NEAR(change[axial], 0.0014644719f, 1e-8f) << axial;
+  for (const int diagonal : {6, 8, 16, 18}) EXPECT_NEAR(change[diagonal], 0.0010355281f, 1e-8f) << diagonal;
+  for (const int far : {0, 2, 4, 10, 14, 20, 22, 24}) EXPECT_EQ(change[far], 0.0f) << far;
+  EXPECT_NEAR(std::accumulate(change.begin(), change.end(), 0.0f), 0.0f, 1e-7f);
+}
+
+TEST(ShapingTest, ASteepPlaneIsCutBackGently) {
+  // Rising 0.8 per column with a sharpness of 1: the slope estimate 0.8 is cut by 0.7 x (0.8 - 0.3).
+  constexpr std::size_t rows = 4, columns = 6;
+  std::vector<float> heights(rows * columns);
+  for (std::size_t r = 0; r < rows; ++r)
+    for (std::size_t c = 0; c < columns; ++c) heights[r * columns + c] = 0.8f * static_cast<float>(c);
+  const std::vector<float> change = shaping_changes(heights, rows, columns, {1.0f, 1.0f, 1.0f});
+  for (std::size_t r = 0; r < rows; ++r)
+    for (std::size_t c = 1; c + 1 < columns; ++c) EXPECT_NEAR(change[r * columns + c], -0.35f, 1e-6f);
+}
+
+TEST(ShapingTest, FlatGroundAndPitsAreNeverLowered) {
+  const std::vector<float> flat(16, 2.0f);
+  for (const float change : shaping_changes(flat, 4, 4, {1.0f, 0.5f, 2.0f})) EXPECT_EQ(change, 0.0f);
+  std::vector<float> pit(25, 1.0f);
+  pit[12] = 0.0f;
+  EXPECT_GT(shaping_changes(pit, 5, 5, {1.0f, 0.5f, 1.0f})[12], 0.0f);  // raised by the smoothing
+}
+
+TEST(ShapingTest, TheMaskSpreadsOnlyUpStrictlySteeperSlopes) {
+  // A cell above its right neighbour by exactly the edge threshold, and above its down neighbour by more.
+  constexpr float ratio = 2.0f;
+  std::vector<float> heights = {1.0f, 1.0f - mask_drop_edge * ratio, 0.0f, 0.0f};
+  const std::vector<float> mask = {0.0f, 0.6f, 0.9f, 0.0f};
+  const auto h = [&](std::size_t r, std::size_t c) { return heights[r * 2 + c]; };
+  const auto m = [&](std::size_t r, std::size_t c) { return mask[r * 2 + c]; };
+  const neighbourhood at(0, 0, 2, 2);
+  heights[2] = 1.0f - mask_drop_edge * ratio - 0.01f;
+  EXPECT_EQ(spread_mask(m, neighbour_heights(h, 0, 0, at), 0, 0, at, ratio), 0.9f);
+  heights[2] = 1.0f;  // the down neighbour no lower: only the right one, at the threshold, which does not count
+  EXPECT_EQ(spread_mask(m, neighbour_heights(h, 0, 0, at), 0, 0, at, ratio), 0.0f);
+}
+
+}  // namespace
+}  // namespace parallel_erosion
