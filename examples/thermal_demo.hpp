@@ -1,0 +1,14 @@
+// The thermal erosion as a host uses it: a terrain weathered on its steep slopes, with its loose layer and the
+// weathered amount.
+#pragma once
+
+#include "float_grid.hpp"
+#include "pelorin_terrain.h"
+#include "shared_library.hpp"
+
+struct weathered_terrain {
+  float_grid heights, sediment, erosion;
+};
+
+// The terrain after ThermalSimulation; throws std::runtime_error naming the status when the run fails.
+weathered_terrain thermally_eroded(const library& terrain_library, PelorinQueue* queue, const float_grid& terrain);

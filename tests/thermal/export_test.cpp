@@ -1,0 +1,168 @@
+// ThermalSimulation as a host calls it: refusals, memory notices, the caller's record and grids, the masks.
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "thermal_test_support.hpp"
+
+namespace thermal_test {
+namespace {
+
+using frame_test::simulated_device;
+using frame_test::usable_config;
+using notices = std::vector<std::size_t>;
+
+class ThermalExport : public frame_test::frame_fixture {
+ protected:
+  sycl::queue queue = library_queue();
+  const Callbacks callbacks = host_a::run_record();
+};
+
+TEST_F(ThermalExport, RefusesUnusableArgumentsBeforeTheRun) {
+  const std::string missing =
+      "Error: thermal simulation needs a queue, heights, sediment and erosion grids, parameters and callbacks";
+  const std::string size = "Error: thermal simulation grid width and height must be at least 1";
+  const std::string world =
+      "Error: thermal simulation duration, world size and world height must be finite and positive";
+  constexpr float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+  std::vector<float> heights(16, 1.0f), sediment(16), erosion(16);
+  struct {
+    const char* what;
+    bool queue, heights, sediment, erosion, record;
+    void (*change)(thermal::Parameters&);
+    std::string text;
+  } const cases[] = {
+      {"no queue", false, true, true, true, true, [](thermal::Parameters&) {}, missing},
+      {"no heights", true, false, true, true, true, [](thermal::Parameters&) {}, missing},
+      {"no sediment", true, true, false, true, true, [](thermal::Parameters&) {}, missing},
+      {"no erosion", true, true, true, false, true, [](thermal::Parameters&) {}, missing},
+      {"no record", true, true, true, true, false, [](thermal::Parameters&) {}, missing},
+      {"width 0", true, true, true, true, true, [](thermal::Parameters& p) { p.width = 0; }, size},
+      {"height -4", true, true, true, true, true, [](thermal::Parameters& p) { p.height = -4; }, size},
+      {"duration 0", true, true, true, true, true, [](thermal::Parameters& p) { p.duration = 0.0f; }, world},
+      {"duration NaN", true, true, true, true, true, [](thermal::Parameters& p) { p.duration = nan; }, world},
+      {"duration infinite", true, true, true, true, true, [](thermal::Parameters& p) { p.duration = inf; }, world},
+      {"world size 0", true, true, true, true, true, [](thermal::Parameters& p) { p.world_size = 0.0f; }, world},
+      {"world size negative", true, true, true, true, true, [](thermal::Parameters& p) { p.world_size = -1.0f; },
+       world},
+      {"world height infinite", true, true, true, true, true, [](thermal::Parameters& p) { p.world_height = inf; },
+       world},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    host_a::clear();
+    thermal::Parameters p = unit_cell_parameters(4, 4);
+    c.change(p);
+    const RunStatus status =
+        ThermalSimulation(c.queue ? handle_of(&queue) : nullptr, c.heights ? heights.data() : nullptr,
+                          c.sediment ? sediment.data() : nullptr, c.erosion ? erosion.data() : nullptr, nullptr,
+                          nullptr, c.record ? &p : nullptr, &callbacks);
+    EXPECT_EQ(status, RUN_FAILED);
+    EXPECT_EQ(host_a::error, std::vector<std::string>{c.text});
+    EXPECT_TRUE(host_a::opened.empty());
+    EXPECT_EQ(heights, std::vector<float>(16, 1.0f));
+  }
+  thermal::Parameters p = unit_cell_parameters(4, 4);
+  EXPECT_EQ(ThermalSimulation(handle_of(&queue), heights.data(), sediment.data(), erosion.data(), nullptr, nullptr, &p,
+                              nullptr),
+            RUN_FAILED);
+}
+
+TEST_F(ThermalExport, NoticesCarrySeventeenFloatsPerCellAndAtLeast64MiB) {
+  struct {
+    std::int32_t side;
+    std::size_t notice;
+  } const cases[] = {{512, 67108864}, {1024, 71303168}};
+  for (const auto& c : cases) {
+    host_a::clear();
+    thermal::Parameters p = unit_cell_parameters(c.side, c.side);
+    p.duration = duration_for(1);
+    const thermal_run run = run_thermal(queue, std::vector<float>(c.side * c.side), p, callbacks);
+    EXPECT_EQ(run.status, RUN_FINISHED);
+    EXPECT_EQ(host_a::opened, notices{c.notice});
+    EXPECT_EQ(host_a::closed, notices{c.notice});
+  }
+}
+
+TEST_F(ThermalExport, ADeviceWithoutRoomReturnsTwoAtOnce) {
+  frame_test::device_config config = usable_config("Small GPU");
+  config.memory_capacity = std::size_t{64} << 20;
+  const simulated_device gpu(config);
+  sycl::queue small = library_queue(gpu.device());
+  const thermal_run run = run_thermal(small, hills(32, 32, 1), unit_cell_parameters(32, 32), callbacks);
+  EXPECT_EQ(run.status, RUN_OUT_OF_DEVICE_MEMORY);
+  EXPECT_TRUE(host_a::error.empty());
+  EXPECT_TRUE(host_a::opened.empty());
+}
+
+// The record is read, never written, and what sediment and erosion hold on entry does not matter.
+TEST_F(ThermalExport, LeavesTheRecordAndIgnoresTheResultGridsContents) {
+  thermal::Parameters p = unit_cell_parameters(40, 30);
+  p.feature_size = 8.0f;
+  p.duration = 0.01f;
+  const thermal::Parameters before = p;
+  const std::vector<float> heights = hills(40, 30, 2);
+  const thermal_run first = run_thermal(queue, heights, p, callbacks);
+  thermal_run again{heights, std::vector<float>(heights.size(), -100.0f), std::vector<float>(heights.size(), 1e9f)};
+  again.status = ThermalSimulation(handle_of(&queue), again.heights.data(), again.sediment.data(), again.erosion.data(),
+                                   nullptr, nullptr, &p, &callbacks);
+  EXPECT_EQ(std::memcmp(&p, &before, sizeof p), 0);
+  ASSERT_EQ(first.status, RUN_FINISHED);
+  expect_same_results(again, first);
+}
+
+TEST_F(ThermalExport, AMaskCountsOnlyWithItsFlagAndItsGrid) {
+  constexpr std::int32_t width = 36, height = 28;
+  const std::vector<float> heights = hills(width, height, 3), ramp = hills(width, height, 4, 1.0f);
+  const std::vector<float> zeros(heights.size(), 0.0f);
+  thermal::Parameters plain = unit_cell_parameters(width, height);
+  plain.feature_size = 4.0f;
+  plain.duration = 0.01f;
+  plain.sediment_removal = 0.5f;
+  const thermal_run without = run_thermal(queue, heights, plain, callbacks);
+  ASSERT_EQ(without.status, RUN_FINISHED);
+  thermal::Parameters flagged = plain;
+  flagged.use_erosion_mask = flagged.use_sediment_mask = true;
+  // A grid without its flag, or a flag without its grid, changes nothing.
+  EXPECT_EQ(first_difference(run_thermal(queue, heights, plain, callbacks, ramp.data(), ramp.data()).heights,
+                             without.heights),
+            "");
+  EXPECT_EQ(first_difference(run_thermal(queue, heights, flagged, callbacks).heights, without.heights), "");
+  // With both, the masks weigh the weathering and the loss.
+  EXPECT_NE(run_thermal(queue, heights, flagged, callbacks, nullptr, ramp.data()).heights, without.heights);
+  thermal::Parameters single_level = flagged;  // no merge, whose rounding would blur the comparison
+  single_level.feature_size = 2.0f;
+  const thermal_run unweathered = run_thermal(queue, heights, single_level, callbacks, zeros.data(), nullptr);
+  EXPECT_EQ(unweathered.heights, heights);
+  EXPECT_EQ(unweathered.erosion, zeros);
+  EXPECT_EQ(unweathered.sediment, zeros);
+}
+
+// Sizes that are not multiples of the pyramid's powers of two, and ratios beyond what the grid can halve.
+TEST_F(ThermalExport, RunsOnOddSizesAndUnboundedRatios) {
+  struct {
+    std::int32_t width, height;
+    float feature_size;
+  } const cases[] = {{101, 67, 32.0f}, {9, 13, 1e30f}, {5, 3, std::numeric_limits<float>::infinity()}, {1, 1, 8.0f}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+    thermal::Parameters p = unit_cell_parameters(c.width, c.height);
+    p.feature_size = c.feature_size;
+    p.duration = 0.01f;
+    p.use_erosion_mask = p.use_sediment_mask = true;
+    p.sediment_removal = 0.2f;
+    const std::vector<float> heights = hills(c.width, c.height, 5), mask = hills(c.width, c.height, 6, 1.0f);
+    const thermal_run run = run_thermal(queue, heights, p, callbacks, mask.data(), mask.data());
+    ASSERT_EQ(run.status, RUN_FINISHED);
+    for (std::size_t i = 0; i < heights.size(); ++i) {
+      ASSERT_TRUE(std::isfinite(run.heights[i])) << "cell " << i;
+      ASSERT_TRUE(std::isfinite(run.sediment[i])) << "cell " << i;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace thermal_test

@@ -1,0 +1,190 @@
+// Per-cell rules of a thermal iteration: the 3 x 3 height window, its slope, the weathering law, the push of the
+// closing iterations, and the weighted drops by which loose material leaves a cell and reaches its neighbours.
+#pragma once
+
+#include <bit>
+#include <cstdint>
+#include <sycl/sycl.hpp>
+
+namespace thermal {
+
+// The float nearest 0.7071, slightly below 1/sqrt(2): the weight of a diagonal neighbour's drop.
+inline constexpr float diagonal_weight = 0.7071f;
+
+// Scharr derivative weights, 10/32 across the centre line and 3/32 across the corners.
+inline constexpr float scharr_axial_weight = 0.3125f;
+inline constexpr float scharr_corner_weight = 0.09375f;
+
+// The steepest drop counts at 70 % against the gradient.
+inline constexpr float steepest_drop_share = 0.7f;
+
+// Weathered amount per unit of the law and of cell size: regular iterations, and the closing ones (one unit in
+// the last place below the float nearest 0.00264).
+inline constexpr float regular_production = 0.0044f;
+inline constexpr float closing_production = std::bit_cast<float>(0x3b2d03d9u);
+
+// The convexity compares a cell with the mean of its neighbours: 1/6 of each axial and 1/12 of each diagonal one.
+inline constexpr float convexity_axial_share = 0.16666667f;
+inline constexpr float convexity_diagonal_share = 0.083333336f;
+
+// Loose material damps weathering, which stops under a layer 1 / 0.15 cell sizes thick.
+inline constexpr float damping_per_loose_cell = 0.15f;
+
+// Share of its released material a cell gives away per iteration.
+inline constexpr float regular_step = 0.2f;
+inline constexpr float closing_step = 0.14f;
+
+// max and min as SYCL defines them for floats (y when x < y, else x; no promise for NaN): one instruction each,
+// where fmax and fmin need three.
+[[gnu::always_inline]] inline float larger(float x, float y) { return x < y ? y : x; }
+[[gnu::always_inline]] inline float smaller(float x, float y) { return y < x ? y : x; }
+
+// A neighbour at a fixed offset from the cell (rows down, columns right), with the weight of its drop. Orders of
+// neighbours are type lists, so that every offset is a constant where the sums are unrolled.
+template <int Rows, int Columns>
+struct neighbour {
+  static constexpr int dr = Rows;
+  static constexpr int dc = Columns;
+  static constexpr float weight = Rows != 0 && Columns != 0 ? diagonal_weight : 1.0f;
+};
+
+template <typename... Neighbours>
+struct neighbour_order {
+  // f(n) summed over the neighbours, in order, from 0.
+  template <typename F>
+  [[gnu::always_inline]] static float sum(const F& f) {
+    float total = 0.0f;
+    ((total += f(Neighbours{})), ...);
+    return total;
+  }
+};
+
+// Row by row: NW, N, NE, W, E, SW, S, SE.
+using rows_first = neighbour_order<neighbour<-1, -1>, neighbour<-1, 0>, neighbour<-1, 1>, neighbour<0, -1>,
+                                   neighbour<0, 1>, neighbour<1, -1>, neighbour<1, 0>, neighbour<1, 1>>;
+// Column by column: NW, W, SW, N, S, NE, E, SE.
+using columns_first = neighbour_order<neighbour<-1, -1>, neighbour<0, -1>, neighbour<1, -1>, neighbour<-1, 0>,
+                                      neighbour<1, 0>, neighbour<-1, 1>, neighbour<0, 1>, neighbour<1, 1>>;
+
+// Row r of a row-major grid and the rows above and below it, clamped at the grid's top and bottom.
+struct row_triple {
+  const float* up;
+  const float* mid;
+  const float* down;
+
+  row_triple(const float* grid, std::int64_t r, std::int64_t rows, std::int64_t columns)
+      : up(grid + (r > 0 ? r - 1 : 0) * columns),
+        mid(grid + r * columns),
+        down(grid + (r + 1 < rows ? r + 1 : r) * columns) {}
+
+  float at(int dr, std::int64_t c) const { return dr < 0 ? up[c] : dr > 0 ? down[c] : mid[c]; }
+};
+
+// The values of a cell and its eight neighbours.
+struct window {
+  float v[3][3];
+
+  float at(int dr, int dc) const { return v[dr + 1][dc + 1]; }
+  float centre() const { return v[1][1]; }
+};
+
+// The window of column c whose neighbouring columns are left and right.
+[[gnu::always_inline]] inline window window_at(const row_triple& grid, std::int64_t left, std::int64_t c,
+                                               std::int64_t right) {
+  return {{{grid.up[left], grid.up[c], grid.up[right]},
+           {grid.mid[left], grid.mid[c], grid.mid[right]},
+           {grid.down[left], grid.down[c], grid.down[right]}}};
+}
+
+// The window with each neighbour outside the grid replaced by the centre, whose drop is 0: drop sums over it
+// leave out the missing neighbours.
+[[gnu::always_inline]] inline window inside_grid_only(window w, bool top, bool bottom, bool left, bool right) {
+  for (int i = 0; i < 3; ++i) {
+    if (top) w.v[0][i] = w.centre();
+    if (bottom) w.v[2][i] = w.centre();
+    if (left) w.v[i][0] = w.centre();
+    if (right) w.v[i][2] = w.centre();
+  }
+  return w;
+}
+
+// Scharr gradient (gx towards higher columns, gy towards higher rows) and the slope in height units per cell.
+struct slope_sample {
+  float gx;
+  float gy;
+  float slope;
+};
+
+[[gnu::always_inline]] inline slope_sample slope_at(const window& h) {
+  const float gx = scharr_axial_weight * (h.at(0, 1) - h.at(0, -1)) +
+                   scharr_corner_weight * ((h.at(-1, 1) + h.at(1, 1)) - (h.at(-1, -1) + h.at(1, -1)));
+  const float gy = scharr_axial_weight * (h.at(1, 0) - h.at(-1, 0)) +
+                   scharr_corner_weight * ((h.at(1, -1) + h.at(1, 1)) - (h.at(-1, -1) + h.at(-1, 1)));
+  const float c = h.centre();
+  const float axial = larger(larger(larger(c - h.at(-1, 0), c - h.at(0, -1)), c - h.at(0, 1)), c - h.at(1, 0));
+  const float diagonal =
+      diagonal_weight * larger(larger(larger(c - h.at(-1, -1), c - h.at(-1, 1)), c - h.at(1, -1)), c - h.at(1, 1));
+  const float steepest = larger(larger(axial, diagonal), 0.0f);
+  return {gx, gy, larger(sycl::sqrt(gx * gx + gy * gy), steepest_drop_share * steepest)};
+}
+
+// What a level's run fixes for the weathering of every cell.
+struct weathering_law {
+  float inverse_cell_scale;
+  float talus_slope;  // in world units
+  float curvature_excess;
+  float curvature_ramp;
+  float cell_scale;  // cell size in height units
+  float erosion_rate;
+};
+
+// The amount weathered off a cell of window h whose slope is s in world units and which carries loose material:
+// nothing up to the talus slope, then growing with slope and convexity, damped by the loose layer, and never more
+// than the slope in height units.
+[[gnu::always_inline]] inline float weathered_amount(const window& h, float s, float loose, const weathering_law& law,
+                                                     float production) {
+  const float flat = 1.0f - law.curvature_excess;
+  float rate = 0.0f;
+  if (!(s <= law.talus_slope)) {
+    const float axial_sum = ((h.at(-1, 0) + h.at(0, -1)) + h.at(0, 1)) + h.at(1, 0);
+    const float diagonal_sum = ((h.at(-1, -1) + h.at(-1, 1)) + h.at(1, -1)) + h.at(1, 1);
+    const float convexity = law.inverse_cell_scale * ((h.centre() - axial_sum * convexity_axial_share) -
+                                                      diagonal_sum * convexity_diagonal_share);
+    const float ridge = flat + 1.6f * law.curvature_excess;
+    const float shape = convexity > 0.0f
+                            ? ridge * (1.0f + law.curvature_excess * convexity * (7.0f + 13.0f * law.curvature_excess))
+                            : flat;
+    rate = flat + law.curvature_ramp * (shape * s - flat);
+  }
+  const float damping = larger(1.0f - damping_per_loose_cell * law.inverse_cell_scale * loose, 0.0f);
+  return smaller(damping * production * rate * law.cell_scale * law.erosion_rate, law.cell_scale * s);
+}
+
+// The factor from the gradient to the push of a cell steeper than half the talus slope: (talus / s)^3 above the
+// talus slope, talus / s up to it (so between half the talus slope and the talus slope the push exceeds the
+// gradient and the material moves uphill).
+[[gnu::always_inline]] inline float push_factor(float s, float talus_slope) {
+  const float q = talus_slope / s;
+  return s > talus_slope ? q * q * q : q;
+}
+
+// The sum of a cell's positive weighted drops drop(n) towards its neighbours, in the given order.
+template <typename Order, typename Drop>
+[[gnu::always_inline]] inline float weighted_drop_sum(const Drop& drop) {
+  return Order::sum([&](auto n) __attribute__((always_inline)) { return larger(n.weight * drop(n), 0.0f); });
+}
+
+// The material that reaches column c from its neighbours: each neighbour n with a positive drop sum gives its
+// released amount (its loose material, at most its drop sum) times its weighted drop towards the cell,
+// drop_towards_cell(n), over its drop sum.
+template <typename Drop>
+[[gnu::always_inline]] inline float received_material(const row_triple& descent, const row_triple& loose,
+                                                      std::int64_t c, const Drop& drop_towards_cell) {
+  return columns_first::sum([&](auto n) __attribute__((always_inline)) {
+    const float drops = descent.at(n.dr, c + n.dc);
+    const float released = smaller(loose.at(n.dr, c + n.dc), drops);
+    return drops > 0.0f ? larger(n.weight * drop_towards_cell(n), 0.0f) * released / drops : 0.0f;
+  });
+}
+
+}  // namespace thermal

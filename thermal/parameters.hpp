@@ -1,0 +1,25 @@
+// The thermal simulation's run parameters: the C record of the public header, under the module's name.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "pelorin_terrain.h"
+
+namespace thermal {
+
+using Parameters = ThermalParameters;
+static_assert(sizeof(Parameters) == 44);
+static_assert(offsetof(Parameters, width) == 0 && offsetof(Parameters, height) == 4 &&
+              offsetof(Parameters, duration) == 8 && offsetof(Parameters, erosion_rate) == 12 &&
+              offsetof(Parameters, curvature) == 16 && offsetof(Parameters, talus_angle) == 20 &&
+              offsetof(Parameters, feature_size) == 24 && offsetof(Parameters, world_size) == 28 &&
+              offsetof(Parameters, world_height) == 32 && offsetof(Parameters, sediment_removal) == 36 &&
+              offsetof(Parameters, use_erosion_mask) == 40 && offsetof(Parameters, use_sediment_mask) == 41);
+
+// The size of one cell of a level with the given number of columns, in height units.
+inline float cell_scale(const Parameters& params, std::int32_t columns) {
+  return params.world_size / (static_cast<float>(columns) * params.world_height);
+}
+
+}  // namespace thermal

@@ -1,0 +1,199 @@
+#include "thermal.hpp"
+
+#include <deque>
+#include <memory>
+#include <utility>
+
+#include "frame/grid_buffers.hpp"
+#include "iteration_rows.hpp"
+#include "level_schedule.hpp"
+
+namespace thermal {
+namespace {
+
+using read_grid = sycl::accessor<float, 2, sycl::access_mode::read>;
+using write_grid = sycl::accessor<float, 2, sycl::access_mode::write>;
+using read_write_grid = sycl::accessor<float, 2, sycl::access_mode::read_write>;
+
+template <typename Accessor>
+auto* data_of(const Accessor& grid) {
+  return grid.template get_multi_ptr<sycl::access::decorated::no>().get();
+}
+
+// A mask is wrapped only when its flag asks for it, and never written back: the caller's mask is read only.
+sycl::buffer<float, 2> mask_buffer(const float* mask, bool used, sycl::range<2> range, const sycl::queue& queue) {
+  return used ? make_buffer(const_cast<float*>(mask), range, queue, false) : placeholder_buffer<float, 2>();
+}
+
+// A level's grids as a release pass takes them.
+struct release_access {
+  read_grid heights;
+  read_write_grid sediment;
+  read_write_grid erosion;
+  read_grid erosion_mask;
+  write_grid descent;
+  bool masked;
+
+  release_access(LaplacianLevel& level, sycl::handler& cgh, bool erosion_mask_active)
+      : heights(level.heights, cgh, sycl::read_only),
+        sediment(level.sediment, cgh, sycl::read_write),
+        erosion(level.erosion, cgh, sycl::read_write),
+        erosion_mask(level.erosion_mask, cgh, sycl::read_only),
+        descent(level.descent, cgh, sycl::write_only, sycl::no_init),
+        masked(erosion_mask_active) {}
+
+  release_grids view(float* push_x = nullptr, float* push_y = nullptr) const {
+    const sycl::range<2> range = heights.get_range();
+    return {data_of(heights),
+            data_of(sediment),
+            data_of(erosion),
+            masked ? data_of(erosion_mask) : nullptr,
+            data_of(descent),
+            push_x,
+            push_y,
+            static_cast<std::int64_t>(range[0]),
+            static_cast<std::int64_t>(range[1])};
+  }
+};
+
+// A level's grids as a transfer pass takes them.
+struct transfer_access {
+  read_grid heights;
+  read_grid sediment;
+  read_grid descent;
+  read_grid sediment_mask;
+  write_grid heights_next;
+  write_grid sediment_next;
+  bool masked;
+
+  transfer_access(LaplacianLevel& level, sycl::handler& cgh, bool sediment_mask_active)
+      : heights(level.heights, cgh, sycl::read_only),
+        sediment(level.sediment, cgh, sycl::read_only),
+        descent(level.descent, cgh, sycl::read_only),
+        sediment_mask(level.sediment_mask, cgh, sycl::read_only),
+        heights_next(level.heights_next, cgh, sycl::write_only, sycl::no_init),
+        sediment_next(level.sediment_next, cgh, sycl::write_only, sycl::no_init),
+        masked(sediment_mask_active) {}
+
+  transfer_grids view(const float* push_x = nullptr, const float* push_y = nullptr) const {
+    const sycl::range<2> range = heights.get_range();
+    return {data_of(heights),
+            data_of(sediment),
+            data_of(descent),
+            push_x,
+            push_y,
+            masked ? data_of(sediment_mask) : nullptr,
+            data_of(heights_next),
+            data_of(sediment_next),
+            static_cast<std::int64_t>(range[0]),
+            static_cast<std::int64_t>(range[1])};
+  }
+};
+
+}  // namespace
+
+Thermal::Thermal(sycl::queue& queue, float* heights, float* sediment, float* erosion, const float* erosion_mask,
+                 const float* sediment_mask, const Parameters& params, const Callbacks& callbacks)
+    : ModuleBase(queue, callbacks, module_id::thermal),
+      range(static_cast<std::size_t>(params.height), static_cast<std::size_t>(params.width)),
+      root(make_buffer(heights, range, queue, true), make_buffer(sediment, range, queue, true),
+           make_buffer(erosion, range, queue, true), mask_buffer(erosion_mask, params.use_erosion_mask, range, queue),
+           mask_buffer(sediment_mask, params.use_sediment_mask, range, queue), queue),
+      params(params) {}
+
+void Thermal::process() {
+  const level_schedule schedule = make_level_schedule(params);
+  const auto plan = [&](const LaplacianLevel& level, int index) {
+    plan_work(static_cast<double>(level.range.size()) * static_cast<double>(schedule.iterations(index)));
+  };
+  plan(root, schedule.coarser_levels);
+  std::deque<std::unique_ptr<LaplacianLevel>> levels;
+  LaplacianLevel* finer = &root;
+  for (int depth = 1; depth <= schedule.coarser_levels; ++depth) {
+    levels.push_back(finer->create_subsequent_level(params));
+    finer = levels.back().get();
+    plan(*finer, schedule.coarser_levels - depth);
+  }
+  // Coarsest first; a cancelled run still merges every level back.
+  int index = 0;
+  for (; !levels.empty(); ++index) {
+    LaplacianLevel& level = *levels.back();
+    if (!cancelled) simulation(schedule.iterations(index), level, index);
+    level.reconstruct_previous_level(params);
+    levels.pop_back();
+  }
+  if (!cancelled) simulation(schedule.iterations(index), root, index);
+}
+
+void Thermal::simulation(std::int32_t iterations, LaplacianLevel& level, int level_index) {
+  const iteration_values values(params, level);
+  const iteration_values without_talus = values.without_talus();
+  const talus_schedule schedule(iterations, level_index, level.parent == nullptr);
+  // Scratch of the closing iterations; storage comes with their first use.
+  sycl::buffer<float, 2> push_x(level.range);
+  sycl::buffer<float, 2> push_y(level.range);
+  const double cells = static_cast<double>(level.range.size());
+  std::int32_t done = 0;
+  while (done < iterations) {
+    if (schedule.closing_window(done))
+      closing_iteration(level, push_x, push_y, values);
+    else
+      regular_iteration(level, schedule.talus_on(done) ? values : without_talus);
+    std::swap(level.heights, level.heights_next);
+    std::swap(level.sediment, level.sediment_next);
+    ++done;
+    if (count_work(cells)) break;
+  }
+  // The root's latest state belongs in the grids over the caller's memory, which every exchange moves.
+  if (level.parent == nullptr && done % 2 == 1) {
+    copy_grid(level.heights, level.heights_next);
+    copy_grid(level.sediment, level.sediment_next);
+  }
+}
+
+void Thermal::regular_iteration(LaplacianLevel& level, const iteration_values& values) {
+  const sycl::range<1> rows(level.range[0]);
+  queue.submit([&](sycl::handler& cgh) {
+    const release_access grids(level, cgh, values.erosion_mask_active);
+    const weathering_law law = values.law;
+    const float talus_drop = values.talus_drop;
+    cgh.parallel_for(rows, [=](sycl::id<1> r) { regular_release_row(grids.view(), r[0], law, talus_drop); });
+  });
+  queue.submit([&](sycl::handler& cgh) {
+    const transfer_access grids(level, cgh, values.sediment_mask_active);
+    const float removal = values.sediment_removal;
+    cgh.parallel_for(rows, [=](sycl::id<1> r) { regular_transfer_row(grids.view(), r[0], removal); });
+  });
+}
+
+void Thermal::closing_iteration(LaplacianLevel& level, sycl::buffer<float, 2>& push_x, sycl::buffer<float, 2>& push_y,
+                                const iteration_values& values) {
+  const sycl::range<1> rows(level.range[0]);
+  queue.submit([&](sycl::handler& cgh) {
+    const release_access grids(level, cgh, values.erosion_mask_active);
+    const write_grid pushes_x(push_x, cgh, sycl::write_only, sycl::no_init);
+    const write_grid pushes_y(push_y, cgh, sycl::write_only, sycl::no_init);
+    const weathering_law law = values.law;
+    cgh.parallel_for(
+        rows, [=](sycl::id<1> r) { closing_release_row(grids.view(data_of(pushes_x), data_of(pushes_y)), r[0], law); });
+  });
+  queue.submit([&](sycl::handler& cgh) {
+    const transfer_access grids(level, cgh, values.sediment_mask_active);
+    const read_grid pushes_x(push_x, cgh, sycl::read_only);
+    const read_grid pushes_y(push_y, cgh, sycl::read_only);
+    const float removal = values.sediment_removal;
+    cgh.parallel_for(rows, [=](sycl::id<1> r) {
+      closing_transfer_row(grids.view(data_of(pushes_x), data_of(pushes_y)), r[0], removal);
+    });
+  });
+}
+
+void Thermal::copy_grid(sycl::buffer<float, 2>& from, sycl::buffer<float, 2>& to) {
+  queue.submit([&](sycl::handler& cgh) {
+    const sycl::accessor source{from, cgh, sycl::read_only};
+    const sycl::accessor target{to, cgh, sycl::write_only, sycl::no_init};
+    cgh.parallel_for(from.get_range(), [=](sycl::item<2> cell) { target[cell] = source[cell]; });
+  });
+}
+
+}  // namespace thermal
