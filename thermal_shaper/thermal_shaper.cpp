@@ -1,0 +1,117 @@
+#include "thermal_shaper.hpp"
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <utility>
+
+#include "frame/async_errors.hpp"
+#include "grid_kernels.hpp"
+#include "shaping_schedule.hpp"
+
+namespace thermal_shaper {
+
+namespace {
+
+const Parameters& checked(const Parameters& params) {
+  check_parameters(params);
+  return params;
+}
+
+// The root level over the caller's grids: the mask is read in place (or copied to the device), the heights too,
+// written back when the last handle goes.
+LaplacianLevel make_root(sycl::queue& queue, float* heights, const float* mask, const Parameters& params) {
+  const sycl::range<2> extent(static_cast<std::size_t>(params.height), static_cast<std::size_t>(params.width));
+  // Kernels only read the mask, and it is never written back.
+  usm_ptr<float, 2> mask_grid(extent, queue, const_cast<float*>(mask), false, true);
+  usm_ptr<float, 2> height_grid(extent, queue, heights, true, true);
+  return LaplacianLevel(std::move(height_grid), std::move(mask_grid), nullptr);
+}
+
+}  // namespace
+
+ThermalShaper::ThermalShaper(sycl::queue& queue, float* heights, const float* mask, const Parameters& parameters,
+                             const Callbacks& callbacks)
+    : ModuleBase(queue, callbacks, module_id::thermal_shaper),
+      params(checked(parameters)),
+      queue_ref(queue),
+      root(make_root(queue, heights, mask, params)) {}
+
+void ThermalShaper::process() {
+  const usm_ptr<float, 2> unshaped(root.heights->range, queue_ref);
+  submit_grid_copy(queue_ref, root.heights->data, unshaped->data, root.heights->range);
+  // The heights can be restored only from a copy known to be whole; without one they are left as they came.
+  if (work_failed()) return;
+  try {
+    shape(unshaped, params.strength >= 0.0f);
+  } catch (...) {
+    restore_heights(unshaped);
+    throw;
+  }
+  // The export fails a run whose work posted an asynchronous error: its heights must not come back half shaped.
+  if (work_failed()) restore_heights(unshaped);
+}
+
+bool ThermalShaper::work_failed() {
+  queue_ref.wait();
+  queue_ref.throw_asynchronous();
+  return async_error_flag;
+}
+
+void ThermalShaper::shape(const usm_ptr<float, 2>& unshaped, bool inverted) {
+  if (inverted)
+    invert_heights();
+  else
+    params.strength = -params.strength;
+
+  const pyramid_depth depth = plan_pyramid_depth(depth_ratio(params), params.width, params.height);
+  level_fraction = depth.fraction;
+  std::deque<std::unique_ptr<LaplacianLevel>> levels;
+  LaplacianLevel* coarsest = &root;
+  for (std::int32_t k = 0; k < depth.coarser_levels; ++k) {
+    levels.push_back(coarsest->create_subsequent_level());
+    coarsest = levels.back().get();
+  }
+  pass_budget = rescaled_pass_budget(params.strength, depth.coarser_levels);
+
+  while (!levels.empty()) {
+    LaplacianLevel& level = *levels.back();
+    shape_level(level);
+    level.reconstruct_previous_level(params);
+    levels.pop_back();
+  }
+  shape_level(root);
+  blend_result(unshaped, inverted);
+}
+
+void ThermalShaper::shape_level(LaplacianLevel& level) {
+  if (root.mask->data != nullptr)
+    process_level<true>(level);
+  else
+    process_level<false>(level);
+}
+
+void ThermalShaper::invert_heights() {
+  const std::int32_t columns = params.width;
+  queue_ref.parallel_for(root.heights->range, [=, heights = root.heights->data](sycl::item<2> cell) {
+    const std::int32_t i = cell_index(cell, columns);
+    heights[i] = -heights[i];
+  });
+}
+
+void ThermalShaper::blend_result(const usm_ptr<float, 2>& unshaped, bool inverted) {
+  const std::int32_t columns = params.width;
+  const float blend = params.blend;
+  queue_ref.parallel_for(root.heights->range, [=, heights = root.heights->data,
+                                               before = unshaped->data](sycl::item<2> cell) {
+    const std::int32_t i = cell_index(cell, columns);
+    const float shaped = inverted ? -heights[i] : heights[i];
+    heights[i] = sycl::fma(shaped - before[i], blend, before[i]);
+  });
+}
+
+void ThermalShaper::restore_heights(const usm_ptr<float, 2>& unshaped) {
+  queue_ref.memcpy(root.heights->data, unshaped->data, root.heights->bytes()).wait();
+}
+
+}  // namespace thermal_shaper
