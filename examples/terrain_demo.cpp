@@ -11,11 +11,14 @@
 #include <string_view>
 
 #include "device_session.hpp"
+#include "erosion_demo.hpp"
 #include "filter_demo.hpp"
 #include "fractal_terrain.hpp"
 #include "host_callbacks.hpp"
 #include "png_image.hpp"
 #include "shared_library.hpp"
+#include "thermal_demo.hpp"
+#include "thermal_shaper_demo.hpp"
 
 namespace {
 
@@ -91,6 +94,19 @@ void run(const demo_options& options) {
   write_picture(options.output_folder / "speckled.png", speckled);
   write_picture(options.output_folder / "median_filtered.png",
                 median_filtered(terrain_library, queue.handle(), speckled, 2, 2));
+
+  const eroded_terrain eroded = particle_eroded(terrain_library, queue.handle(), terrain);
+  write_picture(options.output_folder / "eroded.png", eroded.heights);
+  write_picture(options.output_folder / "erosion_flow.png", eroded.flow);
+  write_picture(options.output_folder / "erosion_deposition.png", eroded.deposition);
+  write_picture(options.output_folder / "erosion_removed.png", eroded.erosion);
+  write_picture(options.output_folder / "thermally_shaped.png",
+                thermally_shaped(terrain_library, queue.handle(), terrain));
+
+  const weathered_terrain weathered = thermally_eroded(terrain_library, queue.handle(), terrain);
+  write_picture(options.output_folder / "thermal_heights.png", weathered.heights);
+  write_picture(options.output_folder / "thermal_sediment.png", weathered.sediment);
+  write_picture(options.output_folder / "thermal_erosion.png", weathered.erosion);
 }
 
 }  // namespace

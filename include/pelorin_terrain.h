@@ -81,6 +81,85 @@ typedef struct MedianFilterParameters {
    failure (2 when device memory ran out); on failure before the first pass the grid is untouched. */
 PELORIN_API RunStatus MedianFilter(PelorinQueue* queue, float* grid, const MedianFilterParameters* parameters);
 
+/* Particle erosion over a Laplacian pyramid. A grid value of 1 is height_scale world units high; the grid's
+   width is terrain_size world units wide. Angles are in degrees. */
+typedef struct ParallelErosionParameters {
+  int32_t width;            /* columns of every grid */
+  int32_t height;           /* rows of every grid */
+  float terrain_size;
+  float height_scale;
+  float feature_size;       /* world length of the largest features shaped; sets the number of levels */
+  float reserved20;         /* not read */
+  float iterations;         /* particle iterations per level, before the level's weight */
+  uint32_t reserved28;      /* not read */
+  int32_t seed;
+  float erosion_strength;
+  float reserved40;         /* not read */
+  float shape_strength;     /* shaping after every iteration when above 0 */
+  float shape_factor;
+  float shape_scale;        /* relative size below which shaping fades; 0 for no fading */
+  float slope_factor;
+  float slope_limit_angle;
+  float flat_deposition;
+  float flat_angle;
+  float band_deposition;
+  float band_angle;
+  float capacity_blend;
+} ParallelErosionParameters;
+
+/* Erodes heights in place and fills flow (min(1, visits / 1000)), deposition and erosion; all grids are
+   height x width floats, row-major. spawn_density (optional) is the chance that a particle is kept where it
+   spawns; unused is never read. Returns 0, 1 when the host cancelled, 2 when device memory is short, 3 on bad
+   arguments or any other failure. */
+PELORIN_API RunStatus ParallelErosionSimulation(PelorinQueue* queue, float* heights, const float* spawn_density,
+                                                float* flow, float* deposition, void* unused, float* erosion,
+                                                const ParallelErosionParameters* parameters,
+                                                const Callbacks* callbacks);
+
+/* Thermal shaping of a heightfield over a Laplacian pyramid, in place. */
+typedef struct ThermalShaperParameters {
+  int32_t width;        /* columns of every grid */
+  int32_t height;       /* rows of every grid; width x height must be below 2^31 */
+  float scale;          /* non-zero; the pyramid has about log2(width x level_span / scale) levels */
+  float slope_divisor;  /* non-zero; a level's slopes are scaled by its columns x scale / slope_divisor */
+  float level_span;
+  float blend;          /* 0 returns the input, 1 the fully shaped heights */
+  float strength;       /* zero or positive fills valleys and cuts peaks; negative wears down ridges and fills pits */
+  float detail_gain;    /* gain of each finer level's detail when a coarser level is merged back */
+} ThermalShaperParameters;
+
+/* Reshapes heights (height x width floats, row-major) in place; mask (optional, same size, read only) weights
+   the lowering per cell. Every float parameter must be finite. Returns 0, 2 when device memory is short, 3 on
+   bad arguments or any other failure; on failure the heights are left as they came. */
+PELORIN_API RunStatus ThermalShaper_Process(PelorinQueue* queue, float* heights, const float* mask,
+                                            const ThermalShaperParameters* parameters, const Callbacks* callbacks);
+
+/* Thermal erosion over a Laplacian pyramid: material weathers off slopes steeper than the talus angle and slides
+   downhill. All grids are height x width floats, row-major. */
+typedef struct ThermalParameters {
+  int32_t width;            /* columns of every grid */
+  int32_t height;           /* rows of every grid */
+  float duration;           /* 1 runs 2560 iterations on the coarsest levels; finite and positive */
+  float erosion_rate;
+  float curvature;          /* 0 weathers uniformly, 0.25 by slope, 1 by slope and convexity */
+  float talus_angle;        /* degrees */
+  float feature_size;       /* world length that sets the number of levels */
+  float world_size;         /* world width of the grid; finite and positive */
+  float world_height;       /* world height of a grid value of 1; finite and positive */
+  float sediment_removal;   /* fraction of arriving loose material that is lost */
+  bool use_erosion_mask;
+  bool use_sediment_mask;
+} ThermalParameters;
+
+/* Erodes heights in place and fills sediment (the loose layer) and erosion (the weathered amount); their input
+   contents are ignored. erosion_mask and sediment_mask are optional (null), read only, and used only when their
+   flag is set. Returns 0, 1 when the host cancelled (the partial result is written), 2 when device memory is
+   short, 3 on bad arguments (null queue, grid, record or callbacks, a size below 1, a duration, world size or
+   world height that is not finite and positive) or any other failure. */
+PELORIN_API RunStatus ThermalSimulation(PelorinQueue* queue, float* heights, float* sediment, float* erosion,
+                                        const float* erosion_mask, const float* sediment_mask,
+                                        const ThermalParameters* parameters, const Callbacks* callbacks);
+
 #ifdef __cplusplus
 }
 #endif
