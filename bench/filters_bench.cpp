@@ -76,14 +76,22 @@ std::vector<float> noise_grid(std::size_t n) {
 }
 
 // One pass at radius 8 over 1024 x 1024; per cell, on the given number of threads (0: all), over a ramp
-// (range(1) == 0) or noise.
+// (range(1) == 0), noise (1) or noise already filtered three times (2: smooth windows, whose values crowd into
+// few of the value buckets). Every pass filters the same input.
 void BM_MedianFilter(benchmark::State& state) {
   constexpr std::uint32_t size = 1024;
   sycl::queue q = cpu_queue();
   const int all = omp_get_max_threads();
+  std::vector<float> input = state.range(1) == 0 ? ramp_grid(size) : noise_grid(size);
+  if (state.range(1) == 2) median_filter::filter<256>(q, input.data(), {size, 8, 3});
   omp_set_num_threads(state.range(0) == 0 ? all : static_cast<int>(state.range(0)));
-  std::vector<float> grid = state.range(1) == 0 ? ramp_grid(size) : noise_grid(size);
-  for (auto _ : state) median_filter::filter<256>(q, grid.data(), {size, 8, 1});
+  std::vector<float> grid(input.size());
+  for (auto _ : state) {
+    state.PauseTiming();
+    grid = input;
+    state.ResumeTiming();
+    median_filter::filter<256>(q, grid.data(), {size, 8, 1});
+  }
   omp_set_num_threads(all);
   state.counters["per_cell"] = benchmark::Counter(static_cast<double>(state.iterations()) * size * size,
                                                   benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
@@ -94,6 +102,6 @@ void BM_MedianFilter(benchmark::State& state) {
 BENCHMARK(BM_CopyBandwidth)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_MagicHalving)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_FourPassBlur)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_MedianFilter)->ArgsProduct({{1, 0}, {0, 1}})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_MedianFilter)->ArgsProduct({{1, 0}, {0, 1, 2}})->Unit(benchmark::kMillisecond)->UseRealTime();
 
 BENCHMARK_MAIN();

@@ -1,11 +1,10 @@
 // A whole particle erosion run of a 1024 x 1024 fractal terrain, on one thread and on all cores.
 #include <benchmark/benchmark.h>
-#include <omp.h>
 
 #include <vector>
 
+#include "bench_support.hpp"
 #include "examples/fractal_terrain.hpp"
-#include "frame/async_errors.hpp"
 #include "frame/queues.hpp"
 #include "pelorin_terrain.h"
 
@@ -43,9 +42,8 @@ Callbacks quiet_callbacks() {
 
 // Argument: the thread count, 0 for all.
 void BM_ParticleErosion(benchmark::State& state) {
-  const int all = omp_get_max_threads();
-  omp_set_num_threads(state.range(0) == 0 ? all : static_cast<int>(state.range(0)));
-  sycl::queue queue(sycl::cpu_selector_v, queue_async_handler{}, sycl::property::queue::in_order{});
+  const thread_count threads(state);
+  sycl::queue queue = cpu_queue();
   const ParallelErosionParameters params = run_parameters();
   const Callbacks callbacks = quiet_callbacks();
   const float_grid terrain = fractal_terrain(side, 3);
@@ -59,8 +57,7 @@ void BM_ParticleErosion(benchmark::State& state) {
                                                        &callbacks);
     if (status != RUN_FINISHED) state.SkipWithError("the run failed");
   }
-  omp_set_num_threads(all);
-  state.SetLabel(std::to_string(state.range(0) == 0 ? all : state.range(0)) + " threads");
+  state.SetLabel(std::to_string(threads.threads(state)) + " threads");
 }
 BENCHMARK(BM_ParticleErosion)->Arg(1)->Arg(0)->Unit(benchmark::kSecond)->UseRealTime();
 

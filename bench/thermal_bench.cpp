@@ -2,13 +2,12 @@
 // the bound of its memory traffic measured in the same run: a pair of plain passes over the same grids that moves
 // the bytes of one iteration (44 per cell) and does no arithmetic worth the name.
 #include <benchmark/benchmark.h>
-#include <omp.h>
 
 #include <cmath>
 #include <cstdint>
 #include <vector>
 
-#include "frame/async_errors.hpp"
+#include "bench_support.hpp"
 #include "frame/callbacks.hpp"
 #include "frame/queues.hpp"
 #include "pelorin_terrain.h"
@@ -20,21 +19,6 @@ constexpr std::size_t cells = std::size_t{side} * side;
 constexpr double bytes_per_cell_iteration = 44.0;  // release: 3 grids read, 3 written; transfer: 3 read, 2 written
 constexpr int single_level_iterations = 100;
 
-sycl::queue cpu_queue() {
-  return sycl::queue(sycl::cpu_selector_v, queue_async_handler{}, sycl::property::queue::in_order{});
-}
-
-// Runs the benchmark's body on the argument's number of threads (0: all).
-class thread_count {
- public:
-  explicit thread_count(const benchmark::State& state) : all_(omp_get_max_threads()) {
-    omp_set_num_threads(state.range(0) == 0 ? all_ : static_cast<int>(state.range(0)));
-  }
-  ~thread_count() { omp_set_num_threads(all_); }
-
- private:
-  int all_;
-};
 
 std::vector<float> terrain() {
   std::vector<float> heights(cells);

@@ -1,14 +1,13 @@
 // The thermal shaper: its pass kernel in cells per second and a 2048 x 2048 run in seconds, each on one thread
 // (argument 1) and on all cores (argument 0); and its slope response against the same with powf.
 #include <benchmark/benchmark.h>
-#include <omp.h>
 
 #include <cmath>
 #include <cstdint>
 #include <vector>
 
 #include "../examples/fractal_terrain.hpp"
-#include "frame/async_errors.hpp"
+#include "bench_support.hpp"
 #include "frame/callbacks.hpp"
 #include "frame/queues.hpp"
 #include "pelorin_terrain.h"
@@ -22,24 +21,9 @@ constexpr std::int32_t side = 2048;
 // whose heights span 0 to 1 around the response's midpoint.
 constexpr ThermalShaperParameters example_parameters{side, side, 1000.0f, 512.0f, 100.0f, 1.0f, 1.0f, 1.0f};
 
-sycl::queue cpu_queue() {
-  return sycl::queue(sycl::cpu_selector_v, queue_async_handler{}, sycl::property::queue::in_order{});
-}
-
-// Runs the benchmark on state.range(0) threads, all for 0.
-class benchmark_threads {
- public:
-  explicit benchmark_threads(const benchmark::State& state) : all_(omp_get_max_threads()) {
-    omp_set_num_threads(state.range(0) == 0 ? all_ : static_cast<int>(state.range(0)));
-  }
-  ~benchmark_threads() { omp_set_num_threads(all_); }
-
- private:
-  int all_;
-};
 
 void BM_ShapingPass(benchmark::State& state) {
-  const benchmark_threads threads(state);
+  const thread_count threads(state);
   sycl::queue q = cpu_queue();
   const float_grid terrain = fractal_terrain(side, 1);
   std::vector<float> shaped(terrain.cells.size());
@@ -54,7 +38,7 @@ void BM_ShapingPass(benchmark::State& state) {
 }
 
 void BM_ThermalShaperRun(benchmark::State& state) {
-  const benchmark_threads threads(state);
+  const thread_count threads(state);
   sycl::queue q = cpu_queue();
   const float_grid terrain = fractal_terrain(side, 1);
   std::vector<float> heights;
