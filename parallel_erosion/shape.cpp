@@ -1,6 +1,9 @@
 // The shaping step that ends every iteration of a level.
+#include <cstdint>
+
 #include "parallel_erosion.hpp"
 #include "shaping.hpp"
+#include "stencils/neighbourhood.hpp"
 
 namespace parallel_erosion {
 
@@ -9,8 +12,8 @@ namespace {
 constexpr float mask_per_visit = 0.25f;  // four visits give a cell the full mask
 
 template <typename Accessor>
-auto cells_of(const Accessor& grid) {
-  return [&grid](std::size_t row, std::size_t column) { return grid[row][column]; };
+auto* cells_of(const Accessor& grid) {
+  return grid.template get_multi_ptr<sycl::access::decorated::no>().get();
 }
 
 }  // namespace
@@ -46,20 +49,28 @@ void ParallelErosion::shape(sycl::buffer<float, 2>& heights, sycl::buffer<float,
         return 0;
       }
     }();
-    cgh.parallel_for(range, [=](sycl::id<2> cell) {
-      const std::size_t r = cell[0], c = cell[1];
-      const neighbourhood at(r, c, range[0], range[1]);
-      const neighbour_heights n(cells_of(terrain), r, c, at);
-      float change = shaping_change(n, constants);
-      if constexpr (WithSpawnDensity) {
-        const float m = spread_mask(cells_of(mask.first), n, r, c, at, constants.cell_ratio);
-        mask.second[cell] = m;
-        change = strength * m * change;
-      } else {
-        change = strength * change;
-      }
-      delta[cell] = change;
-      removed[cell] = removed[cell] + change;
+    const std::int64_t rows = static_cast<std::int64_t>(range[0]), columns = static_cast<std::int64_t>(range[1]);
+    cgh.parallel_for(sycl::range<1>(range[0]), [=](sycl::id<1> row) {
+      const std::int64_t r = static_cast<std::int64_t>(row[0]);
+      const stencils::clamped_rows terrain_rows(cells_of(terrain), r, rows, columns);
+      float* const delta_row = cells_of(delta) + r * columns;
+      float* const removed_row = cells_of(removed) + r * columns;
+      const auto cell = [&](std::int64_t c, std::int64_t left, std::int64_t right, auto)
+                            __attribute__((always_inline)) {
+        const stencils::window z = stencils::window_at(terrain_rows, left, c, right);
+        float change = shaping_change(z, constants);
+        if constexpr (WithSpawnDensity) {
+          const stencils::clamped_rows mask_rows(cells_of(mask.first), r, rows, columns);
+          const float spread = spread_mask(stencils::window_at(mask_rows, left, c, right), z, constants.cell_ratio);
+          cells_of(mask.second)[r * columns + c] = spread;
+          change = strength * spread * change;
+        } else {
+          change = strength * change;
+        }
+        delta_row[c] = change;
+        removed_row[c] = removed_row[c] + change;
+      };
+      stencils::for_each_cell_in_row(r, rows, columns, cell);
     });
   });
 

@@ -6,7 +6,12 @@
 #include <cstdint>
 #include <sycl/sycl.hpp>
 
+#include "stencils/neighbourhood.hpp"
+
 namespace thermal {
+
+using stencils::clamped_rows;
+using stencils::window;
 
 // The float nearest 0.7071, slightly below 1/sqrt(2): the weight of a diagonal neighbour's drop.
 inline constexpr float diagonal_weight = 0.7071f;
@@ -65,36 +70,6 @@ using rows_first = neighbour_order<neighbour<-1, -1>, neighbour<-1, 0>, neighbou
 // Column by column: NW, W, SW, N, S, NE, E, SE.
 using columns_first = neighbour_order<neighbour<-1, -1>, neighbour<0, -1>, neighbour<1, -1>, neighbour<-1, 0>,
                                       neighbour<1, 0>, neighbour<-1, 1>, neighbour<0, 1>, neighbour<1, 1>>;
-
-// Row r of a row-major grid and the rows above and below it, clamped at the grid's top and bottom.
-struct row_triple {
-  const float* up;
-  const float* mid;
-  const float* down;
-
-  row_triple(const float* grid, std::int64_t r, std::int64_t rows, std::int64_t columns)
-      : up(grid + (r > 0 ? r - 1 : 0) * columns),
-        mid(grid + r * columns),
-        down(grid + (r + 1 < rows ? r + 1 : r) * columns) {}
-
-  float at(int dr, std::int64_t c) const { return dr < 0 ? up[c] : dr > 0 ? down[c] : mid[c]; }
-};
-
-// The values of a cell and its eight neighbours.
-struct window {
-  float v[3][3];
-
-  float at(int dr, int dc) const { return v[dr + 1][dc + 1]; }
-  float centre() const { return v[1][1]; }
-};
-
-// The window of column c whose neighbouring columns are left and right.
-[[gnu::always_inline]] inline window window_at(const row_triple& grid, std::int64_t left, std::int64_t c,
-                                               std::int64_t right) {
-  return {{{grid.up[left], grid.up[c], grid.up[right]},
-           {grid.mid[left], grid.mid[c], grid.mid[right]},
-           {grid.down[left], grid.down[c], grid.down[right]}}};
-}
 
 // The window with each neighbour outside the grid replaced by the centre, whose drop is 0: drop sums over it
 // leave out the missing neighbours.
@@ -178,7 +153,7 @@ template <typename Order, typename Drop>
 // released amount (its loose material, at most its drop sum) times its weighted drop towards the cell,
 // drop_towards_cell(n), over its drop sum.
 template <typename Drop>
-[[gnu::always_inline]] inline float received_material(const row_triple& descent, const row_triple& loose,
+[[gnu::always_inline]] inline float received_material(const clamped_rows& descent, const clamped_rows& loose,
                                                       std::int64_t c, const Drop& drop_towards_cell) {
   return columns_first::sum([&](auto n) __attribute__((always_inline)) {
     const float drops = descent.at(n.dr, c + n.dc);

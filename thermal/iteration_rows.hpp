@@ -3,9 +3,7 @@
 // is computed alike whoever runs it, so results do not depend on the number of threads.
 #pragma once
 
-#include <algorithm>
 #include <cstdint>
-#include <type_traits>
 
 #include "cell_rules.hpp"
 
@@ -39,35 +37,6 @@ struct transfer_grids {
   std::int64_t columns;
 };
 
-// The grids never overlap; the checks that tell the vectoriser so are cheap next to a row. Sanitizer builds
-// cannot vectorise the loop, so they do not ask.
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define THERMAL_VECTORISED_LOOP
-#endif
-#endif
-#ifndef THERMAL_VECTORISED_LOOP
-#define THERMAL_VECTORISED_LOOP _Pragma("clang loop vectorize(enable)")
-#endif
-
-// Calls cell(c, left, right, interior) for every column c of row r, with the neighbouring columns clamped to the
-// grid. interior is std::true_type for the cells off the outermost ring, which run as one vector loop.
-template <typename Cell>
-[[gnu::always_inline]] inline void for_each_cell_in_row(std::int64_t r, std::int64_t rows, std::int64_t columns,
-                                                        const Cell& cell) {
-  const auto ring_cell = [&](std::int64_t c) __attribute__((always_inline)) {
-    cell(c, std::max<std::int64_t>(c, 1) - 1, std::min(c + 1, columns - 1), std::false_type{});
-  };
-  if (r == 0 || r == rows - 1 || columns < 3) {
-    for (std::int64_t c = 0; c < columns; ++c) ring_cell(c);
-    return;
-  }
-  ring_cell(0);
-  THERMAL_VECTORISED_LOOP
-  for (std::int64_t c = 1; c < columns - 1; ++c) cell(c, c - 1, c + 1, std::true_type{});
-  ring_cell(columns - 1);
-}
-
 // The row of an optional per-cell factor; a row without one reads 1 everywhere. The two are different types, so
 // that a loop over cells without a factor never loads from the missing grid.
 struct factor_row {
@@ -92,15 +61,15 @@ template <typename Body>
 template <typename Drops>
 [[gnu::always_inline]] inline void release_row(const release_grids& g, std::int64_t r, const weathering_law& law,
                                                float production, const Drops& drops) {
-  const row_triple heights(g.heights, r, g.rows, g.columns);
+  const clamped_rows heights(g.heights, r, g.rows, g.columns);
   float* sediment_row = g.sediment + r * g.columns;
   float* erosion_row = g.erosion + r * g.columns;
   with_factor_row(
       g.erosion_mask, r * g.columns, [&](auto mask) __attribute__((always_inline)) {
-        for_each_cell_in_row(
+        stencils::for_each_cell_in_row(
             r, g.rows, g.columns,
             [=](std::int64_t c, std::int64_t left, std::int64_t right, auto interior) __attribute__((always_inline)) {
-              const window h = window_at(heights, left, c, right);
+              const window h = stencils::window_at(heights, left, c, right);
               const slope_sample sample = slope_at(h);
               const float s = law.inverse_cell_scale * sample.slope;
               const float loose = sediment_row[c];
@@ -162,25 +131,25 @@ inline void closing_release_row(const release_grids& g, std::int64_t r, const we
 template <typename DropTowards>
 inline void transfer_row(const transfer_grids& g, std::int64_t r, float sediment_removal, float step,
                          const DropTowards& drop_towards) {
-  const row_triple heights(g.heights, r, g.rows, g.columns);
-  const row_triple sediment(g.sediment, r, g.rows, g.columns);
-  const row_triple descent(g.descent, r, g.rows, g.columns);
+  const clamped_rows heights(g.heights, r, g.rows, g.columns);
+  const clamped_rows sediment(g.sediment, r, g.rows, g.columns);
+  const clamped_rows descent(g.descent, r, g.rows, g.columns);
   const std::int64_t row = r * g.columns;
   float* heights_next_row = g.heights_next + row;
   float* sediment_next_row = g.sediment_next + row;
   with_factor_row(
       g.sediment_mask, row, [&](auto mask) __attribute__((always_inline)) {
-        for_each_cell_in_row(
+        stencils::for_each_cell_in_row(
             r, g.rows,
             g.columns, [=](std::int64_t c, std::int64_t, std::int64_t, auto interior) __attribute__((always_inline)) {
-              const float h = heights.mid[c];
-              const float loose = sediment.mid[c];
+              const float h = heights.row[c];
+              const float loose = sediment.row[c];
               float inflow = 0.0f;
               if constexpr (decltype(interior)::value)
                 inflow = received_material(
                     descent, sediment,
                     c, [&](auto n) __attribute__((always_inline)) { return drop_towards(heights, c, n, h); });
-              const float balance = -smaller(loose, descent.mid[c]) + (1.0f - sediment_removal * mask.at(c)) * inflow;
+              const float balance = -smaller(loose, descent.row[c]) + (1.0f - sediment_removal * mask.at(c)) * inflow;
               heights_next_row[c] = h + step * balance;
               sediment_next_row[c] = loose + step * balance;
             });
@@ -190,17 +159,17 @@ inline void transfer_row(const transfer_grids& g, std::int64_t r, float sediment
 inline void regular_transfer_row(const transfer_grids& g, std::int64_t r, float sediment_removal) {
   transfer_row(
       g, r, sediment_removal, regular_step,
-      [](const row_triple& heights, std::int64_t c, auto n, float h)
+      [](const clamped_rows& heights, std::int64_t c, auto n, float h)
           __attribute__((always_inline)) { return heights.at(n.dr, c + n.dc) - h; });
 }
 
 // The closing transfer recomputes the drops of the neighbours' release: their own push corrects them.
 inline void closing_transfer_row(const transfer_grids& g, std::int64_t r, float sediment_removal) {
-  const row_triple push_x(g.push_x, r, g.rows, g.columns);
-  const row_triple push_y(g.push_y, r, g.rows, g.columns);
+  const clamped_rows push_x(g.push_x, r, g.rows, g.columns);
+  const clamped_rows push_y(g.push_y, r, g.rows, g.columns);
   transfer_row(
       g, r, sediment_removal,
-      closing_step, [=](const row_triple& heights, std::int64_t c, auto n, float h) __attribute__((always_inline)) {
+      closing_step, [=](const clamped_rows& heights, std::int64_t c, auto n, float h) __attribute__((always_inline)) {
         return ((heights.at(n.dr, c + n.dc) - h) - static_cast<float>(n.dc) * push_x.at(n.dr, c + n.dc)) -
                static_cast<float>(n.dr) * push_y.at(n.dr, c + n.dc);
       });

@@ -9,20 +9,9 @@
 
 #include "fractional_power.hpp"
 #include "shaping_schedule.hpp"
+#include "stencils/neighbourhood.hpp"
 
 namespace thermal_shaper {
-
-// A cell and its eight neighbours; n is the row above.
-struct neighbourhood {
-  float nw, n, ne, w, centre, e, sw, s, se;
-};
-
-// Column x of the rows above, at and below a cell, with neighbour columns left and right that the caller has
-// clamped into the grid.
-inline neighbourhood neighbourhood_at(const float* above, const float* row, const float* below, std::int32_t left,
-                                      std::int32_t x, std::int32_t right) {
-  return {above[left], above[x], above[right], row[left], row[x], row[right], below[left], below[x], below[right]};
-}
 
 // What every cell of one pass uses.
 struct pass_constants {
@@ -62,42 +51,36 @@ inline float slope_response(float slope) {
 // The cell's height after the pass; mask weighs the lowering when Masked. Inlined into every call, so that the
 // row loop vectorises.
 template <bool Masked>
-[[gnu::always_inline]] inline float shaped_height(const neighbourhood& z, const pass_constants& k, float mask) {
-  const float gx = scharr_corner * ((z.ne - (z.nw + z.sw)) + z.se) + scharr_edge * (z.e - z.w);
-  const float gy = scharr_corner * ((z.ne + z.nw) - (z.se + z.sw)) + scharr_edge * (z.n - z.s);
+[[gnu::always_inline]] inline float shaped_height(const stencils::window& z, const pass_constants& k, float mask) {
+  const float gx = scharr_corner * ((z.ne() - (z.nw() + z.sw())) + z.se()) + scharr_edge * (z.e() - z.w());
+  const float gy = scharr_corner * ((z.ne() + z.nw()) - (z.se() + z.sw())) + scharr_edge * (z.n() - z.s());
   const float px = k.slope_x * gx;
   const float py = k.slope_y * gy;
   const float slope = sycl::sqrt(px * px + py * py);
-  const float convexity = (z.centre - edge_convexity_weight * (((z.w + z.n) + z.e) + z.s)) -
-                          diagonal_convexity_weight * ((z.se + z.sw) + (z.ne + z.nw));
+  const float convexity = (z.centre() - edge_convexity_weight * (((z.w() + z.n()) + z.e()) + z.s())) -
+                          diagonal_convexity_weight * ((z.se() + z.sw()) + (z.ne() + z.nw()));
   const float demand = std::max(slope + k.convexity * convexity, 0.0f);
   float lowering = (slope_response(slope) * -demand) * k.weight;
   if constexpr (Masked) lowering *= mask;
-  const float h = z.centre;
-  const float diagonal_drop = std::max(std::max(h - z.nw, h - z.ne), std::max(h - z.sw, h - z.se));
-  const float edge_drop = std::max(std::max(h - z.n, h - z.w), std::max(h - z.e, h - z.s));
+  const float h = z.centre();
+  const float diagonal_drop = std::max(std::max(h - z.nw(), h - z.ne()), std::max(h - z.sw(), h - z.se()));
+  const float edge_drop = std::max(std::max(h - z.n(), h - z.w()), std::max(h - z.e(), h - z.s()));
   const float steepest_drop = std::max(diagonal_distance_weight * diagonal_drop, edge_drop);
   return h + std::max(lowering, steepest_drop * k.negative_slope) * k.per_height;
 }
 
 // Row y of a pass from z (rows x columns, row-major) into out; mask (same size) is read only when Masked. Border
-// cells see their own row or column where a neighbour is missing; the interior reads its neighbours unclamped,
-// so that loop vectorises.
+// cells see their own row or column where a neighbour is missing.
 template <bool Masked>
 inline void shape_row(const float* z, float* out, const float* mask, std::int32_t rows, std::int32_t columns,
                       std::int32_t y, const pass_constants& k) {
-  const float* above = z + std::max(y - 1, 0) * columns;
-  const float* row = z + y * columns;
-  const float* below = z + std::min(y + 1, rows - 1) * columns;
-  const float* mask_row = Masked ? mask + y * columns : nullptr;
-  float* out_row = out + y * columns;
-  const auto cell = [&](std::int32_t left, std::int32_t x, std::int32_t right) __attribute__((always_inline)) {
-    out_row[x] = shaped_height<Masked>(neighbourhood_at(above, row, below, left, x, right), k,
-                                       Masked ? mask_row[x] : 1.0f);
+  const stencils::clamped_rows heights(z, y, rows, columns);
+  const float* mask_row = Masked ? mask + std::int64_t{y} * columns : nullptr;
+  float* out_row = out + std::int64_t{y} * columns;
+  const auto cell = [&](std::int64_t x, std::int64_t left, std::int64_t right, auto) __attribute__((always_inline)) {
+    out_row[x] = shaped_height<Masked>(stencils::window_at(heights, left, x, right), k, Masked ? mask_row[x] : 1.0f);
   };
-  cell(0, 0, std::min(1, columns - 1));
-  for (std::int32_t x = 1; x < columns - 1; ++x) cell(x - 1, x, x + 1);
-  if (columns > 1) cell(columns - 2, columns - 1, columns - 1);
+  stencils::for_each_cell_in_row(y, rows, columns, cell);
 }
 
 // Submits one pass over a rows x columns grid from in to out, a work-item per row; returns without waiting.

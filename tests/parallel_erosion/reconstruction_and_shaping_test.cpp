@@ -1,12 +1,14 @@
 // The per-cell rules of the pyramid merge and of the shaping step, and the upsampling taps they read.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <numeric>
 #include <vector>
 
 #include "parallel_erosion/reconstruction.hpp"
 #include "parallel_erosion/shaping.hpp"
 #include "resampling/upsample.hpp"
+#include "stencils/neighbourhood.hpp"
 
 namespace parallel_erosion {
 namespace {
@@ -57,13 +59,15 @@ TEST(UpsampleTapsTest, NeighboursAndCentresStayInsideTheCoarseGrid) {
 }
 
 // The shaping change of every cell of a grid, unscaled.
-std::vector<float> shaping_changes(const std::vector<float>& heights, std::size_t rows, std::size_t columns,
+std::vector<float> shaping_changes(const std::vector<float>& heights, std::int64_t rows, std::int64_t columns,
                                    const shaping_constants& k) {
   std::vector<float> changes(heights.size());
-  const auto read = [&](std::size_t r, std::size_t c) { return heights[r * columns + c]; };
-  for (std::size_t r = 0; r < rows; ++r)
-    for (std::size_t c = 0; c < columns; ++c)
-      changes[r * columns + c] = shaping_change(neighbour_heights(read, r, c, neighbourhood(r, c, rows, columns)), k);
+  for (std::int64_t r = 0; r < rows; ++r) {
+    const stencils::clamped_rows z(heights.data(), r, rows, columns);
+    stencils::for_each_cell_in_row(r, rows, columns, [&](std::int64_t c, std::int64_t left, std::int64_t right, auto) {
+      changes[r * columns + c] = shaping_change(stencils::window_at(z, left, c, right), k);
+    });
+  }
   return changes;
 }
 
@@ -102,13 +106,14 @@ TEST(ShapingTest, TheMaskSpreadsOnlyUpStrictlySteeperSlopes) {
   constexpr float ratio = 2.0f;
   std::vector<float> heights = {1.0f, 1.0f - mask_drop_edge * ratio, 0.0f, 0.0f};
   const std::vector<float> mask = {0.0f, 0.6f, 0.9f, 0.0f};
-  const auto h = [&](std::size_t r, std::size_t c) { return heights[r * 2 + c]; };
-  const auto m = [&](std::size_t r, std::size_t c) { return mask[r * 2 + c]; };
-  const neighbourhood at(0, 0, 2, 2);
+  // The window of the top left cell of a 2 x 2 grid: its clamped neighbours are itself and the three others.
+  const auto top_left = [](const std::vector<float>& grid) {
+    return stencils::window_at(stencils::clamped_rows(grid.data(), 0, 2, 2), 0, 0, 1);
+  };
   heights[2] = 1.0f - mask_drop_edge * ratio - 0.01f;
-  EXPECT_EQ(spread_mask(m, neighbour_heights(h, 0, 0, at), 0, 0, at, ratio), 0.9f);
+  EXPECT_EQ(spread_mask(top_left(mask), top_left(heights), ratio), 0.9f);
   heights[2] = 1.0f;  // the down neighbour no lower: only the right one, at the threshold, which does not count
-  EXPECT_EQ(spread_mask(m, neighbour_heights(h, 0, 0, at), 0, 0, at, ratio), 0.0f);
+  EXPECT_EQ(spread_mask(top_left(mask), top_left(heights), ratio), 0.0f);
 }
 
 }  // namespace
