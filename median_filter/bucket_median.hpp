@@ -9,10 +9,12 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 #include <sycl/sycl.hpp>
 
+#include "bucket_scan.hpp"
 #include "selection.hpp"
 
 namespace median_filter::detail {
@@ -26,13 +28,16 @@ inline std::uint32_t ordered_key(float value) {
   return (bits & 0x80000000u) != 0 ? ~bits : bits | 0x80000000u;
 }
 
-// The number of bounds not above the value's key: buckets follow the order of the values.
-inline std::uint8_t bucket_of(float value, const bucket_bounds& bounds) {
-  const std::uint32_t key = ordered_key(value);
-  std::uint32_t low = 0;
+// For each of Count values, the number of bounds not above its key: buckets follow the order of the values.
+// Binary searches without branches (they read at most bounds[254]), as neighbouring values of noisy grids fall
+// anywhere; several at once overlap their loads.
+template <int Count>
+inline void buckets_of(const float* values, const bucket_bounds& bounds, std::uint8_t* ids) {
+  std::uint32_t key[Count], low[Count] = {};
+  for (int c = 0; c < Count; ++c) key[c] = ordered_key(values[c]);
   for (std::uint32_t step = 128; step > 0; step >>= 1)
-    if (low + step - 1 < bounds.size() && bounds[low + step - 1] <= key) low += step;
-  return static_cast<std::uint8_t>(low);
+    for (int c = 0; c < Count; ++c) low[c] += bounds[low[c] + step - 1] <= key[c] ? step : 0;
+  for (int c = 0; c < Count; ++c) ids[c] = static_cast<std::uint8_t>(low[c]);
 }
 
 // Whether the grid allows selection by value: no NaN, not both zeros, nothing at or above the padding.
@@ -79,46 +84,71 @@ struct window_rows {
   std::int32_t r;
   std::array<std::int32_t, 17> half_width;  // by dy + r
 
-  // Per row, 1 for the columns -8 .. 8 that the row covers, so that every row is tested over the same length.
-  std::array<std::array<std::uint8_t, 17>, 17> covers;
+  // Per row, bit dx + 8 set for the columns -8 .. 8 that the row covers, so that every row is tested over the
+  // same length.
+  std::array<std::uint32_t, 17> covers;
 
   explicit window_rows(std::int32_t radius) : r(radius), half_width{}, covers{} {
     for (std::int32_t dy = -r; dy <= r; ++dy) {
       std::int32_t w = 0;
       while ((w + 1) * (w + 1) + dy * dy <= r * r + 2) ++w;
       half_width[dy + r] = w;
-      for (std::int32_t dx = -w; dx <= w; ++dx) covers[dy + r][dx + 8] = 1;
+      covers[dy + r] = ((1u << (2 * w + 1)) - 1) << (8 - w);
     }
   }
 };
 
-// One median pass over a size x size grid. A work-item per row slides its window along the row, keeping the
-// window's count per bucket; the three middle ranks lie in a few buckets, whose members are the candidates.
+// One median pass over a size x size grid, in place. A work-item per row slides its window along the row,
+// keeping the window's count per bucket; the three middle ranks lie in a few buckets, whose members are the
+// candidates.
 template <typename Mean>
-void bucket_median_pass(sycl::queue& queue, sycl::buffer<float, 2>& source, sycl::buffer<float, 2>& destination,
-                        const window_rows& window, std::uint32_t window_size, const Mean& middle_mean) {
-  const bucket_bounds bounds = sample_bounds(source);
-  sycl::buffer<std::uint8_t, 2> buckets(source.get_range());
+void bucket_median_pass(sycl::queue& queue, sycl::buffer<float, 2>& grid, const window_rows& window,
+                        std::uint32_t window_size, const Mean& middle_mean) {
+  const bucket_bounds bounds = sample_bounds(grid);
+  const std::size_t size = grid.get_range()[0], cells = grid.size();
+  // Rows are tested row_test_length bucket ids at a time: the padding keeps the last row's reads inside.
+  sycl::buffer<std::uint8_t, 1> buckets(sycl::range<1>(cells + row_test_length));
+  // The candidates are read from a copy whose rows lie a cache line further apart than a power of two, so that
+  // the window's rows do not all fall into one set of the cache.
+  const std::size_t spaced_stride = size + 16;
+  sycl::buffer<float, 1> spaced(sycl::range<1>(size * spaced_stride));
   queue.submit([&](sycl::handler& cgh) {
-    const sycl::accessor in{source, cgh, sycl::read_only};
+    const sycl::accessor in{grid, cgh, sycl::read_only};
     const sycl::accessor out{buckets, cgh, sycl::write_only, sycl::no_init};
-    cgh.parallel_for(source.get_range(), [=](sycl::id<2> cell) { out[cell] = bucket_of(in[cell], bounds); });
+    const sycl::accessor copy{spaced, cgh, sycl::write_only, sycl::no_init};
+    // A row per work-item, searched eight cells at a time so that their searches overlap.
+    cgh.parallel_for(sycl::range<1>(size), [=](sycl::id<1> item) {
+      const float* row = in.get_multi_ptr<sycl::access::decorated::no>().get() + item[0] * size;
+      std::uint8_t* ids = out.get_multi_ptr<sycl::access::decorated::no>().get() + item[0] * size;
+      float* copied = copy.get_multi_ptr<sycl::access::decorated::no>().get() + item[0] * spaced_stride;
+      std::size_t x = 0;
+      for (; x + 8 <= size; x += 8) buckets_of<8>(row + x, bounds, ids + x);
+      for (; x < size; ++x) buckets_of<1>(row + x, bounds, ids + x);
+      for (x = 0; x < size; ++x) copied[x] = row[x];
+    });
   });
   queue.submit([&](sycl::handler& cgh) {
-    const sycl::accessor in{source, cgh, sycl::read_only};
+    const sycl::accessor out{buckets, cgh, sycl::write_only};
+    cgh.parallel_for(sycl::range<1>(row_test_length), [=](sycl::id<1> i) { out[cells + i[0]] = 0; });
+  });
+  queue.submit([&](sycl::handler& cgh) {
+    const sycl::accessor in{spaced, cgh, sycl::read_only};
     const sycl::accessor in_buckets{buckets, cgh, sycl::read_only};
-    const sycl::accessor out{destination, cgh, sycl::write_only};
-    const std::int64_t size = static_cast<std::int64_t>(source.get_range()[0]);
+    const sycl::accessor out{grid, cgh, sycl::write_only};
     const std::int32_t lowest_rank = static_cast<std::int32_t>(window_size / 2) - 1;
-    cgh.parallel_for(sycl::range<1>(source.get_range()[0]), [=](sycl::id<1> item) {
+    cgh.parallel_for(sycl::range<1>(size), [=, size = static_cast<std::int64_t>(size)](sycl::id<1> item) {
       const std::int64_t y = static_cast<std::int64_t>(item[0]);
       const float* values = in.get_multi_ptr<sycl::access::decorated::no>().get();
       const std::uint8_t* bucket = in_buckets.get_multi_ptr<sycl::access::decorated::no>().get();
       float* result = out.get_multi_ptr<sycl::access::decorated::no>().get() + y * size;
       const auto clamp = [size](std::int64_t i) { return std::clamp<std::int64_t>(i, 0, size - 1); };
       const std::int32_t r = window.r;
-      std::int64_t row_start[17];
-      for (std::int32_t dy = -r; dy <= r; ++dy) row_start[dy + r] = clamp(y + dy) * size;
+      // Where each window row starts among the bucket ids and among the values.
+      std::int64_t row_start[17], value_start[17];
+      for (std::int32_t dy = -r; dy <= r; ++dy) {
+        row_start[dy + r] = clamp(y + dy) * size;
+        value_start[dy + r] = clamp(y + dy) * static_cast<std::int64_t>(spaced_stride);
+      }
 
       std::uint16_t counts[bucket_count] = {};
       for (std::int32_t d = 0; d <= 2 * r; ++d)
@@ -148,31 +178,55 @@ void bucket_median_pass(sycl::queue& queue, sycl::buffer<float, 2>& source, sycl
         while (covered <= lowest_rank + 2) covered += counts[++last];
 
         // The candidates are the window's values in buckets current .. last; sorted, they are the ranks below ..
-        // covered - 1. Inside the grid each window row is tested as one fixed-length mask.
+        // covered - 1. Inside the grid each window row is tested as one fixed-length mask, and a few candidates
+        // are ranked by counting.
         const std::int32_t wanted = covered - below;
         const std::uint8_t first_bucket = static_cast<std::uint8_t>(current);
         const std::uint8_t span = static_cast<std::uint8_t>(last - current);
-        const auto in_range = [first_bucket, span](std::uint8_t b) {
-          return static_cast<std::uint8_t>(b - first_bucket) <= span;
-        };
-        std::int32_t found = 0;
-        for (std::int32_t d = 0; d <= 2 * r && found < wanted; ++d) {
-          if (inside) {
-            const std::uint8_t* row = bucket + row_start[d] + x - 8;
-            std::uint32_t hits = 0;
-            for (int j = 0; j < 17; ++j) hits |= static_cast<std::uint32_t>(window.covers[d][j] & in_range(row[j])) << j;
-            for (; hits != 0; hits &= hits - 1)
-              candidates[found++] = values[row_start[d] + x - 8 + std::countr_zero(hits)];
-          } else {
+        const std::uint32_t k = static_cast<std::uint32_t>(lowest_rank - below);
+        if (inside) {
+          const std::int64_t left = x - 8;
+          std::uint32_t hit_masks[17], rows_hit = 0;
+          for (std::int32_t d = 0; d <= 2 * r; ++d) {
+            hit_masks[d] = buckets_in_range(bucket + row_start[d] + left, first_bucket, span) & window.covers[d];
+            rows_hit |= static_cast<std::uint32_t>(hit_masks[d] != 0) << d;
+          }
+          // Rows without hits are skipped as a whole. Few candidates lie one or two to a row: those two are
+          // taken without branching; many are packed a row at a time.
+          std::int32_t found = 0;
+          for (; rows_hit != 0; rows_hit &= rows_hit - 1) {
+            const std::int32_t d = std::countr_zero(rows_hit);
+            const float* row = values + value_start[d] + left;
+            std::uint32_t hits = hit_masks[d];
+            if (wanted > static_cast<std::int32_t>(counted_candidates)) {
+              found += static_cast<std::int32_t>(append_hits(row, hits, candidates + found));
+              continue;
+            }
+            for (int i = 0; i < 2; ++i) {
+              candidates[found] = row[std::min(std::countr_zero(hits), 16)];
+              found += hits != 0;
+              hits &= hits - 1;
+            }
+            for (; hits != 0; hits &= hits - 1) candidates[found++] = row[std::countr_zero(hits)];
+          }
+          if (wanted <= static_cast<std::int32_t>(counted_candidates)) {
+            for (std::int32_t i = wanted; i < static_cast<std::int32_t>(counted_candidates); ++i)
+              candidates[i] = std::numeric_limits<float>::infinity();
+            result[x] = middle_mean(ranks_by_counting(candidates, static_cast<std::uint32_t>(wanted), k));
+            continue;
+          }
+        } else {
+          std::int32_t found = 0;
+          for (std::int32_t d = 0; d <= 2 * r; ++d) {
             const std::int64_t w = window.half_width[d];
             for (std::int64_t dx = -w; dx <= w; ++dx) {
-              const std::int64_t i = row_start[d] + clamp(x + dx);
-              if (in_range(bucket[i])) candidates[found++] = values[i];
+              const std::int64_t column = clamp(x + dx);
+              if (bucket_in_range(bucket[row_start[d] + column], first_bucket, span))
+                candidates[found++] = values[value_start[d] + column];
             }
           }
         }
-        result[x] = middle_mean(ranks_from(candidates, static_cast<std::uint32_t>(found),
-                                           static_cast<std::uint32_t>(lowest_rank - below)));
+        result[x] = middle_mean(ranks_from(candidates, static_cast<std::uint32_t>(wanted), k));
       }
     });
   });

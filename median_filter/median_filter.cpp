@@ -4,6 +4,7 @@
 #include <array>
 #include <bit>
 #include <cmath>
+#include <optional>
 #include <utility>
 
 #include "bucket_median.hpp"
@@ -103,7 +104,10 @@ void filter(sycl::queue& queue, float* grid, Parameters params) {
   static_assert(next_power_of_two(median_window_size(max_radius)) <= SortLength);
   const sycl::range<2> extent(params.size, params.size);
   sycl::buffer<float, 2> source = make_buffer(grid, extent, queue, true);
-  sycl::buffer<float, 2> destination(extent, {sycl::no_init});
+  // The network pass writes a second buffer, made when first needed; the bucket pass filters in place (it reads
+  // a copy it makes anyway).
+  std::optional<sycl::buffer<float, 2>> destination;
+  bool result_in_grid = true;
   // A window of one cell has no middle three: the smallest radius is 1.
   const std::int32_t radius = std::clamp(params.radius, 1, max_radius);
   const disk_window<SortLength> window(radius);
@@ -112,16 +116,19 @@ void filter(sycl::queue& queue, float* grid, Parameters params) {
     return ((middle.middle + middle.above) + middle.below) * one_third;
   };
   for (std::uint32_t i = 0; i < params.iterations; ++i) {
-    if (detail::selection_by_value_exact(queue, source, padding))
-      detail::bucket_median_pass(queue, source, destination, rows, window.count, mean_of_middle);
-    else
-      median_pass(queue, source, destination, window);
-    std::swap(source, destination);
+    if (detail::selection_by_value_exact(queue, source, padding)) {
+      detail::bucket_median_pass(queue, source, rows, window.count, mean_of_middle);
+    } else {
+      if (!destination) destination.emplace(extent, sycl::property_list{sycl::no_init});
+      median_pass(queue, source, *destination, window);
+      std::swap(source, *destination);
+      result_in_grid = !result_in_grid;
+    }
   }
-  if (params.iterations % 2 == 1) {
+  if (!result_in_grid) {
     queue.submit([&](sycl::handler& cgh) {
       const sycl::accessor in{source, cgh, sycl::read_only};
-      const sycl::accessor out{destination, cgh, sycl::write_only};
+      const sycl::accessor out{*destination, cgh, sycl::write_only};
       cgh.parallel_for(extent, [=](sycl::id<2> cell) { out[cell] = in[cell]; });
     });
   }

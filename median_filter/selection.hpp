@@ -48,4 +48,34 @@ inline three_ranks ranks_from(float* s, std::uint32_t length, std::uint32_t k) {
   return {s[k], middle, above};
 }
 
+// The most candidates ranks_by_counting takes: two vectors of eight.
+inline constexpr std::uint32_t counted_candidates = 16;
+
+// The values of ranks k, k + 1 and k + 2 of s[0, length), found by counting each value's rank (equal values
+// ranked by position) in vector lanes, without data-dependent branches. s holds counted_candidates entries, those
+// from length on +inf, and no value of s[0, length) may be +inf; k + 2 < length.
+inline three_ranks ranks_by_counting(const float* s, std::uint32_t length, std::uint32_t k) {
+  using floats = float __attribute__((ext_vector_type(8)));
+  using ints = std::int32_t __attribute__((ext_vector_type(8)));
+  floats low, high;
+  __builtin_memcpy(&low, s, sizeof(floats));
+  __builtin_memcpy(&high, s + 8, sizeof(floats));
+  const ints low_index = {0, 1, 2, 3, 4, 5, 6, 7}, high_index = low_index + 8;
+  // A comparison gives -1 where it holds, so subtracting counts.
+  ints low_rank = 0, high_rank = 0;
+  for (std::uint32_t j = 0; j < length; ++j) {
+    const floats v = s[j];
+    const ints position = static_cast<std::int32_t>(j);
+    low_rank -= (v < low) | ((v == low) & (position < low_index));
+    high_rank -= (v < high) | ((v == high) & (position < high_index));
+  }
+  // The real values take the ranks 0 .. length - 1 once each; the +inf entries all rank length.
+  float sorted[counted_candidates];
+  for (int i = 0; i < 8; ++i) {
+    sorted[low_rank[i]] = low[i];
+    sorted[high_rank[i]] = high[i];
+  }
+  return {sorted[k], sorted[k + 1], sorted[k + 2]};
+}
+
 }  // namespace median_filter::detail

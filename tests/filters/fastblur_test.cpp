@@ -43,8 +43,9 @@ grid blur_along_rows(const grid& g, int n, float radius) {
   return out;
 }
 
-grid transposed(const grid& g, int n) {
-  grid out(g.size());
+template <typename T>
+std::vector<T> transposed(const std::vector<T>& g, int n) {
+  std::vector<T> out(g.size());
   for (int y = 0; y < n; ++y)
     for (int x = 0; x < n; ++x) out[x * n + y] = g[y * n + x];
   return out;
@@ -126,6 +127,44 @@ TEST_F(FastblurTest, EveryRowMatchesTheDirectBoxSum) {
       expect_close(half_pass(false, source, n, radius), transposed(expected, n), n, largest_magnitude(source));
     }
   }
+}
+
+// The running sum in float, one row at a time in the order the filter adds (fma where it uses fma): the vector
+// lanes must give exactly these bits.
+std::vector<float> running_sum_rows(const std::vector<float>& g, int n, float radius) {
+  const int r = static_cast<int>(radius);
+  const float f = radius - std::trunc(radius), one_minus_f = 1.0f - f, inv = 1.0f / std::fma(radius, 2.0f, 1.0f);
+  std::vector<float> out(g.size());
+  for (int y = 0; y < n; ++y) {
+    const auto at = [&](int j) { return g[static_cast<std::size_t>(y) * n + std::clamp(j, 0, n - 1)]; };
+    float val = std::fma(radius, at(0), at(0));
+    for (int j = 0; j < r; ++j) val += at(j);
+    float prev = at(r);
+    val = std::fma(f, prev, val);
+    for (int i = 0; i < n; ++i) {
+      const float next = at(i + r + 1);
+      if (i <= r)
+        val = std::fma(f, next, std::fma(one_minus_f, prev, val - at(0)));
+      else
+        val = std::fma(f, next - at(i - r - 2), std::fma(one_minus_f, prev - at(i - r - 1), val));
+      out[static_cast<std::size_t>(y) * n + i] = val * inv;
+      prev = next;
+    }
+  }
+  return out;
+}
+
+// Grids wide enough for whole blocks of positions and rows, with partial ones left over, in both orders.
+TEST_F(FastblurTest, MatchesTheRunningSumBitForBit) {
+  std::uint64_t seed = 60;
+  for (const int n : {16, 40, 64, 83, 130})
+    for (const float radius : {0.0f, 0.5f, 3.25f, 12.0f, 40.5f}) {
+      SCOPED_TRACE("n " + std::to_string(n) + ", radius " + std::to_string(radius));
+      const std::vector<float> source = irregular(static_cast<std::size_t>(n) * n, seed++);
+      const std::vector<float> expected = running_sum_rows(source, n, radius);
+      EXPECT_EQ(first_difference(half_pass(true, source, n, radius), expected, n), "");
+      EXPECT_EQ(first_difference(half_pass(false, source, n, radius), transposed(expected, n), n), "");
+    }
 }
 
 TEST_F(FastblurTest, ConstantGridStaysConstant) {

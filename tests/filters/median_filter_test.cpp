@@ -18,6 +18,7 @@
 #include "filters_test_support.hpp"
 #include "frame/async_errors.hpp"
 #include "frame/queues.hpp"
+#include "median_filter/bucket_scan.hpp"
 #include "median_filter/median_filter.hpp"
 #include "pelorin_terrain.h"
 
@@ -104,6 +105,14 @@ struct data_kind {
   std::vector<float> values;  // drawn with equal chance, so repeats set the proportions
 };
 
+// Many distinct values, a few of them frequent: windows whose middle lies among a handful of candidates, with ties.
+std::vector<float> spread_values() {
+  std::vector<float> values;
+  for (int i = 0; i < 500; ++i) values.push_back(static_cast<float>(i) * 0.37f - 50.0f);
+  for (int i = 0; i < 60; ++i) values.push_back(static_cast<float>(i % 3) * 0.37f);
+  return values;
+}
+
 const data_kind kinds[] = {
     {"ties", {-2.0f, -1.0f, 0.0f, 0.5f, 1.0f, 1.0f, 3.0f, 7.25f}},
     // Mostly at or above the padding, so that the middle often falls among padding entries.
@@ -112,6 +121,7 @@ const data_kind kinds[] = {
     // NaNs in some windows and not others; zeros of both signs and large values besides.
     {"NaNs", {nan, 0.0f, -0.0f, 1.0f, 1.0f, -3.0f, 2.0e8f, 0.25f, 0.25f, 1.0e8f, 5.0f, -0.0f, 4.0f, 0.0f, 6.0f,
               -1.0f, 2.0f, 2.0f, 8.0f, 9.0f}},
+    {"spread", spread_values()},
 };
 
 class MedianFilterTest : public hostsycl_test::runtime_test {
@@ -146,6 +156,36 @@ TEST_F(MedianFilterTest, MatchesTheSortingNetworkReferenceBitForBit) {
               << passes << " passes";
         }
       }
+}
+
+// A row of bucket ids tested at once agrees with testing each id, ranges wrapping past 255 included.
+TEST(BucketScanTest, RowTestMatchesEachId) {
+  std::uint8_t row[median_filter::detail::row_test_length];
+  for (std::uint64_t seed = 0; seed < 200; ++seed) {
+    for (int j = 0; j < median_filter::detail::row_test_length; ++j)
+      row[j] = static_cast<std::uint8_t>(scramble(seed * 64 + j));
+    const auto first = static_cast<std::uint8_t>(scramble(seed + 1000));
+    const auto span = static_cast<std::uint8_t>(seed % 4 == 0 ? 255 : scramble(seed + 2000) % 40);
+    const std::uint32_t hits = median_filter::detail::buckets_in_range(row, first, span);
+    for (int j = 0; j < 17; ++j)
+      ASSERT_EQ((hits >> j) & 1u, median_filter::detail::bucket_in_range(row[j], first, span) ? 1u : 0u)
+          << "seed " << seed << ", column " << j;
+  }
+}
+
+// A row's hits are gathered in column order, whatever bits are set.
+TEST(BucketScanTest, AppendHitsGathersInColumnOrder) {
+  float row[17];
+  for (int j = 0; j < 17; ++j) row[j] = static_cast<float>(j) + 0.5f;
+  for (std::uint64_t seed = 0; seed < 200; ++seed) {
+    const auto hits = static_cast<std::uint32_t>(seed < 2 ? (seed == 0 ? 0 : 0x1FFFF) : scramble(seed) & 0x1FFFF);
+    float out[17 + 8];
+    const std::uint32_t count = median_filter::detail::append_hits(row, hits, out);
+    ASSERT_EQ(count, static_cast<std::uint32_t>(std::popcount(hits))) << "seed " << seed;
+    std::uint32_t next = 0;
+    for (int j = 0; j < 17; ++j)
+      if ((hits >> j) & 1u) ASSERT_EQ(out[next++], row[j]) << "seed " << seed << ", column " << j;
+  }
 }
 
 TEST_F(MedianFilterTest, WindowSizes) {
@@ -275,7 +315,7 @@ TEST_F(MedianFilterExportTest, FailedKernelFailsTheRunAndLeavesNothingPending) {
 
   simulated_device gpu(gpu_config());
   const std::unique_ptr<sycl::queue> gpu_q = open_queue(gpu.device());
-  for (const std::size_t failing_launch : {1u, 2u}) {  // the pass, then the copy into the grid
+  for (const std::size_t failing_launch : {1u, 2u}) {  // the first two kernels of the pass
     SCOPED_TRACE("launch " + std::to_string(failing_launch) + " fails");
     frame_test::host_a::clear();
     gpu.fail_launch(failing_launch, std::make_exception_ptr(sycl::exception(
