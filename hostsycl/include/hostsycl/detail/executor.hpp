@@ -135,14 +135,16 @@ void run_tasks(bool parallel, std::ptrdiff_t count, reduction_set<Reductions...>
     }));
     return;
   }
+  // Tasks are taken a few at a time from a shared counter, so that a thread whose items finish early takes more.
+  // (The OpenMP runtime's own dynamic schedule formats debug texts on every dispatch.)
+  std::atomic<std::ptrdiff_t> next_task{0};
 #pragma omp parallel
   {
     const reducers mine = run_share([&](const auto& run) {
-      // Tasks are taken a few at a time, so that a thread whose items finish early takes more.
       const std::ptrdiff_t chunk = std::max<std::ptrdiff_t>(
           1, count / (static_cast<std::ptrdiff_t>(omp_get_num_threads()) * blocks_per_thread));
-#pragma omp for schedule(dynamic, chunk)
-      for (std::ptrdiff_t t = 0; t < count; ++t) run(t);
+      for (std::ptrdiff_t begin; (begin = next_task.fetch_add(chunk, std::memory_order_relaxed)) < count;)
+        for (std::ptrdiff_t t = begin; t < std::min(begin + chunk, count); ++t) run(t);
     });
     if (sizeof...(Reductions) > 0) {
 #pragma omp critical(hostsycl_reduction_merge)
