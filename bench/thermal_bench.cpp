@@ -1,10 +1,12 @@
 // The thermal simulation in cell-iterations per second, on one thread (argument 1) and on all cores (0), next to
-// the bound of its memory traffic measured in the same run: a pair of plain passes over the same grids that moves
-// the bytes of one iteration (44 per cell) and does no arithmetic worth the name.
+// two bounds of its traffic measured in the same run: the machine's memory copy bandwidth, and a pair of plain
+// passes over the same grids that moves the bytes of one iteration (44 per cell) and does no arithmetic worth
+// the name (on a machine whose caches hold the grids, this second bound is the cache's).
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "bench_support.hpp"
@@ -105,8 +107,25 @@ void BM_IterationTrafficBound(benchmark::State& state) {
                                                benchmark::Counter::kIs1024);
 }
 
+// The machine's memory bandwidth: a copy of 1 GiB with all threads, too large for any cache, so that the bytes
+// come from memory.
+void BM_MemoryCopyBandwidth(benchmark::State& state) {
+  constexpr std::size_t count = std::size_t{1} << 28;
+  constexpr std::size_t block = 4096;
+  std::vector<float> source(count, 1.0f), destination(count);
+  for (auto _ : state) {
+#pragma omp parallel for schedule(static)
+    for (std::size_t i = 0; i < count; i += block)
+      std::memcpy(&destination[i], &source[i], block * sizeof(float));
+    benchmark::ClobberMemory();
+  }
+  state.counters["bytes"] = benchmark::Counter(static_cast<double>(state.iterations()) * 2.0 * count * sizeof(float),
+                                               benchmark::Counter::kIsRate, benchmark::Counter::kIs1024);
+}
+
 }  // namespace
 
+BENCHMARK(BM_MemoryCopyBandwidth)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_IterationTrafficBound)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ThermalRootIterations)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ThermalRatio128)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
