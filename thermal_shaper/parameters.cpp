@@ -1,5 +1,6 @@
 #include "parameters.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <stdexcept>
@@ -10,9 +11,10 @@
 namespace thermal_shaper {
 
 std::uint64_t memory_estimate(const Parameters& params, bool has_mask) {
-  const std::int64_t cells = static_cast<std::int64_t>(params.width) * static_cast<std::int64_t>(params.height);
-  const std::int64_t bytes_times_three = (has_mask ? 64 : 48) * cells;
-  return static_cast<std::uint64_t>(bytes_times_three) / 3;
+  // Unsigned, so that sizes the run refuses later cannot overflow here.
+  const std::uint64_t cells =
+      static_cast<std::uint64_t>(static_cast<std::uint32_t>(params.width)) * static_cast<std::uint32_t>(params.height);
+  return (has_mask ? 64 : 48) * cells / 3;
 }
 
 float depth_ratio(const Parameters& params) {
@@ -39,8 +41,9 @@ void check_parameters(const Parameters& params) {
   const float ratio = depth_ratio(params);
   if (!(ratio >= 0.0f) || std::isinf(ratio))
     throw std::invalid_argument("width x level_span / scale is negative or not finite");
-  // A level's slope scale is proportional to its column count: the root's and a one-column level's bound all.
-  for (const std::int32_t columns : {params.width, 1}) {
+  // A level's slope scale is proportional to its column count: the root's and the narrowest level's bound all
+  // (every coarser level keeps at least 2 columns).
+  for (const std::int32_t columns : {params.width, std::min(params.width, 2)}) {
     const slope_scale scale = level_slope_scale(columns, params);
     if (!std::isnormal(scale.per_slope) || !std::isnormal(scale.per_height))
       throw std::invalid_argument("scale / slope_divisor gives a slope scale of 0 or one that is not finite");

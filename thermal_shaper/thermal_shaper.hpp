@@ -37,7 +37,7 @@ class ThermalShaper : public ModuleBase {
   Parameters params;
   sycl::queue& queue_ref;
   LaplacianLevel root;
-  float pass_budget = 64.0f;    // the passes of a level one below the coarsest, once the depth is known
+  float pass_budget = 64.0f;    // the passes of the coarsest level at full weight, once the depth is known
   float level_fraction = 0.0f;  // weight of the coarsest level
 };
 

@@ -48,7 +48,7 @@ class ThermalShaperRunTest : public frame_fixture {
   }
 };
 
-TEST_F(ThermalShaperRunTest, MissingArgumentsAndEmptyGridsAreRefusedAtOnce) {
+TEST_F(ThermalShaperRunTest, MissingArgumentsAndUnusableSizesAreRefusedAtOnce) {
   floats heights = terrain;
   const Parameters usable = pyramid_parameters(1.0f);
   const Callbacks record = host_b::run_record();
@@ -59,11 +59,17 @@ TEST_F(ThermalShaperRunTest, MissingArgumentsAndEmptyGridsAreRefusedAtOnce) {
   EXPECT_EQ(ThermalShaper_Process(handle_of(&cpu_queue), nullptr, nullptr, &usable, &record), RUN_FAILED);
   EXPECT_EQ(ThermalShaper_Process(handle_of(&cpu_queue), heights.data(), nullptr, nullptr, &record), RUN_FAILED);
   EXPECT_EQ(ThermalShaper_Process(handle_of(&cpu_queue), heights.data(), nullptr, &usable, nullptr), RUN_FAILED);
-  EXPECT_EQ(run(cpu_queue, heights, no_columns), RUN_FAILED);
-  EXPECT_EQ(run(cpu_queue, heights, negative_rows), RUN_FAILED);
+  EXPECT_TRUE(host_b::error.empty()) << "no record, or no record yet, to send a text to";
+  Parameters too_many_cells = usable;
+  too_many_cells.width = too_many_cells.height = 46341;  // just over 2^31 cells
+  for (const Parameters* sized : {&no_columns, &negative_rows, &too_many_cells}) {
+    host_b::clear();
+    EXPECT_EQ(run(cpu_queue, heights, *sized), RUN_FAILED);
+    ASSERT_EQ(host_b::error.size(), 1u);
+    EXPECT_EQ(host_b::error[0].rfind("Error: ", 0), 0u) << host_b::error[0];
+  }
   EXPECT_TRUE(host_b::opened.empty());
   EXPECT_TRUE(host_b::progress.empty());
-  EXPECT_TRUE(host_b::error.empty());
   EXPECT_EQ(first_difference(heights, terrain, width), "");
 }
 
@@ -80,7 +86,6 @@ TEST_F(ThermalShaperRunTest, UnusableParametersEndTheRunWithAnErrorText) {
        "Error: blend is not finite"},
       {"negative ratio", [](Parameters& p) { p.level_span = -1.0f; },
        "Error: width x level_span / scale is negative or not finite"},
-      {"2^31 cells", [](Parameters& p) { p.width = p.height = 1 << 16; }, "Error: the grid has 2^31 cells or more"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
