@@ -30,6 +30,10 @@ const char* refusal(const PelorinQueue* queue, const float* heights, const float
   if (!finite_and_positive(params->duration) || !finite_and_positive(params->world_size) ||
       !finite_and_positive(params->world_height))
     return "thermal simulation duration, world size and world height must be finite and positive";
+  for (const float value : {params->erosion_rate, params->curvature, params->talus_angle, params->sediment_removal})
+    if (!std::isfinite(value)) return "thermal simulation parameters must be finite numbers";
+  // An infinite feature size asks for the deepest pyramid the grid allows; NaN asks for nothing.
+  if (std::isnan(params->feature_size)) return "thermal simulation feature size must be a number";
   return nullptr;
 }
 

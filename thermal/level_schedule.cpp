@@ -40,7 +40,8 @@ level_schedule make_level_schedule(const Parameters& params) {
     coarser_levels = levels - 1.0f >= static_cast<float>(deepest) ? deepest : static_cast<int>(levels) - 1;
   // Below one octave the only level's weight keeps falling smoothly.
   const float extent = octaves >= 1.0f ? octaves : std::exp(octaves - 1.0f);
-  const float fraction = extent - std::floor(extent);
+  // A whole or unbounded extent weighs the coarsest level fully.
+  const float fraction = std::isinf(extent) ? 0.0f : extent - std::floor(extent);
   return {coarser_levels, fraction == 0.0f ? 1.0f : fraction, params.duration};
 }
 

@@ -27,6 +27,8 @@ TEST_F(ThermalExport, RefusesUnusableArgumentsBeforeTheRun) {
   const std::string size = "Error: thermal simulation grid width and height must be at least 1";
   const std::string world =
       "Error: thermal simulation duration, world size and world height must be finite and positive";
+  const std::string finite = "Error: thermal simulation parameters must be finite numbers";
+  const std::string feature = "Error: thermal simulation feature size must be a number";
   constexpr float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
   std::vector<float> heights(16, 1.0f), sediment(16), erosion(16);
   struct {
@@ -50,6 +52,9 @@ TEST_F(ThermalExport, RefusesUnusableArgumentsBeforeTheRun) {
        world},
       {"world height infinite", true, true, true, true, true, [](thermal::Parameters& p) { p.world_height = inf; },
        world},
+      {"talus angle NaN", true, true, true, true, true, [](thermal::Parameters& p) { p.talus_angle = nan; }, finite},
+      {"feature size NaN", true, true, true, true, true, [](thermal::Parameters& p) { p.feature_size = nan; },
+       feature},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

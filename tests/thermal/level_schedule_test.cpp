@@ -80,7 +80,7 @@ TEST(ThermalLevelSchedule, TheCoarsestLevelKeepsTwoRowsAndColumns) {
     const thermal::level_schedule schedule =
         thermal::make_level_schedule(ratio_parameters(8, 1024, feature_size, 1.0f));
     EXPECT_EQ(schedule.coarser_levels, 2) << feature_size;
-    for (int i = 0; i <= schedule.coarser_levels; ++i) EXPECT_GE(schedule.iterations(i), 0);
+    for (int i = 0; i <= schedule.coarser_levels; ++i) EXPECT_GT(schedule.iterations(i), 0) << i;
   }
 }
 
