@@ -82,4 +82,55 @@ TEST(LibraryLoad, DeviceFunctionsWorkThroughTheirNames) {
   destroy_queue(queue);
 }
 
+// Every algorithm export is found by its name and runs on a small grid.
+TEST(LibraryLoad, AlgorithmExportsRunThroughTheirNames) {
+  const library_handle library = open_library();
+  ASSERT_NE(library, nullptr) << dlerror();
+  auto* const create_queue = find_export<decltype(CreateSyclQueue)>(library.get(), "CreateSyclQueue");
+  auto* const destroy_queue = find_export<decltype(DestroySyclQueue)>(library.get(), "DestroySyclQueue");
+  auto* const median_filter = find_export<decltype(MedianFilter)>(library.get(), "MedianFilter");
+  auto* const particle_erosion =
+      find_export<decltype(ParallelErosionSimulation)>(library.get(), "ParallelErosionSimulation");
+  auto* const thermal = find_export<decltype(ThermalSimulation)>(library.get(), "ThermalSimulation");
+  auto* const shaper = find_export<decltype(ThermalShaper_Process)>(library.get(), "ThermalShaper_Process");
+  ASSERT_TRUE(create_queue && destroy_queue && median_filter && particle_erosion && thermal && shaper);
+
+  const Callbacks record = recording_record();
+  PelorinQueue* const queue = create_queue("cpu", &record);
+  ASSERT_NE(queue, nullptr);
+  constexpr int side = 32;
+  std::vector<float> heights(side * side), a(heights.size()), b(heights.size()), c(heights.size());
+  for (int i = 0; i < side * side; ++i) heights[i] = static_cast<float>((i * 37) % 101) / 100.0f;
+
+  const MedianFilterParameters median{side, 2, 1};
+  EXPECT_EQ(median_filter(queue, heights.data(), &median), RUN_FINISHED);
+
+  ParallelErosionParameters erosion{};
+  erosion.width = erosion.height = side;
+  erosion.terrain_size = 100.0f;
+  erosion.height_scale = 20.0f;
+  erosion.feature_size = 20.0f;
+  erosion.iterations = 2.0f;
+  erosion.erosion_strength = 0.5f;
+  erosion.shape_strength = 0.5f;
+  erosion.shape_factor = 0.5f;
+  EXPECT_EQ(particle_erosion(queue, heights.data(), nullptr, a.data(), b.data(), nullptr, c.data(), &erosion, &record),
+            RUN_FINISHED);
+
+  ThermalParameters thermal_run{};
+  thermal_run.width = thermal_run.height = side;
+  thermal_run.duration = 0.01f;
+  thermal_run.erosion_rate = 1.0f;
+  thermal_run.talus_angle = 30.0f;
+  thermal_run.feature_size = 8.0f;
+  thermal_run.world_size = side;
+  thermal_run.world_height = 1.0f;
+  EXPECT_EQ(thermal(queue, heights.data(), a.data(), b.data(), nullptr, nullptr, &thermal_run, &record), RUN_FINISHED);
+
+  const ThermalShaperParameters shaping{side, side, 100.0f, 32.0f, 10.0f, 1.0f, 1.0f, 1.0f};
+  EXPECT_EQ(shaper(queue, heights.data(), nullptr, &shaping, &record), RUN_FINISHED);
+  EXPECT_TRUE(error_texts.empty()) << error_texts.front();
+  destroy_queue(queue);
+}
+
 }  // namespace
