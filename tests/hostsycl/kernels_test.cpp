@@ -1,7 +1,10 @@
 #include <sycl/sycl.hpp>
 #include <gtest/gtest.h>
 
+#include <omp.h>
+
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -291,6 +294,33 @@ TEST_F(KernelsTest, SyclExceptionFromKernelKeepsItsCode) {
   ASSERT_EQ(log.errors.size(), 1u);
   EXPECT_EQ(errc_of(log.errors[0]), sycl::errc::kernel_argument);
   EXPECT_EQ(message_of(log.errors[0]), "bad argument");
+}
+
+// Few work-items that each take long go to the threads once the kernel's first launch has shown their cost;
+// light kernels of as few items stay on the calling thread.
+TEST_F(KernelsTest, LaunchesLearnWhetherTheThreadsAreWorthStarting) {
+  if (omp_get_max_threads() < 2) GTEST_SKIP() << "one thread only";
+  const auto threads_used = [&](auto work) {
+    std::vector<int> thread_of(16, -1);
+    int* const out = thread_of.data();
+    q.parallel_for(sycl::range<1>(16), [=](sycl::id<1> i) {
+      work();
+      out[i[0]] = omp_get_thread_num();
+    });
+    q.wait();
+    std::sort(thread_of.begin(), thread_of.end());
+    return std::unique(thread_of.begin(), thread_of.end()) - thread_of.begin();
+  };
+  const auto heavy = [] {  // about 100 us
+    const auto start = std::chrono::steady_clock::now();
+    while (std::chrono::steady_clock::now() - start < std::chrono::microseconds(100)) {
+    }
+  };
+  const auto light = [] {};
+  EXPECT_EQ(threads_used(heavy), 1) << "nothing known yet: few items run where they were submitted";
+  EXPECT_GT(threads_used(heavy), 1);
+  EXPECT_EQ(threads_used(light), 1);
+  EXPECT_EQ(threads_used(light), 1);
 }
 
 TEST_F(KernelsTest, SingleTaskRunsOnce) {
