@@ -44,8 +44,8 @@ bool ParallelErosion::erode() {
   for (level_index = 1; level_index < level_count; ++level_index) {
     LaplacianLevel* finer = levels.empty() ? &root : levels.back().get();
     levels.push_back(std::unique_ptr<LaplacianLevel>(new LaplacianLevel(*queue_ptr, finer)));
-    const std::int32_t finer_levels = level_count - 1 - level_index;
-    plan_work(level_work_amount(levels.back()->range, level_iterations(params.iterations, finer_levels, fraction)));
+    const std::int32_t coarser_levels = level_count - 1 - level_index;  // worked before this one
+    plan_work(level_work_amount(levels.back()->range, level_iterations(params.iterations, coarser_levels, fraction)));
   }
 
   level_index = level_count - 1;
