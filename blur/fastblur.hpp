@@ -7,9 +7,11 @@
 
 #include <sycl/sycl.hpp>
 
-#include "lane_vectors.hpp"
+#include "simd/lane_vectors.hpp"
 
 namespace blur::detail {
+
+using namespace simd;
 
 // The values every row's filter needs: the box of radius R = r + f covers cells i - r .. i + r with weight 1 and
 // the two cells beyond with weight f, divided by 2R + 1.

@@ -40,6 +40,26 @@ inline void buckets_of(const float* values, const bucket_bounds& bounds, std::ui
   for (int c = 0; c < Count; ++c) ids[c] = static_cast<std::uint8_t>(low[c]);
 }
 
+// The most candidates ranks_of_few takes.
+inline constexpr std::uint32_t sorted_candidates = 128;
+
+// Up to this many candidates, a window row rarely holds more than two of them.
+inline constexpr std::int32_t few_candidates = 16;
+
+// The values of ranks k, k + 1 and k + 2 of the length candidates in s (room for sorted_candidates, no NaN, no
+// +inf), by the cheapest branch-free way for their number: +inf fills the rest of the vectors, ranked last.
+inline three_ranks ranks_of_few(float* s, std::uint32_t length, std::uint32_t k) {
+  const std::uint32_t padded = std::max(8u, std::bit_ceil(length));
+  std::fill(s + length, s + padded, std::numeric_limits<float>::infinity());
+  switch (padded) {
+    case 8: return ranks_by_sorting<1>(s, k);
+    case 16: return ranks_by_sorting<2>(s, k);
+    case 32: return ranks_by_sorting<4>(s, k);
+    case 64: return ranks_by_sorting<8>(s, k);
+    default: return ranks_by_sorting<16>(s, k);
+  }
+}
+
 // Whether the grid allows selection by value: no NaN, not both zeros, nothing at or above the padding.
 inline bool selection_by_value_exact(sycl::queue& queue, sycl::buffer<float, 2>& grid, float padding) {
   int nan = 0, positive_zero = 0, negative_zero = 0, beyond = 0;
@@ -98,6 +118,58 @@ struct window_rows {
   }
 };
 
+// The buckets from current to last hold the ranks lowest .. lowest + 2 of the window's values; below counts the
+// values in buckets before current, covered those up to last.
+struct middle_buckets {
+  std::int32_t current, below, last, covered;
+};
+
+// Finds the middle buckets from those of the window one cell before, bucket by bucket.
+inline middle_buckets walk_middle_buckets(const std::uint16_t (&counts)[bucket_count], std::int32_t lowest,
+                                          std::int32_t current, std::int32_t below) {
+  while (below > lowest) below -= counts[--current];
+  while (below + counts[current] <= lowest) below += counts[current++];
+  std::int32_t last = current, covered = below + counts[current];
+  while (covered <= lowest + 2) covered += counts[++last];
+  return {current, below, last, covered};
+}
+
+// The same, usually without a branch: the middle seldom moves more than a few buckets from one cell to the next,
+// so the sixteen buckets around the previous ones are summed at once, and only a longer way is walked.
+inline middle_buckets find_middle_buckets(const std::uint16_t (&counts)[bucket_count], std::int32_t lowest,
+                                          std::int32_t current, std::int32_t below) {
+#if defined(__AVX2__) && !defined(__SYCL_DEVICE_ONLY__)
+  using shorts = std::int16_t __attribute__((ext_vector_type(16)));
+  constexpr std::int32_t span = 16;
+  const std::int32_t base = std::clamp(current - span / 2, 0, bucket_count - span);
+  shorts sums;
+  __builtin_memcpy(&sums, counts + base, sizeof(sums));
+  const shorts zero = 0;
+  sums += __builtin_shufflevector(zero, sums, 0, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30);
+  sums += __builtin_shufflevector(zero, sums, 0, 1, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29);
+  sums += __builtin_shufflevector(zero, sums, 0, 1, 2, 3, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27);
+  sums += __builtin_shufflevector(zero, sums, 0, 1, 2, 3, 4, 5, 6, 7, 16, 17, 18, 19, 20, 21, 22, 23);
+  std::int16_t within[span];
+  __builtin_memcpy(within, &sums, sizeof(sums));
+  const std::int32_t below_base = below - (within[current - base] - counts[current]);
+  if (below_base <= lowest && below_base + within[span - 1] > lowest + 2) {
+    sums += static_cast<std::int16_t>(below_base);
+    // up_to[i + 1]: the values in buckets up to base + i; up_to[0]: those before base.
+    std::int16_t up_to[span + 1];
+    up_to[0] = static_cast<std::int16_t>(below_base);
+    __builtin_memcpy(up_to + 1, &sums, sizeof(sums));
+    // Twice the number of buckets wholly before a rank (a mask bit per byte).
+    const auto buckets_before = [&sums](std::int32_t rank) {
+      const shorts before = sums <= static_cast<std::int16_t>(rank);
+      return std::popcount(static_cast<std::uint32_t>(_mm256_movemask_epi8(std::bit_cast<__m256i>(before)))) / 2;
+    };
+    const std::int32_t to_current = buckets_before(lowest), to_last = buckets_before(lowest + 2);
+    return {base + to_current, up_to[to_current], base + to_last, up_to[to_last + 1]};
+  }
+#endif
+  return walk_middle_buckets(counts, lowest, current, below);
+}
+
 // One median pass over a size x size grid, in place. A work-item per row slides its window along the row,
 // keeping the window's count per bucket; the three middle ranks lie in a few buckets, whose members are the
 // candidates.
@@ -150,6 +222,14 @@ void bucket_median_pass(sycl::queue& queue, sycl::buffer<float, 2>& grid, const 
         value_start[dy + r] = clamp(y + dy) * static_cast<std::int64_t>(spaced_stride);
       }
 
+      // Per window row, the bucket ids leaving and entering the window as it moves to column x are at
+      // leaving_start[d] + x and entering_start[d] + x (away from the grid's sides).
+      std::int64_t leaving_start[17], entering_start[17];
+      for (std::int32_t d = 0; d <= 2 * r; ++d) {
+        leaving_start[d] = row_start[d] - 1 - window.half_width[d];
+        entering_start[d] = row_start[d] + window.half_width[d];
+      }
+
       std::uint16_t counts[bucket_count] = {};
       for (std::int32_t d = 0; d <= 2 * r; ++d)
         for (std::int64_t dx = -window.half_width[d]; dx <= window.half_width[d]; ++dx)
@@ -160,22 +240,23 @@ void bucket_median_pass(sycl::queue& queue, sycl::buffer<float, 2>& grid, const 
       float candidates[256];
       for (std::int64_t x = 0; x < size; ++x) {
         const bool inside = x >= 8 && x + 8 < size;
-        if (x > 0) {
-          const bool unclamped = x - 1 - r >= 0 && x + r < size;
+        const auto slide = [&](std::uint8_t leaving, std::uint8_t entering) {
+          --counts[leaving];
+          ++counts[entering];
+          below += (entering < current) - (leaving < current);
+        };
+        if (x - 1 - r >= 0 && x + r < size) {
+          for (std::int32_t d = 0; d <= 2 * r; ++d) slide(bucket[leaving_start[d] + x], bucket[entering_start[d] + x]);
+        } else if (x > 0) {
           for (std::int32_t d = 0; d <= 2 * r; ++d) {
             const std::int64_t w = window.half_width[d];
-            const std::uint8_t* row = bucket + row_start[d];
-            const std::uint8_t leaving = unclamped ? row[x - 1 - w] : row[clamp(x - 1 - w)];
-            const std::uint8_t entering = unclamped ? row[x + w] : row[clamp(x + w)];
-            --counts[leaving];
-            ++counts[entering];
-            below += (entering < current) - (leaving < current);
+            slide(bucket[row_start[d] + clamp(x - 1 - w)], bucket[row_start[d] + clamp(x + w)]);
           }
         }
-        while (below > lowest_rank) below -= counts[--current];
-        while (below + counts[current] <= lowest_rank) below += counts[current++];
-        std::int32_t last = current, covered = below + counts[current];
-        while (covered <= lowest_rank + 2) covered += counts[++last];
+        const middle_buckets found_buckets = find_middle_buckets(counts, lowest_rank, current, below);
+        current = found_buckets.current;
+        below = found_buckets.below;
+        const std::int32_t last = found_buckets.last, covered = found_buckets.covered;
 
         // The candidates are the window's values in buckets current .. last; sorted, they are the ranks below ..
         // covered - 1. Inside the grid each window row is tested as one fixed-length mask, and a few candidates
@@ -198,7 +279,7 @@ void bucket_median_pass(sycl::queue& queue, sycl::buffer<float, 2>& grid, const 
             const std::int32_t d = std::countr_zero(rows_hit);
             const float* row = values + value_start[d] + left;
             std::uint32_t hits = hit_masks[d];
-            if (wanted > static_cast<std::int32_t>(counted_candidates)) {
+            if (wanted > few_candidates) {
               found += static_cast<std::int32_t>(append_hits(row, hits, candidates + found));
               continue;
             }
@@ -208,12 +289,6 @@ void bucket_median_pass(sycl::queue& queue, sycl::buffer<float, 2>& grid, const 
               hits &= hits - 1;
             }
             for (; hits != 0; hits &= hits - 1) candidates[found++] = row[std::countr_zero(hits)];
-          }
-          if (wanted <= static_cast<std::int32_t>(counted_candidates)) {
-            for (std::int32_t i = wanted; i < static_cast<std::int32_t>(counted_candidates); ++i)
-              candidates[i] = std::numeric_limits<float>::infinity();
-            result[x] = middle_mean(ranks_by_counting(candidates, static_cast<std::uint32_t>(wanted), k));
-            continue;
           }
         } else {
           std::int32_t found = 0;
@@ -226,7 +301,9 @@ void bucket_median_pass(sycl::queue& queue, sycl::buffer<float, 2>& grid, const 
             }
           }
         }
-        result[x] = middle_mean(ranks_from(candidates, static_cast<std::uint32_t>(wanted), k));
+        const auto count = static_cast<std::uint32_t>(wanted);
+        result[x] = middle_mean(count <= sorted_candidates ? ranks_of_few(candidates, count, k)
+                                                           : ranks_from(candidates, count, k));
       }
     });
   });

@@ -2,8 +2,11 @@
 #pragma once
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <utility>
+
+#include "simd/lane_vectors.hpp"
 
 namespace median_filter::detail {
 
@@ -48,33 +51,55 @@ inline three_ranks ranks_from(float* s, std::uint32_t length, std::uint32_t k) {
   return {s[k], middle, above};
 }
 
-// The most candidates ranks_by_counting takes: two vectors of eight.
-inline constexpr std::uint32_t counted_candidates = 16;
-
-// The values of ranks k, k + 1 and k + 2 of s[0, length), found by counting each value's rank (equal values
-// ranked by position) in vector lanes, without data-dependent branches. s holds counted_candidates entries, those
-// from length on +inf, and no value of s[0, length) may be +inf; k + 2 < length.
-inline three_ranks ranks_by_counting(const float* s, std::uint32_t length, std::uint32_t k) {
-  using floats = float __attribute__((ext_vector_type(8)));
+// Sorts the 8 x Vectors values of v (element i in lane i % 8 of vector i / 8) ascending with the bitonic network:
+// a fixed sequence of lane-wise minima and maxima, without branches. Values must not be NaN.
+template <int Vectors>
+inline void bitonic_sort(simd::float8 (&v)[Vectors]) {
+  using simd::float8;
   using ints = std::int32_t __attribute__((ext_vector_type(8)));
-  floats low, high;
-  __builtin_memcpy(&low, s, sizeof(floats));
-  __builtin_memcpy(&high, s + 8, sizeof(floats));
-  const ints low_index = {0, 1, 2, 3, 4, 5, 6, 7}, high_index = low_index + 8;
-  // A comparison gives -1 where it holds, so subtracting counts.
-  ints low_rank = 0, high_rank = 0;
-  for (std::uint32_t j = 0; j < length; ++j) {
-    const floats v = s[j];
-    const ints position = static_cast<std::int32_t>(j);
-    low_rank -= (v < low) | ((v == low) & (position < low_index));
-    high_rank -= (v < high) | ((v == high) & (position < high_index));
-  }
-  // The real values take the ranks 0 .. length - 1 once each; the +inf entries all rank length.
-  float sorted[counted_candidates];
-  for (int i = 0; i < 8; ++i) {
-    sorted[low_rank[i]] = low[i];
-    sorted[high_rank[i]] = high[i];
-  }
+  constexpr int length = 8 * Vectors;
+  static_assert(length >= 8 && (length & (length - 1)) == 0);
+  // One compare-exchange step: element i meets element i ^ J and keeps the smaller one where its block of K runs
+  // ascending and it is the lower of the two, or neither.
+  const auto step = [&v]<int K, int J>() {
+    if constexpr (J >= 8) {
+      for (int a = 0; a < Vectors; ++a) {
+        const int b = a ^ (J / 8);
+        if (b < a) continue;
+        const float8 low = v[a] < v[b] ? v[a] : v[b], high = v[a] < v[b] ? v[b] : v[a];
+        const bool ascending = ((8 * a) & K) == 0;
+        v[a] = ascending ? low : high;
+        v[b] = ascending ? high : low;
+      }
+    } else {
+      const ints lane = {0, 1, 2, 3, 4, 5, 6, 7};
+      for (int a = 0; a < Vectors; ++a) {
+        const float8 partner =
+            __builtin_shufflevector(v[a], v[a], 0 ^ J, 1 ^ J, 2 ^ J, 3 ^ J, 4 ^ J, 5 ^ J, 6 ^ J, 7 ^ J);
+        const float8 low = v[a] < partner ? v[a] : partner, high = v[a] < partner ? partner : v[a];
+        const ints ascending = ((8 * a + lane) & K) == 0, lower = (lane & J) == 0;
+        v[a] = ascending == lower ? low : high;
+      }
+    }
+  };
+  const auto merge = [&step]<int K>() {
+    [&step]<int... S>(std::integer_sequence<int, S...>) {
+      (step.template operator()<K, (K >> (S + 1))>(), ...);
+    }(std::make_integer_sequence<int, std::countr_zero(static_cast<unsigned>(K))>{});
+  };
+  [&merge]<int... S>(std::integer_sequence<int, S...>) {
+    (merge.template operator()<(2 << S)>(), ...);
+  }(std::make_integer_sequence<int, std::countr_zero(static_cast<unsigned>(length))>{});
+}
+
+// The values of ranks k, k + 1 and k + 2 of s[0, 8 x Vectors), which holds no NaN, by sorting it whole.
+template <int Vectors>
+inline three_ranks ranks_by_sorting(const float* s, std::uint32_t k) {
+  simd::float8 v[Vectors];
+  for (int a = 0; a < Vectors; ++a) v[a] = simd::load8(s + 8 * a);
+  bitonic_sort(v);
+  float sorted[8 * Vectors];
+  for (int a = 0; a < Vectors; ++a) simd::store8(sorted + 8 * a, v[a]);
   return {sorted[k], sorted[k + 1], sorted[k + 2]};
 }
 

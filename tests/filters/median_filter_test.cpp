@@ -18,6 +18,7 @@
 #include "filters_test_support.hpp"
 #include "frame/async_errors.hpp"
 #include "frame/queues.hpp"
+#include "median_filter/bucket_median.hpp"
 #include "median_filter/bucket_scan.hpp"
 #include "median_filter/median_filter.hpp"
 #include "pelorin_terrain.h"
@@ -185,6 +186,46 @@ TEST(BucketScanTest, AppendHitsGathersInColumnOrder) {
     std::uint32_t next = 0;
     for (int j = 0; j < 17; ++j)
       if ((hits >> j) & 1u) ASSERT_EQ(out[next++], row[j]) << "seed " << seed << ", column " << j;
+  }
+}
+
+// Ranks taken from few candidates, padded and sorted in vector lanes, are those of a plain sort, ties included.
+TEST(MiddleRanksTest, SortedInLanesAsByStdSort) {
+  for (std::uint32_t length = 3; length <= median_filter::detail::sorted_candidates; ++length)
+    for (std::uint64_t seed = 0; seed < 20; ++seed) {
+      float candidates[median_filter::detail::sorted_candidates];
+      for (std::uint32_t i = 0; i < length; ++i)
+        candidates[i] = static_cast<float>(scramble(seed * 1000 + i) % (seed % 2 == 0 ? 7 : 1000)) - 3.0f;
+      std::vector<float> sorted(candidates, candidates + length);
+      std::sort(sorted.begin(), sorted.end());
+      const std::uint32_t k = static_cast<std::uint32_t>(scramble(seed + length) % (length - 2));
+      const median_filter::detail::three_ranks ranks = median_filter::detail::ranks_of_few(candidates, length, k);
+      ASSERT_EQ(ranks.below, sorted[k]) << length << " candidates, seed " << seed;
+      ASSERT_EQ(ranks.middle, sorted[k + 1]) << length << " candidates, seed " << seed;
+      ASSERT_EQ(ranks.above, sorted[k + 2]) << length << " candidates, seed " << seed;
+    }
+}
+
+// The middle buckets found from sums over a span around the previous ones are those walked to bucket by bucket,
+// near and far, at both ends of the bucket range.
+TEST(MiddleRanksTest, SpanSumsFindTheWalkedBuckets) {
+  using median_filter::detail::bucket_count;
+  for (std::uint64_t seed = 0; seed < 2000; ++seed) {
+    std::uint16_t counts[bucket_count] = {};
+    const std::uint32_t spread = seed % 3 == 0 ? 256 : 1 + scramble(seed) % 40;
+    const std::uint32_t first = scramble(seed + 1) % (bucket_count - spread + 1);
+    for (int v = 0; v < 213; ++v) ++counts[first + scramble(seed * 300 + v) % spread];
+    const std::int32_t lowest = 105;
+    // A valid previous state: any bucket with the count of values before it.
+    const std::int32_t previous = static_cast<std::int32_t>(scramble(seed + 2) % bucket_count);
+    std::int32_t below = 0;
+    for (std::int32_t b = 0; b < previous; ++b) below += counts[b];
+    const auto walked = median_filter::detail::walk_middle_buckets(counts, lowest, previous, below);
+    const auto found = median_filter::detail::find_middle_buckets(counts, lowest, previous, below);
+    ASSERT_EQ(found.current, walked.current) << "seed " << seed;
+    ASSERT_EQ(found.below, walked.below) << "seed " << seed;
+    ASSERT_EQ(found.last, walked.last) << "seed " << seed;
+    ASSERT_EQ(found.covered, walked.covered) << "seed " << seed;
   }
 }
 

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstdint>
 
-namespace blur::detail {
+namespace simd {
 
 using float8 = float __attribute__((ext_vector_type(8)));
 using float4 = float __attribute__((ext_vector_type(4)));
@@ -69,4 +69,4 @@ inline void store_columns_as_rows(float* first, std::int64_t stride, float8 (&co
   }
 }
 
-}  // namespace blur::detail
+}  // namespace simd
