@@ -48,17 +48,23 @@ void BM_MagicHalving(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * (side * side + side * side / 4) * sizeof(float));
 }
 
+// The blur's grids are device arrays, as where it is used.
 void BM_FourPassBlur(benchmark::State& state) {
   sycl::queue q = cpu_queue();
-  std::vector<float> grid = ramp_grid(side), scratch1(side * side), scratch2(side * side);
+  const std::vector<float> input = ramp_grid(side);
+  float* grid = sycl::malloc_device<float>(side * side, q);
+  float* scratch1 = sycl::malloc_device<float>(side * side, q);
+  float* scratch2 = sycl::malloc_device<float>(side * side, q);
+  q.memcpy(grid, input.data(), side * side * sizeof(float)).wait();
   const auto n = static_cast<std::int32_t>(side);
   for (auto _ : state) {
-    blur::detail::fastblur_half_pass<true, true>(q, grid.data(), scratch1.data(), n, 12.0f);
-    blur::detail::fastblur_half_pass<true, false>(q, scratch1.data(), scratch2.data(), n, 12.0f);
-    blur::detail::fastblur_half_pass<true, true>(q, scratch2.data(), scratch1.data(), n, 12.0f);
-    blur::detail::fastblur_half_pass<true, false>(q, scratch1.data(), scratch2.data(), n, 12.0f);
+    blur::detail::fastblur_half_pass<true, true>(q, grid, scratch1, n, 12.0f);
+    blur::detail::fastblur_half_pass<true, false>(q, scratch1, scratch2, n, 12.0f);
+    blur::detail::fastblur_half_pass<true, true>(q, scratch2, scratch1, n, 12.0f);
+    blur::detail::fastblur_half_pass<true, false>(q, scratch1, scratch2, n, 12.0f);
     q.wait();
   }
+  for (float* p : {grid, scratch1, scratch2}) sycl::free(p, q);
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * 4 * side * side * 2 * sizeof(float));
 }
 

@@ -29,106 +29,137 @@ inline constexpr int block_eights = 2;
 inline constexpr int block_positions = 8 * block_eights;
 
 // The middle positions begin .. end (every read inside the row, begin past the first of them, at least one block)
-// of eight rows, in blocks: each row is one element of a vector, its cells turned into columns by 8 x 8
-// transposes. Carries the running sums in val and prev and returns the first position not done.
-// write_block(i0, columns) stores positions i0 .. i0 + block_positions - 1, columns[e][m] holding position
-// i0 + 8e + m of every row.
-template <typename WriteBlock>
-inline std::int64_t fastblur_middle_blocks(const float* const (&s)[8], const box& b, std::int64_t begin,
-                                           std::int64_t end, float (&val)[8], float (&prev)[8],
+// of 8 x Groups rows, in blocks: each row is one element of a vector, its cells turned into columns by 8 x 8
+// transposes; the groups' running sums are independent chains, interleaved. Carries the running sums in val and
+// prev and returns the first position not done. write_block(i0, columns) stores positions i0 .. i0 +
+// block_positions - 1, columns[g][e][m] holding position i0 + 8e + m of the rows of group g.
+template <int Groups, typename WriteBlock>
+inline std::int64_t fastblur_middle_blocks(const float* const (&s)[8 * Groups], const box& b, std::int64_t begin,
+                                           std::int64_t end, float (&val)[8 * Groups], float (&prev)[8 * Groups],
                                            const WriteBlock& write_block) {
   const std::int64_t r = b.r;
   const float8 f = b.f, one_minus_f = b.one_minus_f, inv = b.inv;
-  float8 v = load8(val), p = load8(prev);
-  // The column before the leaving ones.
-  float8 before;
-  for (int k = 0; k < 8; ++k) before[k] = s[k][begin - r - 2];
+  float8 v[Groups], p[Groups], before[Groups];
+  for (int g = 0; g < Groups; ++g) {
+    v[g] = load8(val + 8 * g);
+    p[g] = load8(prev + 8 * g);
+    // The column before the leaving ones.
+    for (int k = 0; k < 8; ++k) before[g][k] = s[8 * g + k][begin - r - 2];
+  }
   std::int64_t i0 = begin;
   for (; i0 + block_positions <= end; i0 += block_positions) {
-    float8 out[block_eights][8];
+    float8 out[Groups][block_eights][8];
     for (int e = 0; e < block_eights; ++e) {
-      float8 entering[8], leaving[8];
-      load_columns(s, i0 + 8 * e + r + 1, entering);
-      load_columns(s, i0 + 8 * e - r - 1, leaving);
-      for (int m = 0; m < 8; ++m) {
-        const float8 leaving_prev = m == 0 ? before : leaving[m - 1];
-        v = fma(f, entering[m] - leaving_prev, fma(one_minus_f, p - leaving[m], v));
-        out[e][m] = v * inv;
-        p = entering[m];
+      float8 entering[Groups][8], leaving[Groups][8];
+      for (int g = 0; g < Groups; ++g) {
+        load_columns(s + 8 * g, i0 + 8 * e + r + 1, entering[g]);
+        load_columns(s + 8 * g, i0 + 8 * e - r - 1, leaving[g]);
       }
-      before = leaving[7];
+      for (int m = 0; m < 8; ++m)
+        for (int g = 0; g < Groups; ++g) {
+          const float8 leaving_prev = m == 0 ? before[g] : leaving[g][m - 1];
+          v[g] = fma(f, entering[g][m] - leaving_prev, fma(one_minus_f, p[g] - leaving[g][m], v[g]));
+          out[g][e][m] = v[g] * inv;
+          p[g] = entering[g][m];
+        }
+      for (int g = 0; g < Groups; ++g) before[g] = leaving[g][7];
     }
     write_block(i0, out);
   }
-  store8(val, v);
-  store8(prev, p);
+  for (int g = 0; g < Groups; ++g) {
+    store8(val + 8 * g, v[g]);
+    store8(prev + 8 * g, p[g]);
+  }
   return i0;
 }
 
-// Filters rows first_row .. first_row + Lanes - 1 of src side by side (one lane per row). Reads past a row's ends
-// take its end cells. write(lane, i, value) stores position i of the lane's row; with eight lanes most positions
-// go through write_block instead (see fastblur_middle_blocks), in blocks aligned by line_phase (0 .. 15).
-template <int Lanes, typename Write, typename WriteBlock>
-inline void fastblur_rows(const float* src, std::int64_t first_row, const box& b, const Write& write,
-                          const WriteBlock& write_block, std::int64_t line_phase) {
-  const std::int64_t n = b.n;
-  const float* s[Lanes];
-  float s0[Lanes], val[Lanes], prev[Lanes];
-  for (int k = 0; k < Lanes; ++k) {
-    s[k] = src + (first_row + k) * n;
-    s0[k] = s[k][0];
-    // The box sum of position -1.
-    val[k] = sycl::fma(b.radius, s0[k], s0[k]);
-  }
-  const auto at = [n](const float* row, std::int64_t j) { return row[std::clamp<std::int64_t>(j, 0, n - 1)]; };
-  for (std::int32_t j = 0; j < b.r; ++j)
-    for (int k = 0; k < Lanes; ++k) val[k] += at(s[k], j);
-  for (int k = 0; k < Lanes; ++k) {
-    prev[k] = at(s[k], b.r);
-    val[k] = sycl::fma(b.f, prev[k], val[k]);
-  }
-  const std::int64_t r = b.r;
-  // The cells leaving the box are all the first cell.
-  const std::int64_t first_end = std::min(r + 1, n);
-  for (std::int64_t i = 0; i < first_end; ++i)
+// Rows first_row .. first_row + Lanes - 1 of src, filtered side by side (one lane per row) from position 0 on,
+// as far as each call to advance asks. Reads past a row's ends take its end cells.
+template <int Lanes>
+class row_filter {
+ public:
+  row_filter() = default;
+
+  row_filter(const float* src, std::int64_t first_row, const box& b) : b_(b) {
+    const std::int64_t n = b.n, r = b.r;
     for (int k = 0; k < Lanes; ++k) {
-      const float next = at(s[k], i + r + 1);
-      val[k] = sycl::fma(b.f, next, sycl::fma(b.one_minus_f, prev[k], val[k] - s0[k]));
-      write(k, i, val[k] * b.inv);
-      prev[k] = next;
+      s_[k] = src + (first_row + k) * n;
+      s0_[k] = s_[k][0];
+      // The box sum of position -1.
+      val_[k] = sycl::fma(b.radius, s0_[k], s0_[k]);
     }
-  // Every cell read lies inside the row (but the one before the first box, at i = r + 1).
-  const std::int64_t middle_end = std::max(first_end, n - r - 1);
-  const auto middle_steps = [&](std::int64_t begin, std::int64_t end) {
-    for (std::int64_t i = begin; i < end; ++i) {
-      const std::int64_t left_prev = std::max<std::int64_t>(i - r - 2, 0);
+    for (std::int64_t j = 0; j < r; ++j)
+      for (int k = 0; k < Lanes; ++k) val_[k] += at(k, j);
+    for (int k = 0; k < Lanes; ++k) {
+      prev_[k] = at(k, r);
+      val_[k] = sycl::fma(b.f, prev_[k], val_[k]);
+    }
+    // Until first_end the cells leaving the box are all the first cell; from middle_end on the entering ones
+    // are all the last.
+    first_end_ = std::min(r + 1, n);
+    middle_end_ = std::max(first_end_, n - r - 1);
+  }
+
+  // Filters the positions up to end - 1. write(lane, i, value) stores position i of the lane's row; with eight
+  // lanes most positions go through write_block instead (see fastblur_middle_blocks), in blocks aligned by
+  // line_phase (0 .. 15).
+  template <typename Write, typename WriteBlock>
+  void advance(std::int64_t end, const Write& write, const WriteBlock& write_block, std::int64_t line_phase) {
+    const std::int64_t r = b_.r;
+    for (; next_ < std::min(end, first_end_); ++next_)
       for (int k = 0; k < Lanes; ++k) {
-        const float next = s[k][i + r + 1];
-        val[k] = sycl::fma(b.f, next - s[k][left_prev], sycl::fma(b.one_minus_f, prev[k] - s[k][i - r - 1], val[k]));
-        write(k, i, val[k] * b.inv);
-        prev[k] = next;
+        const float entering = at(k, next_ + r + 1);
+        val_[k] = sycl::fma(b_.f, entering, sycl::fma(b_.one_minus_f, prev_[k], val_[k] - s0_[k]));
+        write(k, next_, val_[k] * b_.inv);
+        prev_[k] = entering;
+      }
+    const std::int64_t middle_stop = std::min(end, middle_end_);
+    if constexpr (Lanes % 8 == 0) {
+      // Blocks start where position + line_phase is a multiple of block_positions (a cache line boundary of the
+      // destination), so that each block writes whole lines, and past r + 1, where the block reads begin.
+      const std::int64_t first_block =
+          (std::max(next_, r + 2) + line_phase + block_positions - 1) / block_positions * block_positions -
+          line_phase;
+      if (first_block + block_positions <= middle_stop) {
+        middle_steps(first_block, write);
+        next_ = fastblur_middle_blocks<Lanes / 8>(s_, b_, next_, middle_stop, val_, prev_, write_block);
       }
     }
-  };
-  std::int64_t middle = first_end;
-  if constexpr (Lanes == 8) {
-    // Blocks start where position + line_phase is a multiple of block_positions (a cache line boundary of the
-    // destination), so that each block writes whole lines.
-    middle = std::min(middle_end, (first_end + line_phase + block_positions) / block_positions * block_positions -
-                                      line_phase);
-    middle_steps(first_end, middle);
-    if (middle + block_positions <= middle_end)
-      middle = fastblur_middle_blocks(s, b, middle, middle_end, val, prev, write_block);
+    middle_steps(middle_stop, write);
+    for (; next_ < end; ++next_)
+      for (int k = 0; k < Lanes; ++k) {
+        const float entering = at(k, next_ + r + 1);
+        val_[k] = sycl::fma(b_.f, entering - at(k, next_ - r - 2),
+                            sycl::fma(b_.one_minus_f, prev_[k] - s_[k][next_ - r - 1], val_[k]));
+        write(k, next_, val_[k] * b_.inv);
+        prev_[k] = entering;
+      }
   }
-  middle_steps(middle, middle_end);
-  for (std::int64_t i = middle_end; i < n; ++i)
-    for (int k = 0; k < Lanes; ++k) {
-      const float next = at(s[k], i + r + 1);
-      val[k] = sycl::fma(b.f, next - at(s[k], i - r - 2), sycl::fma(b.one_minus_f, prev[k] - s[k][i - r - 1], val[k]));
-      write(k, i, val[k] * b.inv);
-      prev[k] = next;
+
+ private:
+  float at(int lane, std::int64_t j) const { return s_[lane][std::clamp<std::int64_t>(j, 0, b_.n - 1)]; }
+
+  // Positions up to end - 1 whose reads lie inside the row (but the one before the first box, at r + 1).
+  template <typename Write>
+  void middle_steps(std::int64_t end, const Write& write) {
+    const std::int64_t r = b_.r;
+    for (; next_ < end; ++next_) {
+      const std::int64_t left_prev = std::max<std::int64_t>(next_ - r - 2, 0);
+      for (int k = 0; k < Lanes; ++k) {
+        const float entering = s_[k][next_ + r + 1];
+        val_[k] = sycl::fma(b_.f, entering - s_[k][left_prev],
+                            sycl::fma(b_.one_minus_f, prev_[k] - s_[k][next_ - r - 1], val_[k]));
+        write(k, next_, val_[k] * b_.inv);
+        prev_[k] = entering;
+      }
     }
-}
+  }
+
+  box b_{};
+  const float* s_[Lanes] = {};
+  float s0_[Lanes] = {}, val_[Lanes] = {}, prev_[Lanes] = {};
+  std::int64_t first_end_ = 0, middle_end_ = 0, next_ = 0;
+};
 
 // Blurs every row of the n x n grid src into dst (row order when RowOrder, else transposed). Submits one kernel
 // and returns without waiting; src and dst must not overlap.
@@ -138,39 +169,68 @@ void fastblur_half_pass(sycl::queue& queue, float* src, float* dst, std::int32_t
   if (n <= 0) return;
   const float f = radius - sycl::trunc(radius);
   const box b{n, static_cast<std::int32_t>(radius), radius, f, 1.0f - f, 1.0f / sycl::fma(radius, 2.0f, 1.0f)};
-  // Eight rows side by side fill one vector. More rows at once would add read and write streams that all fall
-  // into the same cache sets (rows a power-of-two stride apart).
-  constexpr int lanes = 8;
+  // In row order eight rows side by side fill one vector; more rows at once would add read and write streams
+  // that all fall into the same cache sets (rows a power-of-two stride apart). Transposed, sixteen rows make
+  // each position's results one whole cache line, and a work-item filters a band of rows a short stretch of
+  // positions at a time, fetching the next stretch's lines ahead: the destination lines lie a row apart, where
+  // the hardware's prefetching does not look.
+  constexpr int lanes = RowOrder ? 8 : 16;
+  constexpr std::int64_t band_rows = RowOrder ? lanes : 64, groups = band_rows / lanes;
+  const std::int64_t stretch = RowOrder ? n : 32;
   const float* in = src;
-  const std::int64_t blocks = (static_cast<std::int64_t>(n) + lanes - 1) / lanes;
-  queue.parallel_for(sycl::range<1>(static_cast<std::size_t>(blocks)), [=](sycl::id<1> item) {
-    const std::int64_t first_row = static_cast<std::int64_t>(item[0]) * lanes;
-    const std::int64_t stride = b.n;
-    const auto write = [&](int lane, std::int64_t i, float v) {
+  const std::int64_t bands = (static_cast<std::int64_t>(n) + band_rows - 1) / band_rows;
+  queue.parallel_for(sycl::range<1>(static_cast<std::size_t>(bands)), [=](sycl::id<1> item) {
+    const std::int64_t stride = b.n, band_first = static_cast<std::int64_t>(item[0]) * band_rows;
+    const std::int64_t rows = std::min(band_rows, stride - band_first), full_groups = rows / lanes;
+    const std::int64_t tail_first = band_first + lanes * full_groups;
+    const auto write_to = [dst, stride](std::int64_t row, std::int64_t i, float v) {
       if constexpr (RowOrder)
-        dst[(first_row + lane) * stride + i] = v;
+        dst[row * stride + i] = v;
       else
-        dst[i * stride + first_row + lane] = v;
+        dst[i * stride + row] = v;
     };
-    const auto write_block = [&](std::int64_t i0, float8(&columns)[block_eights][8]) {
-      for (int e = 0; e < block_eights; ++e) {
-        const std::int64_t first_position = i0 + 8 * e;
-        if constexpr (RowOrder)
-          store_columns_as_rows(dst + first_row * stride + first_position, stride, columns[e]);
-        else
-          for (int m = 0; m < 8; ++m) store8(dst + (first_position + m) * stride + first_row, columns[e][m]);
+    // Rows in vector lanes, the rows beyond the last whole group one by one.
+    row_filter<lanes> grouped[groups];
+    row_filter<1> single[lanes - 1];
+    for (std::int64_t g = 0; g < full_groups; ++g) grouped[g] = row_filter<lanes>(in, band_first + lanes * g, b);
+    for (std::int64_t row = tail_first; row < band_first + rows; ++row)
+      single[row - tail_first] = row_filter<1>(in, row, b);
+    for (std::int64_t end = std::min(stretch, stride);; end = std::min(end + stretch, stride)) {
+      if constexpr (!RowOrder) {
+        const std::int64_t next_end = std::min(end + stretch, stride);
+        for (std::int64_t i = end; i < next_end; ++i)
+          for (std::int64_t row = band_first; row < band_first + rows; row += block_positions)
+            __builtin_prefetch(dst + i * stride + row, 1);
+        const std::int64_t read_from = std::min(end + b.r + 1, stride), read_to = std::min(next_end + b.r + 1, stride);
+        for (std::int64_t row = band_first; row < band_first + rows; ++row)
+          for (std::int64_t i = read_from / block_positions * block_positions; i < read_to; i += block_positions)
+            __builtin_prefetch(in + row * stride + i, 0);
       }
-    };
-    if (first_row + lanes <= stride) {
-      // In row order a block's cache lines follow from where the first row's result starts.
-      const auto first_float = reinterpret_cast<std::uintptr_t>(dst + first_row * stride) / sizeof(float);
-      const std::int64_t line_phase = RowOrder ? static_cast<std::int64_t>(first_float % block_positions) : 0;
-      fastblur_rows<lanes>(in, first_row, b, write, write_block, line_phase);
-    } else {
-      for (std::int64_t row = first_row; row < stride; ++row)
-        fastblur_rows<1>(
-            in, row, b, [&](int, std::int64_t i, float v) { write(static_cast<int>(row - first_row), i, v); },
-            write_block, 0);
+      for (std::int64_t g = 0; g < full_groups; ++g) {
+        const std::int64_t first_row = band_first + lanes * g;
+        const auto write = [&](int lane, std::int64_t i, float v) { write_to(first_row + lane, i, v); };
+        const auto write_block = [&](std::int64_t i0, float8(&columns)[lanes / 8][block_eights][8]) {
+          for (int e = 0; e < block_eights; ++e) {
+            const std::int64_t first_position = i0 + 8 * e;
+            if constexpr (RowOrder)
+              for (int h = 0; h < lanes / 8; ++h)
+                store_columns_as_rows(dst + (first_row + 8 * h) * stride + first_position, stride, columns[h][e]);
+            else
+              for (int m = 0; m < 8; ++m)
+                for (int h = 0; h < lanes / 8; ++h)
+                  store8(dst + (first_position + m) * stride + first_row + 8 * h, columns[h][e][m]);
+          }
+        };
+        // In row order a block's cache lines follow from where the first row's result starts.
+        const auto first_float = reinterpret_cast<std::uintptr_t>(dst + first_row * stride) / sizeof(float);
+        const std::int64_t line_phase = RowOrder ? static_cast<std::int64_t>(first_float % block_positions) : 0;
+        grouped[g].advance(end, write, write_block, line_phase);
+      }
+      for (std::int64_t row = tail_first; row < band_first + rows; ++row) {
+        const auto write = [&](int, std::int64_t i, float v) { write_to(row, i, v); };
+        single[row - tail_first].advance(end, write, [](std::int64_t, auto&) {}, 0);
+      }
+      if (end == stride) break;
     }
   });
 }
