@@ -1,4 +1,5 @@
 // The flow launch and the rendering of its paths.
+#include "frame/prefetch.hpp"
 #include "parallel_erosion.hpp"
 #include "path_rendering.hpp"
 #include "particle_walk.hpp"
@@ -26,6 +27,11 @@ inline void add_saturating(std::int32_t& sum, std::int32_t value) {
   }
 }
 
+// The cell a path point lies in.
+inline std::int64_t cell_of(sycl::vec<float, 2> point, std::int64_t columns) {
+  return static_cast<std::int64_t>(static_cast<std::int32_t>(point.y())) * columns + static_cast<std::int32_t>(point.x());
+}
+
 }  // namespace
 
 void ParallelErosion::flow(level_work& work, sycl::range<1> count, sycl::buffer<float, 2>& heights,
@@ -49,10 +55,13 @@ void ParallelErosion::flow(level_work& work, sycl::range<1> count, sycl::buffer<
       copy_particle_fields(p, particles[index]);
       const terrain_view view{terrain.get_multi_ptr<sycl::access::decorated::no>().get(), columns, rows};
       float* const counts = visit_counts.get_multi_ptr<sycl::access::decorated::no>().get();
+      // The visits are counted after the walk, their cells fetched while it goes on.
       walk_particle(p, view, table.get_multi_ptr<sycl::access::decorated::no>().get(),
                     [&](std::int64_t row, std::int64_t column) {
-                      device_atomic<float>(counts[row * columns + column]).fetch_add(1.0f);
+                      frame_hints::prefetch_for_write(counts + row * columns + column);
                     });
+      for (int k = 0; k < p.steps; ++k)
+        device_atomic<float>(counts[cell_of(p.path[k], columns)]).fetch_add(1.0f);
       if (!p.halted) next_active[device_atomic<std::uint32_t>(counter[0]).fetch_add(1u)] = index;
       copy_particle_fields(particles[index], p);
     });
@@ -91,9 +100,12 @@ void ParallelErosion::render_flow(level_work& work, sycl::range<1> count, sycl::
       std::int32_t* const weight_cells = weights.get_multi_ptr<sycl::access::decorated::no>().get();
       std::uint64_t* const owned = first_visits.get_multi_ptr<sycl::access::decorated::no>().get() + g * path_capacity;
       for (int k = 0; k < path_capacity; ++k) owned[k] = no_cell;
+      for (int k = 0; k < p.steps; ++k) {
+        frame_hints::prefetch_for_write(sum_cells + cell_of(p.path[k], columns));
+        frame_hints::prefetch_for_write(weight_cells + cell_of(p.path[k], columns));
+      }
       render_path(p, constants, [&](int point, float value, std::int32_t weight) {
-        const std::int64_t cell = static_cast<std::int64_t>(static_cast<std::int32_t>(p.path[point].y())) * columns +
-                                  static_cast<std::int32_t>(p.path[point].x());
+        const std::int64_t cell = cell_of(p.path[point], columns);
         add_saturating(sum_cells[cell], to_fixed_point(value));
         // The point that gives a cell its first weight of the launch hands the cell to the merge.
         if (device_atomic<std::int32_t>(weight_cells[cell]).fetch_add(weight) == 0)

@@ -6,6 +6,7 @@
 
 #include <sycl/sycl.hpp>
 
+#include "frame/prefetch.hpp"
 #include "particle.hpp"
 
 namespace parallel_erosion {
@@ -36,6 +37,15 @@ struct terrain_view {
            y < static_cast<float>(rows) - 1.5f;
   }
   float at(std::int64_t row, std::int64_t column) const { return heights[row * columns + column]; }
+
+  // Fetches the cells a sample at (x, y) reads, or the nearest inside (any x and y, NaN included; the grid has
+  // at least two rows, as where a particle can stand).
+  void prefetch(float x, float y) const {
+    const auto column = static_cast<std::int64_t>(sycl::fmin(sycl::fmax(x - 0.5f, 0.0f), float(columns - 1)));
+    const auto row = static_cast<std::int64_t>(sycl::fmin(sycl::fmax(y - 0.5f, 0.0f), float(rows - 2)));
+    frame_hints::prefetch(heights + row * columns + column);
+    frame_hints::prefetch(heights + (row + 1) * columns + column);
+  }
 };
 
 struct terrain_sample {
@@ -95,6 +105,8 @@ void walk_particle(Particle& p, const terrain_view& terrain, const sycl::vec<flo
       record(k, x, y, h);
       nx = x + dir.x();
       ny = y + dir.y();
+      // The step after this one most likely goes on in the same direction: its cells are fetched meanwhile.
+      terrain.prefetch(nx + dir.x(), ny + dir.y());
       if (!terrain.inside(nx, ny)) {
         p.halted = true;
         left = true;

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <memory>
 #include <cstddef>
 #include <optional>
 #include <tuple>
@@ -108,6 +109,12 @@ class reduction_set {
   reducers totals_;
 };
 
+// One thread's part of a launch's tasks: those from next to end not yet taken.
+struct alignas(64) task_share {
+  std::atomic<std::ptrdiff_t> next;
+  std::ptrdiff_t end;
+};
+
 // Runs task(t) for t in [0, count): spread over the threads of a parallel region when parallel is true, else on
 // the calling thread. Each thread first calls setup(its reducers) for its task function; a setup that throws
 // leaves that thread's share of the tasks undone and fails the launch (an exception must not leave a parallel
@@ -135,16 +142,26 @@ void run_tasks(bool parallel, std::ptrdiff_t count, reduction_set<Reductions...>
     }));
     return;
   }
-  // Tasks are taken a few at a time from a shared counter, so that a thread whose items finish early takes more.
-  // (The OpenMP runtime's own dynamic schedule formats debug texts on every dispatch.)
-  std::atomic<std::ptrdiff_t> next_task{0};
+  // Each thread owns an equal share of the tasks, in order, and takes it a few at a time; a thread done with its
+  // own share helps the others, taking from the front of what they have left. Successive launches over the same
+  // data thus give each part to the same thread, whose caches still hold it, and the threads still finish
+  // together. (The OpenMP runtime's dynamic schedule would format debug texts on every dispatch.)
+  const auto threads = static_cast<std::ptrdiff_t>(omp_get_max_threads());
+  const std::ptrdiff_t chunk = std::max<std::ptrdiff_t>(1, count / (threads * blocks_per_thread));
+  const std::unique_ptr<task_share[]> shares(new task_share[static_cast<std::size_t>(threads)]);
+  for (std::ptrdiff_t t = 0; t < threads; ++t) {
+    shares[t].next.store(count * t / threads, std::memory_order_relaxed);
+    shares[t].end = count * (t + 1) / threads;
+  }
 #pragma omp parallel
   {
     const reducers mine = run_share([&](const auto& run) {
-      const std::ptrdiff_t chunk = std::max<std::ptrdiff_t>(
-          1, count / (static_cast<std::ptrdiff_t>(omp_get_num_threads()) * blocks_per_thread));
-      for (std::ptrdiff_t begin; (begin = next_task.fetch_add(chunk, std::memory_order_relaxed)) < count;)
-        for (std::ptrdiff_t t = begin; t < std::min(begin + chunk, count); ++t) run(t);
+      const std::ptrdiff_t own = omp_get_thread_num() % threads;
+      for (std::ptrdiff_t k = 0; k < threads; ++k) {
+        task_share& share = shares[(own + k) % threads];
+        for (std::ptrdiff_t begin; (begin = share.next.fetch_add(chunk, std::memory_order_relaxed)) < share.end;)
+          for (std::ptrdiff_t t = begin; t < std::min(begin + chunk, share.end); ++t) run(t);
+      }
     });
     if (sizeof...(Reductions) > 0) {
 #pragma omp critical(hostsycl_reduction_merge)
