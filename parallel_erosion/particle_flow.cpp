@@ -19,10 +19,12 @@ sycl::nd_range<1> particle_launch(sycl::range<1> count) {
 template <typename T>
 using device_atomic = sycl::atomic_ref<T, sycl::memory_order::relaxed, sycl::memory_scope::device>;
 
-// Adds value to the fixed-point sum, saturating instead of wrapping round.
+// Adds value to the fixed-point sum, saturating instead of wrapping round. The sums start each launch at 0 and
+// most cells take one point, so the first exchange expects 0 rather than reading the sum first (which would
+// fetch the cache line twice, shared and then owned).
 inline void add_saturating(std::int32_t& sum, std::int32_t value) {
   const device_atomic<std::int32_t> target(sum);
-  std::int32_t expected = target.load();
+  std::int32_t expected = 0;
   while (!target.compare_exchange_weak(expected, saturating_add(expected, value))) {
   }
 }
