@@ -300,16 +300,17 @@ TEST_F(KernelsTest, SyclExceptionFromKernelKeepsItsCode) {
 // light kernels of as few items stay on the calling thread.
 TEST_F(KernelsTest, LaunchesLearnWhetherTheThreadsAreWorthStarting) {
   if (omp_get_max_threads() < 2) GTEST_SKIP() << "one thread only";
+  // The size of the team that ran the launch (not which threads took items: on a busy machine one thread
+  // may take them all).
   const auto threads_used = [&](auto work) {
-    std::vector<int> thread_of(16, -1);
-    int* const out = thread_of.data();
+    int team = 0;
+    int* const out = &team;
     q.parallel_for(sycl::range<1>(16), [=](sycl::id<1> i) {
       work();
-      out[i[0]] = omp_get_thread_num();
+      if (i[0] == 0) *out = omp_get_num_threads();
     });
     q.wait();
-    std::sort(thread_of.begin(), thread_of.end());
-    return std::unique(thread_of.begin(), thread_of.end()) - thread_of.begin();
+    return team;
   };
   const auto heavy = [] {  // about 100 us
     const auto start = std::chrono::steady_clock::now();
