@@ -33,7 +33,7 @@ inline constexpr int block_positions = 8 * block_eights;
 // transposes; the groups' running sums are independent chains, interleaved. Carries the running sums in val and
 // prev and returns the first position not done. write_block(i0, columns) stores positions i0 .. i0 +
 // block_positions - 1, columns[g][e][m] holding position i0 + 8e + m of the rows of group g.
-template <int Groups, typename WriteBlock>
+template <int Groups, bool WholeRadius, typename WriteBlock>
 inline std::int64_t fastblur_middle_blocks(const float* const (&s)[8 * Groups], const box& b, std::int64_t begin,
                                            std::int64_t end, float (&val)[8 * Groups], float (&prev)[8 * Groups],
                                            const WriteBlock& write_block) {
@@ -58,7 +58,10 @@ inline std::int64_t fastblur_middle_blocks(const float* const (&s)[8 * Groups], 
       for (int m = 0; m < 8; ++m)
         for (int g = 0; g < Groups; ++g) {
           const float8 leaving_prev = m == 0 ? before[g] : leaving[g][m - 1];
-          v[g] = fma(f, entering[g][m] - leaving_prev, fma(one_minus_f, p[g] - leaving[g][m], v[g]));
+          if constexpr (WholeRadius)
+            v[g] += (p[g] - leaving[g][m]) + 0.0f * (entering[g][m] - leaving_prev);
+          else
+            v[g] = fma(f, entering[g][m] - leaving_prev, fma(one_minus_f, p[g] - leaving[g][m], v[g]));
           out[g][e][m] = v[g] * inv;
           p[g] = entering[g][m];
         }
@@ -122,7 +125,12 @@ class row_filter {
           line_phase;
       if (first_block + block_positions <= middle_stop) {
         middle_steps(first_block, write);
-        next_ = fastblur_middle_blocks<Lanes / 8>(s_, b_, next_, middle_stop, val_, prev_, write_block);
+        // With a whole radius (f = 0) a step's two fused operations, fma(0, a, fma(1, b, v)), come to
+        // v + (b + 0 a) exactly, signed zeros and NaNs included: the running sum then waits on one addition
+        // per position instead of two.
+        next_ = b_.f == 0.0f
+                    ? fastblur_middle_blocks<Lanes / 8, true>(s_, b_, next_, middle_stop, val_, prev_, write_block)
+                    : fastblur_middle_blocks<Lanes / 8, false>(s_, b_, next_, middle_stop, val_, prev_, write_block);
       }
     }
     middle_steps(middle_stop, write);

@@ -167,6 +167,22 @@ TEST_F(FastblurTest, MatchesTheRunningSumBitForBit) {
     }
 }
 
+// An infinity entering a row's box turns the rest of the row into NaN (0 x inf in the fused step), with whole
+// radii too, where the filter adds once per step instead of fusing twice.
+TEST_F(FastblurTest, InfinitiesSpoilTheRowAsInTheRunningSum) {
+  constexpr int n = 64;
+  constexpr float inf = std::numeric_limits<float>::infinity();
+  for (const float radius : {0.0f, 1.0f, 3.0f, 12.0f, 2.5f}) {
+    SCOPED_TRACE("radius " + std::to_string(radius));
+    std::vector<float> source = irregular(static_cast<std::size_t>(n) * n, 90);
+    for (int row = 0; row < n; ++row)
+      source[static_cast<std::size_t>(row) * n + static_cast<std::size_t>(row)] = row % 2 == 0 ? inf : -inf;
+    const std::vector<float> expected = running_sum_rows(source, n, radius);
+    EXPECT_EQ(first_difference(half_pass(true, source, n, radius), expected, n), "");
+    EXPECT_EQ(first_difference(half_pass(false, source, n, radius), transposed(expected, n), n), "");
+  }
+}
+
 TEST_F(FastblurTest, ConstantGridStaysConstant) {
   for (const int n : {1, 5, 33})
     for (const float radius : {0.0f, 0.5f, 2.25f, 12.0f}) {
