@@ -158,7 +158,7 @@ inline middle_buckets find_middle_buckets(const std::uint16_t (&counts)[bucket_c
     std::int16_t up_to[span + 1];
     up_to[0] = static_cast<std::int16_t>(below_base);
     __builtin_memcpy(up_to + 1, &sums, sizeof(sums));
-    // Twice the number of buckets wholly before a rank (a mask bit per byte).
+    // The number of buckets wholly before a rank (the mask has a bit per byte, two per bucket).
     const auto buckets_before = [&sums](std::int32_t rank) {
       const shorts before = sums <= static_cast<std::int16_t>(rank);
       return std::popcount(static_cast<std::uint32_t>(_mm256_movemask_epi8(std::bit_cast<__m256i>(before)))) / 2;

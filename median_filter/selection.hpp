@@ -82,6 +82,7 @@ inline void bitonic_sort(simd::float8 (&v)[Vectors]) {
       }
     }
   };
+  // Merging blocks of K: steps at distances K / 2, K / 4, ..., 1; the sort merges blocks of 2, 4, ..., length.
   const auto merge = [&step]<int K>() {
     [&step]<int... S>(std::integer_sequence<int, S...>) {
       (step.template operator()<K, (K >> (S + 1))>(), ...);
