@@ -1,20 +1,22 @@
-// Grid filters against the machine's copy bandwidth, measured in the same run.
+// Grid filters against the machine's copy bandwidth, measured in the same run: the copy on its own, and next to
+// the halving and the blur, which report their time as a multiple of copying the bytes they move.
 #include <benchmark/benchmark.h>
 #include <omp.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <vector>
 
+#include "bench_support.hpp"
 #include "blur/fastblur.hpp"
-#include "frame/async_errors.hpp"
 #include "median_filter/median_filter.hpp"
 #include "resampling/magic_kernel.hpp"
 
 namespace {
 
 constexpr std::size_t side = 4096;
-
-sycl::queue cpu_queue() { return sycl::queue(sycl::cpu_selector_v, queue_async_handler{}, sycl::property::queue::in_order{}); }
+constexpr double grid_bytes = static_cast<double>(side * side * sizeof(float));
 
 std::vector<float> ramp_grid(std::size_t n) {
   std::vector<float> grid(n * n);
@@ -22,17 +24,47 @@ std::vector<float> ramp_grid(std::size_t n) {
   return grid;
 }
 
-// The bound: copying a 4096 x 4096 grid with all threads.
+// Copies a 4096 x 4096 grid with all threads.
+void copy_grid(const std::vector<float>& source, std::vector<float>& destination) {
+#pragma omp parallel for schedule(static)
+  for (std::size_t row = 0; row < side; ++row)
+    std::memcpy(&destination[row * side], &source[row * side], side * sizeof(float));
+  benchmark::ClobberMemory();
+}
+
+// The bound: seconds per byte read or written when copying a 4096 x 4096 grid (the best of several copies).
+double copy_seconds_per_byte() {
+  const std::vector<float> source = ramp_grid(side);
+  std::vector<float> destination(side * side);
+  copy_grid(source, destination);
+  double best = 1e30;
+  for (int i = 0; i < 20; ++i) {
+    const auto start = std::chrono::steady_clock::now();
+    copy_grid(source, destination);
+    best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+  }
+  return best / (2.0 * grid_bytes);
+}
+
+// Times run() once per iteration and reports the mean as a multiple of copying bytes_moved.
+template <typename Run>
+void against_copy_bound(benchmark::State& state, double bytes_moved, const Run& run) {
+  const double bound = copy_seconds_per_byte() * bytes_moved;
+  double seconds = 0.0;
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    run();
+    seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  }
+  state.counters["times_copy_bound"] = seconds / static_cast<double>(state.iterations()) / bound;
+  state.SetBytesProcessed(static_cast<int64_t>(static_cast<double>(state.iterations()) * bytes_moved));
+}
+
 void BM_CopyBandwidth(benchmark::State& state) {
   const std::vector<float> source = ramp_grid(side);
   std::vector<float> destination(side * side);
-  for (auto _ : state) {
-#pragma omp parallel for schedule(static)
-    for (std::size_t row = 0; row < side; ++row)
-      std::memcpy(&destination[row * side], &source[row * side], side * sizeof(float));
-    benchmark::ClobberMemory();
-  }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * side * side * 2 * sizeof(float));
+  for (auto _ : state) copy_grid(source, destination);
+  state.SetBytesProcessed(static_cast<int64_t>(static_cast<double>(state.iterations()) * 2.0 * grid_bytes));
 }
 
 void BM_MagicHalving(benchmark::State& state) {
@@ -40,15 +72,14 @@ void BM_MagicHalving(benchmark::State& state) {
   std::vector<float> grid = ramp_grid(side);
   usm_ptr<float, 2> source(sycl::range<2>(side, side), q, grid.data(), false, true);
   usm_ptr<float, 2> destination(sycl::range<2>(side / 2, side / 2), q);
-  for (auto _ : state) {
+  // Every source cell is read once and every destination cell written once.
+  against_copy_bound(state, grid_bytes * 1.25, [&] {
     resampling::downsample_magic(source, destination);
     q.wait();
-  }
-  // Every source cell is read once and every destination cell written once.
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * (side * side + side * side / 4) * sizeof(float));
+  });
 }
 
-// The blur's grids are device arrays, as where it is used.
+// The blur's grids are device arrays, as where it is used. Each pass reads a grid and writes one.
 void BM_FourPassBlur(benchmark::State& state) {
   sycl::queue q = cpu_queue();
   const std::vector<float> input = ramp_grid(side);
@@ -57,15 +88,14 @@ void BM_FourPassBlur(benchmark::State& state) {
   float* scratch2 = sycl::malloc_device<float>(side * side, q);
   q.memcpy(grid, input.data(), side * side * sizeof(float)).wait();
   const auto n = static_cast<std::int32_t>(side);
-  for (auto _ : state) {
+  against_copy_bound(state, 4 * 2 * grid_bytes, [&] {
     blur::detail::fastblur_half_pass<true, true>(q, grid, scratch1, n, 12.0f);
     blur::detail::fastblur_half_pass<true, false>(q, scratch1, scratch2, n, 12.0f);
     blur::detail::fastblur_half_pass<true, true>(q, scratch2, scratch1, n, 12.0f);
     blur::detail::fastblur_half_pass<true, false>(q, scratch1, scratch2, n, 12.0f);
     q.wait();
-  }
+  });
   for (float* p : {grid, scratch1, scratch2}) sycl::free(p, q);
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * 4 * side * side * 2 * sizeof(float));
 }
 
 // Values spread evenly and without order: every window's middle moves from cell to cell.
@@ -87,10 +117,9 @@ std::vector<float> noise_grid(std::size_t n) {
 void BM_MedianFilter(benchmark::State& state) {
   constexpr std::uint32_t size = 1024;
   sycl::queue q = cpu_queue();
-  const int all = omp_get_max_threads();
   std::vector<float> input = state.range(1) == 0 ? ramp_grid(size) : noise_grid(size);
   if (state.range(1) == 2) median_filter::filter<256>(q, input.data(), {size, 8, 3});
-  omp_set_num_threads(state.range(0) == 0 ? all : static_cast<int>(state.range(0)));
+  const thread_count threads(state);
   std::vector<float> grid(input.size());
   for (auto _ : state) {
     state.PauseTiming();
@@ -98,7 +127,6 @@ void BM_MedianFilter(benchmark::State& state) {
     state.ResumeTiming();
     median_filter::filter<256>(q, grid.data(), {size, 8, 1});
   }
-  omp_set_num_threads(all);
   state.counters["per_cell"] = benchmark::Counter(static_cast<double>(state.iterations()) * size * size,
                                                   benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
