@@ -32,21 +32,20 @@ void copy_grid(const std::vector<float>& source, std::vector<float>& destination
   benchmark::ClobberMemory();
 }
 
-// The bound: seconds per byte read or written when copying a 4096 x 4096 grid (the best of several copies).
+// The bound: the mean seconds per byte read or written over several copies of a 4096 x 4096 grid.
 double copy_seconds_per_byte() {
   const std::vector<float> source = ramp_grid(side);
   std::vector<float> destination(side * side);
   copy_grid(source, destination);
-  double best = 1e30;
-  for (int i = 0; i < 20; ++i) {
-    const auto start = std::chrono::steady_clock::now();
-    copy_grid(source, destination);
-    best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-  }
-  return best / (2.0 * grid_bytes);
+  constexpr int copies = 20;
+  const auto start = std::chrono::steady_clock::now();
+  for (int i = 0; i < copies; ++i) copy_grid(source, destination);
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  return seconds / (copies * 2.0 * grid_bytes);
 }
 
-// Times run() once per iteration and reports the mean as a multiple of copying bytes_moved.
+// Times run() once per iteration and reports the mean as a multiple of copying bytes_moved, the copies timed
+// just before.
 template <typename Run>
 void against_copy_bound(benchmark::State& state, double bytes_moved, const Run& run) {
   const double bound = copy_seconds_per_byte() * bytes_moved;
