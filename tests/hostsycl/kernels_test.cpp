@@ -324,6 +324,31 @@ TEST_F(KernelsTest, LaunchesLearnWhetherTheThreadsAreWorthStarting) {
   EXPECT_EQ(threads_used(light), 1);
 }
 
+// A launch that fails teaches nothing: its time is the error's, not the kernel's.
+TEST_F(KernelsTest, FailedLaunchesTeachNothing) {
+  if (omp_get_max_threads() < 2) GTEST_SKIP() << "one thread only";
+  const auto launch = [&](bool fail) {
+    int team = 0;
+    int* const out = &team;
+    q.parallel_for(sycl::range<1>(16), [=](sycl::id<1> i) {
+      if (fail) {
+        const auto start = std::chrono::steady_clock::now();
+        while (std::chrono::steady_clock::now() - start < std::chrono::milliseconds(2)) {
+        }
+        throw std::runtime_error("slow fault");
+      }
+      if (i[0] == 0) *out = omp_get_num_threads();
+    });
+    q.wait();
+    return team;
+  };
+  launch(true);
+  ASSERT_EQ(log.errors.size(), 0u);
+  q.throw_asynchronous();
+  ASSERT_EQ(log.errors.size(), 1u);
+  EXPECT_EQ(launch(false), 1) << "still nothing known: few items run where they were submitted";
+}
+
 TEST_F(KernelsTest, SingleTaskRunsOnce) {
   auto calls = shared_array<int>(q, 1, 0);
   int* c = calls.get();

@@ -38,13 +38,13 @@ class launch_cost {
     return items > 1 && static_cast<float>(items) * per_item >= parallel_launch_nanoseconds;
   }
 
-  // Runs launch(parallel) and learns from its time.
+  // Runs launch(parallel) and learns from its time, unless it failed (its time is then the error's).
   template <typename Launch>
-  static void run(std::size_t items, const Launch& launch) {
+  static void run(std::size_t items, const kernel_error_trap& trap, const Launch& launch) {
     const bool parallel = worth_threads(items);
     const auto start = std::chrono::steady_clock::now();
     launch(parallel);
-    if (items == 0) return;
+    if (items == 0 || trap.failed()) return;
     const float elapsed = std::chrono::duration<float, std::nano>(std::chrono::steady_clock::now() - start).count();
     const float threads = parallel ? static_cast<float>(omp_get_max_threads()) : 1.0f;
     const float measured = elapsed * threads / static_cast<float>(items);
@@ -186,7 +186,7 @@ void run_range(const range<Dims>& extent, const Kernel& kernel, const Reductions
 
   reduction_set<Reductions...> reductions(reduction_descriptors...);
   kernel_error_trap trap;
-  launch_cost<Kernel>::run(extent.size(), [&](bool parallel) {
+  launch_cost<Kernel>::run(extent.size(), trap, [&](bool parallel) {
     run_tasks(parallel, tasks, reductions, trap, [&](auto& reducers) {
       return [&](std::ptrdiff_t task) {
         if (trap.failed()) return;
@@ -274,7 +274,7 @@ void run_nd_range(const nd_range<Dims>& extent, const Kernel& kernel, std::size_
   // All items of a group reach the same barriers, so the first item tells for the whole launch.
   std::atomic<barrier_use> launch_barriers{barrier_use::unknown};
 
-  launch_cost<Kernel>::run(extent.get_global_range().size(), [&](bool parallel) {
+  launch_cost<Kernel>::run(extent.get_global_range().size(), trap, [&](bool parallel) {
     run_tasks(parallel, group_count, reductions, trap, [&](auto& reducers) {
       using runner_type = group_runner<Dims, Kernel, std::remove_reference_t<decltype(reducers)>>;
       std::byte* arena = local_bytes > 0 ? local_memory_arena(local_bytes) : nullptr;
