@@ -10,6 +10,7 @@
 
 #include "bench_support.hpp"
 #include "blur/fastblur.hpp"
+#include "fractal_terrain.hpp"
 #include "median_filter/median_filter.hpp"
 #include "resampling/magic_kernel.hpp"
 
@@ -110,14 +111,27 @@ std::vector<float> noise_grid(std::size_t n) {
   return grid;
 }
 
-// One pass at radius 8 over 1024 x 1024; per cell, on the given number of threads (0: all), over a ramp
-// (range(1) == 0), noise (1) or noise already filtered three times (2: smooth windows, whose values crowd into
-// few of the value buckets). Every pass filters the same input.
+// The median filter's inputs: a ramp, noise, noise already filtered three times (smooth windows whose values
+// crowd into few of the value buckets, with plateaus), and the example host's speckled terrain.
+std::vector<float> median_input(sycl::queue& q, std::int64_t kind, std::uint32_t size) {
+  switch (kind) {
+    case 0: return ramp_grid(size);
+    case 1: return noise_grid(size);
+    case 2: {
+      std::vector<float> smooth = noise_grid(size);
+      median_filter::filter<256>(q, smooth.data(), {size, 8, 3});
+      return smooth;
+    }
+    default: return with_speckles(fractal_terrain(size, 7), 7).cells;
+  }
+}
+
+// One pass at radius 8 over 1024 x 1024; per cell, on the given number of threads (0: all), over the input
+// median_input(range(1)). Every pass filters the same input.
 void BM_MedianFilter(benchmark::State& state) {
   constexpr std::uint32_t size = 1024;
   sycl::queue q = cpu_queue();
-  std::vector<float> input = state.range(1) == 0 ? ramp_grid(size) : noise_grid(size);
-  if (state.range(1) == 2) median_filter::filter<256>(q, input.data(), {size, 8, 3});
+  const std::vector<float> input = median_input(q, state.range(1), size);
   const thread_count threads(state);
   std::vector<float> grid(input.size());
   for (auto _ : state) {
@@ -135,6 +149,6 @@ void BM_MedianFilter(benchmark::State& state) {
 BENCHMARK(BM_CopyBandwidth)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_MagicHalving)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_FourPassBlur)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_MedianFilter)->ArgsProduct({{1, 0}, {0, 1, 2}})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_MedianFilter)->ArgsProduct({{1, 0}, {0, 1, 2, 3}})->Unit(benchmark::kMillisecond)->UseRealTime();
 
 BENCHMARK_MAIN();

@@ -7,9 +7,6 @@
 #include "pelorin_terrain.h"
 #include "shared_library.hpp"
 
-// The grid with about one cell in twenty raised or lowered sharply, as a scan with dropouts would be.
-float_grid with_speckles(float_grid grid, std::uint32_t seed);
-
 // The grid after MedianFilter; throws std::runtime_error naming the status when the library refuses it.
 float_grid median_filtered(const library& terrain_library, PelorinQueue* queue, float_grid grid, std::int32_t radius,
                            std::uint32_t passes);

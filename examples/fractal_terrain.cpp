@@ -91,3 +91,14 @@ float_grid fractal_terrain(std::size_t size, std::uint32_t seed) {
   normalise(grid);
   return grid;
 }
+
+float_grid with_speckles(float_grid grid, std::uint32_t seed) {
+  std::uint32_t state = seed * 2654435761u + 1;
+  for (float& cell : grid.cells) {
+    state ^= state << 13;
+    state ^= state >> 17;
+    state ^= state << 5;
+    if (state % 20 == 0) cell = (state & 0x100) != 0 ? 1.0f : 0.0f;
+  }
+  return grid;
+}

@@ -8,3 +8,6 @@
 
 // A size x size heightfield of fractal gradient noise with heights in [0, 1]; the same seed gives the same terrain.
 float_grid fractal_terrain(std::size_t size, std::uint32_t seed);
+
+// The grid with about one cell in twenty raised or lowered sharply, as a scan with dropouts would be.
+float_grid with_speckles(float_grid grid, std::uint32_t seed);
