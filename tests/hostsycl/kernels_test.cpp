@@ -296,57 +296,55 @@ TEST_F(KernelsTest, SyclExceptionFromKernelKeepsItsCode) {
   EXPECT_EQ(message_of(log.errors[0]), "bad argument");
 }
 
+// Runs a kernel of 16 items, each calling work(), and returns the size of the team that ran the launch (not
+// which threads took items: on a busy machine one thread may take them all). The kernel's type follows work's,
+// so launches with one work type share what the runtime learns about their cost.
+template <typename Work>
+int team_of_launch(sycl::queue& q, const Work& work) {
+  int team = 0;
+  int* const out = &team;
+  q.parallel_for(sycl::range<1>(16), [=](sycl::id<1> i) {
+    work();
+    if (i[0] == 0) *out = omp_get_num_threads();
+  });
+  q.wait();
+  return team;
+}
+
+void spin_for(std::chrono::microseconds duration) {
+  const auto start = std::chrono::steady_clock::now();
+  while (std::chrono::steady_clock::now() - start < duration) {
+  }
+}
+
 // Few work-items that each take long go to the threads once the kernel's first launch has shown their cost;
 // light kernels of as few items stay on the calling thread.
 TEST_F(KernelsTest, LaunchesLearnWhetherTheThreadsAreWorthStarting) {
   if (omp_get_max_threads() < 2) GTEST_SKIP() << "one thread only";
-  // The size of the team that ran the launch (not which threads took items: on a busy machine one thread
-  // may take them all).
-  const auto threads_used = [&](auto work) {
-    int team = 0;
-    int* const out = &team;
-    q.parallel_for(sycl::range<1>(16), [=](sycl::id<1> i) {
-      work();
-      if (i[0] == 0) *out = omp_get_num_threads();
-    });
-    q.wait();
-    return team;
-  };
-  const auto heavy = [] {  // about 100 us
-    const auto start = std::chrono::steady_clock::now();
-    while (std::chrono::steady_clock::now() - start < std::chrono::microseconds(100)) {
-    }
-  };
+  const auto heavy = [] { spin_for(std::chrono::microseconds(100)); };
   const auto light = [] {};
-  EXPECT_EQ(threads_used(heavy), 1) << "nothing known yet: few items run where they were submitted";
-  EXPECT_GT(threads_used(heavy), 1);
-  EXPECT_EQ(threads_used(light), 1);
-  EXPECT_EQ(threads_used(light), 1);
+  EXPECT_EQ(team_of_launch(q, heavy), 1) << "nothing known yet: few items run where they were submitted";
+  EXPECT_GT(team_of_launch(q, heavy), 1);
+  EXPECT_EQ(team_of_launch(q, light), 1);
+  EXPECT_EQ(team_of_launch(q, light), 1);
 }
 
 // A launch that fails teaches nothing: its time is the error's, not the kernel's.
 TEST_F(KernelsTest, FailedLaunchesTeachNothing) {
   if (omp_get_max_threads() < 2) GTEST_SKIP() << "one thread only";
-  const auto launch = [&](bool fail) {
-    int team = 0;
-    int* const out = &team;
-    q.parallel_for(sycl::range<1>(16), [=](sycl::id<1> i) {
-      if (fail) {
-        const auto start = std::chrono::steady_clock::now();
-        while (std::chrono::steady_clock::now() - start < std::chrono::milliseconds(2)) {
-        }
-        throw std::runtime_error("slow fault");
-      }
-      if (i[0] == 0) *out = omp_get_num_threads();
-    });
-    q.wait();
-    return team;
+  // One work type for both launches, so that they share one kernel type.
+  const auto work = [](bool fail) {
+    return [fail] {
+      if (!fail) return;
+      spin_for(std::chrono::milliseconds(2));
+      throw std::runtime_error("slow fault");
+    };
   };
-  launch(true);
+  team_of_launch(q, work(true));
   ASSERT_EQ(log.errors.size(), 0u);
   q.throw_asynchronous();
   ASSERT_EQ(log.errors.size(), 1u);
-  EXPECT_EQ(launch(false), 1) << "still nothing known: few items run where they were submitted";
+  EXPECT_EQ(team_of_launch(q, work(false)), 1) << "still nothing known: few items run where they were submitted";
 }
 
 TEST_F(KernelsTest, SingleTaskRunsOnce) {
