@@ -10,6 +10,7 @@
 
 #include <sycl/sycl.hpp>
 
+#include "../../examples/erosion_parameters.hpp"
 #include "../frame/frame_test_support.hpp"
 #include "parallel_erosion/parallel_erosion.hpp"
 
@@ -31,27 +32,9 @@ inline std::vector<float> rolling_terrain(std::int32_t width, std::int32_t heigh
   return heights;
 }
 
+// The example host's record for a 1000-unit world 200 units high, features of 100 units, six iterations.
 inline parallel_erosion::Parameters test_parameters(std::int32_t width, std::int32_t height) {
-  parallel_erosion::Parameters p{};
-  p.width = width;
-  p.height = height;
-  p.terrain_size = 1000.0f;
-  p.height_scale = 200.0f;
-  p.feature_size = 100.0f;
-  p.iterations = 6.0f;
-  p.seed = 42;
-  p.erosion_strength = 0.5f;
-  p.shape_strength = 0.5f;
-  p.shape_factor = 0.5f;
-  p.shape_scale = 0.0f;
-  p.slope_factor = 1.0f;
-  p.slope_limit_angle = 30.0f;
-  p.flat_deposition = 0.5f;
-  p.flat_angle = 5.0f;
-  p.band_deposition = 0.5f;
-  p.band_angle = 20.0f;
-  p.capacity_blend = 0.3f;
-  return p;
+  return erosion_parameters(width, height, 1000.0f, 200.0f, 100.0f, 6.0f, 42);
 }
 
 // The grids of one run, filled and read by the caller.
