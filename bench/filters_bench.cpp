@@ -111,8 +111,8 @@ std::vector<float> noise_grid(std::size_t n) {
   return grid;
 }
 
-// The median filter's inputs: a ramp, noise, noise already filtered three times (smooth windows whose values
-// crowd into few of the value buckets, with plateaus), and the example host's speckled terrain.
+// The median filter's inputs: a ramp, noise, noise already filtered three times (smooth, with plateaus of equal
+// values), and the example host's speckled terrain.
 std::vector<float> median_input(sycl::queue& q, std::int64_t kind, std::uint32_t size) {
   switch (kind) {
     case 0: return ramp_grid(size);

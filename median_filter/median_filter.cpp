@@ -7,7 +7,7 @@
 #include <optional>
 #include <utility>
 
-#include "bucket_median.hpp"
+#include "ranked_tiles.hpp"
 #include "selection.hpp"
 #include "frame/grid_buffers.hpp"
 
@@ -64,6 +64,11 @@ bool selection_matches_network(const float (&s)[Length], std::uint32_t n) {
   return !(positive_zero && negative_zero);
 }
 
+// The mean of the three middle values, added in this order.
+float mean_of_middle(const detail::three_ranks& middle) {
+  return ((middle.middle + middle.above) + middle.below) * one_third;
+}
+
 // The mean of the three middle values of the n window values in s, padded to Length entries.
 template <std::uint32_t Length>
 float middle_mean(float (&s)[Length], std::uint32_t n) {
@@ -71,30 +76,9 @@ float middle_mean(float (&s)[Length], std::uint32_t n) {
   const std::uint32_t m = n / 2;
   if (!selection_matches_network(s, n)) {
     bitonic_sort(s);
-    return ((s[m] + s[m + 1]) + s[m - 1]) * one_third;
+    return mean_of_middle({s[m - 1], s[m], s[m + 1]});
   }
-  const detail::three_ranks middle = detail::ranks_from(s, Length, m - 1);
-  return ((middle.middle + middle.above) + middle.below) * one_third;
-}
-
-template <std::uint32_t Length>
-void median_pass(sycl::queue& queue, sycl::buffer<float, 2>& source, sycl::buffer<float, 2>& destination,
-                 const disk_window<Length>& window) {
-  queue.submit([&](sycl::handler& cgh) {
-    const sycl::accessor in{source, cgh, sycl::read_only};
-    const sycl::accessor out{destination, cgh, sycl::write_only};
-    const std::int64_t size = static_cast<std::int64_t>(source.get_range()[0]);
-    cgh.parallel_for(source.get_range(), [=](sycl::id<2> cell) {
-      float s[Length];
-      const std::int64_t y = static_cast<std::int64_t>(cell[0]), x = static_cast<std::int64_t>(cell[1]);
-      for (std::uint32_t k = 0; k < window.count; ++k) {
-        const std::int64_t row = std::clamp<std::int64_t>(y + window.offsets[k].dy, 0, size - 1);
-        const std::int64_t col = std::clamp<std::int64_t>(x + window.offsets[k].dx, 0, size - 1);
-        s[k] = in[sycl::id<2>(row, col)];
-      }
-      out[cell] = middle_mean(s, window.count);
-    });
-  });
+  return mean_of_middle(detail::ranks_from(s, Length, m - 1));
 }
 
 }  // namespace
@@ -104,26 +88,27 @@ void filter(sycl::queue& queue, float* grid, Parameters params) {
   static_assert(next_power_of_two(median_window_size(max_radius)) <= SortLength);
   const sycl::range<2> extent(params.size, params.size);
   sycl::buffer<float, 2> source = make_buffer(grid, extent, queue, true);
-  // The network pass writes a second buffer, made when first needed; the bucket pass filters in place (it reads
-  // a copy it makes anyway).
+  // Each pass writes a second buffer, made when first needed.
   std::optional<sycl::buffer<float, 2>> destination;
   bool result_in_grid = true;
   // A window of one cell has no middle three: the smallest radius is 1.
   const std::int32_t radius = std::clamp(params.radius, 1, max_radius);
   const disk_window<SortLength> window(radius);
-  const detail::window_rows rows(radius);
-  const auto mean_of_middle = [](const detail::three_ranks& middle) {
-    return ((middle.middle + middle.above) + middle.below) * one_third;
+  // A cell by the sorting network, for tiles where selection by value could differ from it.
+  const auto sorted_cell = [window](const float* in, std::int64_t size, std::int64_t y, std::int64_t x) {
+    float s[SortLength];
+    for (std::uint32_t k = 0; k < window.count; ++k) {
+      const std::int64_t row = std::clamp<std::int64_t>(y + window.offsets[k].dy, 0, size - 1);
+      const std::int64_t col = std::clamp<std::int64_t>(x + window.offsets[k].dx, 0, size - 1);
+      s[k] = in[row * size + col];
+    }
+    return middle_mean(s, window.count);
   };
   for (std::uint32_t i = 0; i < params.iterations; ++i) {
-    if (detail::selection_by_value_exact(queue, source, padding)) {
-      detail::bucket_median_pass(queue, source, rows, window.count, mean_of_middle);
-    } else {
-      if (!destination) destination.emplace(extent, sycl::property_list{sycl::no_init});
-      median_pass(queue, source, *destination, window);
-      std::swap(source, *destination);
-      result_in_grid = !result_in_grid;
-    }
+    if (!destination) destination.emplace(extent, sycl::property_list{sycl::no_init});
+    detail::ranked_tiles_pass(queue, source, *destination, radius, window.count, padding, mean_of_middle, sorted_cell);
+    std::swap(source, *destination);
+    result_in_grid = !result_in_grid;
   }
   if (!result_in_grid) {
     queue.submit([&](sycl::handler& cgh) {

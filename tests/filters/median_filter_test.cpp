@@ -18,9 +18,8 @@
 #include "filters_test_support.hpp"
 #include "frame/async_errors.hpp"
 #include "frame/queues.hpp"
-#include "median_filter/bucket_median.hpp"
-#include "median_filter/bucket_scan.hpp"
 #include "median_filter/median_filter.hpp"
+#include "median_filter/ranked_tiles.hpp"
 #include "pelorin_terrain.h"
 
 namespace {
@@ -159,74 +158,46 @@ TEST_F(MedianFilterTest, MatchesTheSortingNetworkReferenceBitForBit) {
       }
 }
 
-// A row of bucket ids tested at once agrees with testing each id, ranges wrapping past 255 included.
-TEST(BucketScanTest, RowTestMatchesEachId) {
-  std::uint8_t row[median_filter::detail::row_test_length];
-  for (std::uint64_t seed = 0; seed < 200; ++seed) {
-    for (int j = 0; j < median_filter::detail::row_test_length; ++j)
-      row[j] = static_cast<std::uint8_t>(scramble(seed * 64 + j));
-    const auto first = static_cast<std::uint8_t>(scramble(seed + 1000));
-    const auto span = static_cast<std::uint8_t>(seed % 4 == 0 ? 255 : scramble(seed + 2000) % 40);
-    const std::uint32_t hits = median_filter::detail::buckets_in_range(row, first, span);
-    for (int j = 0; j < 17; ++j)
-      ASSERT_EQ((hits >> j) & 1u, median_filter::detail::bucket_in_range(row[j], first, span) ? 1u : 0u)
-          << "seed " << seed << ", column " << j;
-  }
-}
-
-// A row's hits are gathered in column order, whatever bits are set.
-TEST(BucketScanTest, AppendHitsGathersInColumnOrder) {
-  float row[17];
-  for (int j = 0; j < 17; ++j) row[j] = static_cast<float>(j) + 0.5f;
-  for (std::uint64_t seed = 0; seed < 200; ++seed) {
-    const auto hits = static_cast<std::uint32_t>(seed < 2 ? (seed == 0 ? 0 : 0x1FFFF) : scramble(seed) & 0x1FFFF);
-    float out[17 + 8];
-    const std::uint32_t count = median_filter::detail::append_hits(row, hits, out);
-    ASSERT_EQ(count, static_cast<std::uint32_t>(std::popcount(hits))) << "seed " << seed;
-    std::uint32_t next = 0;
-    for (int j = 0; j < 17; ++j)
-      if ((hits >> j) & 1u) ASSERT_EQ(out[next++], row[j]) << "seed " << seed << ", column " << j;
-  }
-}
-
-// Ranks taken from few candidates, padded and sorted in vector lanes, are those of a plain sort, ties included.
-TEST(MiddleRanksTest, SortedInLanesAsByStdSort) {
-  for (std::uint32_t length = 3; length <= median_filter::detail::sorted_candidates; ++length)
-    for (std::uint64_t seed = 0; seed < 20; ++seed) {
-      float candidates[median_filter::detail::sorted_candidates];
-      for (std::uint32_t i = 0; i < length; ++i)
-        candidates[i] = static_cast<float>(scramble(seed * 1000 + i) % (seed % 2 == 0 ? 7 : 1000)) - 3.0f;
-      std::vector<float> sorted(candidates, candidates + length);
-      std::sort(sorted.begin(), sorted.end());
-      const std::uint32_t k = static_cast<std::uint32_t>(scramble(seed + length) % (length - 2));
-      const median_filter::detail::three_ranks ranks = median_filter::detail::ranks_of_few(candidates, length, k);
-      ASSERT_EQ(ranks.below, sorted[k]) << length << " candidates, seed " << seed;
-      ASSERT_EQ(ranks.middle, sorted[k + 1]) << length << " candidates, seed " << seed;
-      ASSERT_EQ(ranks.above, sorted[k + 2]) << length << " candidates, seed " << seed;
+// Tiles whose area holds a NaN, zeros of both signs (where the middle is zero) or the padding are sorted cell by
+// cell, the others ranked: one grid with both kinds of tiles, the odd ones at a corner, an edge and inside, still
+// matches bit for bit.
+TEST_F(MedianFilterTest, TilesThatCannotBeRankedMatchToo) {
+  constexpr int size = 100;
+  std::vector<float> expected = drawn_from(spread_values(), size, 7);
+  expected[0] = nan;
+  for (int y = 40; y < 60; ++y)
+    for (int x = 80; x < 100; ++x) expected[y * size + x] = (x + y) % 3 == 0 ? 0.0f : -0.0f;
+  expected[70 * size + 40] = padding;
+  const std::vector<float> source = expected;
+  for (const int radius : {2, 8}) {
+    SCOPED_TRACE("radius " + std::to_string(radius));
+    expected = source;
+    for (unsigned passes = 1; passes <= 2; ++passes) {
+      expected = median_pass_reference(expected, size, radius);
+      ASSERT_EQ(first_difference(filtered(q, source, size, radius, passes), expected, size), "") << passes << " passes";
     }
+  }
 }
 
-// The middle buckets found from sums over a span around the previous ones are those walked to bucket by bucket,
-// near and far, at both ends of the bucket range.
-TEST(MiddleRanksTest, SpanSumsFindTheWalkedBuckets) {
-  using median_filter::detail::bucket_count;
-  for (std::uint64_t seed = 0; seed < 2000; ++seed) {
-    std::uint16_t counts[bucket_count] = {};
-    const std::uint32_t spread = seed % 3 == 0 ? 256 : 1 + scramble(seed) % 40;
-    const std::uint32_t first = scramble(seed + 1) % (bucket_count - spread + 1);
-    for (int v = 0; v < 213; ++v) ++counts[first + scramble(seed * 300 + v) % spread];
-    const std::int32_t lowest = 105;
-    // A valid previous state: any bucket with the count of values before it.
-    const std::int32_t previous = static_cast<std::int32_t>(scramble(seed + 2) % bucket_count);
-    std::int32_t below = 0;
-    for (std::int32_t b = 0; b < previous; ++b) below += counts[b];
-    const auto walked = median_filter::detail::walk_middle_buckets(counts, lowest, previous, below);
-    const auto found = median_filter::detail::find_middle_buckets(counts, lowest, previous, below);
-    ASSERT_EQ(found.current, walked.current) << "seed " << seed;
-    ASSERT_EQ(found.below, walked.below) << "seed " << seed;
-    ASSERT_EQ(found.last, walked.last) << "seed " << seed;
-    ASSERT_EQ(found.covered, walked.covered) << "seed " << seed;
-  }
+// The area's positions in the order of their keys, ties in position order, as by a stable sort; for keys that
+// use no bits, a few of them, and all 32.
+TEST(RankedTilesTest, SortsPositionsStablyByKey) {
+  using median_filter::detail::largest_area;
+  const std::vector<std::uint32_t> key_ranges = {1, 2, 100, 1u << 11, 1u << 12, 1u << 22, 1u << 23, 0};  // 0: all
+  for (const std::uint32_t range : key_ranges)
+    for (const int count : {1, 2, 37, largest_area}) {
+      SCOPED_TRACE("range " + std::to_string(range) + ", count " + std::to_string(count));
+      std::vector<std::uint32_t> keys(count);
+      for (int i = 0; i < count; ++i) {
+        const auto drawn = static_cast<std::uint32_t>(scramble(range * 31u + i));
+        keys[i] = 0x9000'0000u + (range == 0 ? drawn : drawn % range);
+      }
+      std::vector<std::uint16_t> order(count), scratch(count), expected(count);
+      for (int i = 0; i < count; ++i) expected[i] = static_cast<std::uint16_t>(i);
+      std::stable_sort(expected.begin(), expected.end(), [&](int a, int b) { return keys[a] < keys[b]; });
+      median_filter::detail::sort_positions(keys.data(), count, order.data(), scratch.data());
+      ASSERT_EQ(order, expected);
+    }
 }
 
 TEST_F(MedianFilterTest, WindowSizes) {

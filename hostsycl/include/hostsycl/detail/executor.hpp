@@ -27,6 +27,9 @@ inline constexpr std::size_t serial_launch_limit = 256;
 // Later launches go to the threads when their work, estimated from the kernel's earlier launches, takes at least
 // this long on one thread: well above the cost of starting and joining the threads.
 inline constexpr float parallel_launch_nanoseconds = 20000.0f;
+// Once a kernel's cost is known, a thread takes about this much of its work at a time at most, so that a thread
+// slowed down by the system holds back the end of a launch by no more, whatever the work per item.
+inline constexpr float task_take_nanoseconds = 20000.0f;
 
 // The time one work-item of a kernel takes, learnt from its launches.
 template <typename Kernel>
@@ -37,6 +40,9 @@ class launch_cost {
     if (per_item < 0.0f) return items >= serial_launch_limit;
     return items > 1 && static_cast<float>(items) * per_item >= parallel_launch_nanoseconds;
   }
+
+  // The time of one work-item on one thread; negative until measured.
+  static float nanoseconds_per_item() { return nanoseconds_per_item_.load(std::memory_order_relaxed); }
 
   // Runs launch(parallel) and learns from its time, unless it failed (its time is then the error's).
   template <typename Launch>
@@ -55,15 +61,22 @@ class launch_cost {
  private:
   static inline std::atomic<float> nanoseconds_per_item_{-1.0f};  // negative until measured
 };
-// The unit of work a thread takes is a block of a range's innermost dimension: at most this many items, and
-// small enough that every thread gets several blocks.
+// The unit of work a thread takes is a block of a range's innermost dimension: at most this many items, small
+// enough that every thread gets several blocks, and no longer than a take when the kernel's cost is known.
 inline constexpr std::size_t max_block_items = 16384;
 inline constexpr std::size_t blocks_per_thread = 8;
 
-inline std::size_t range_block_items(std::size_t items, std::size_t inner) {
+// How many tasks of task_nanoseconds each (not known when not positive) make a take.
+inline std::size_t tasks_per_take(float task_nanoseconds) {
+  if (!(task_nanoseconds > 0.0f)) return max_block_items;
+  return static_cast<std::size_t>(std::clamp(task_take_nanoseconds / task_nanoseconds, 1.0f,
+                                             static_cast<float>(max_block_items)));
+}
+
+inline std::size_t range_block_items(std::size_t items, std::size_t inner, float item_nanoseconds) {
   const std::size_t threads = static_cast<std::size_t>(omp_get_max_threads());
   const std::size_t even_share = (items + threads * blocks_per_thread - 1) / (threads * blocks_per_thread);
-  return std::max<std::size_t>(1, std::min({even_share, max_block_items, inner}));
+  return std::max<std::size_t>(1, std::min({even_share, tasks_per_take(item_nanoseconds), inner}));
 }
 
 // The per-thread partial results of a launch's reductions, and their combination into the targets.
@@ -116,12 +129,12 @@ struct alignas(64) task_share {
 };
 
 // Runs task(t) for t in [0, count): spread over the threads of a parallel region when parallel is true, else on
-// the calling thread. Each thread first calls setup(its reducers) for its task function; a setup that throws
+// the calling thread; a task takes about task_nanoseconds (not known when not positive). Each thread first calls setup(its reducers) for its task function; a setup that throws
 // leaves that thread's share of the tasks undone and fails the launch (an exception must not leave a parallel
 // region). Each thread's reducers are merged at the end.
 template <typename Setup, typename... Reductions>
-void run_tasks(bool parallel, std::ptrdiff_t count, reduction_set<Reductions...>& reductions, kernel_error_trap& trap,
-               const Setup& setup) {
+void run_tasks(bool parallel, std::ptrdiff_t count, float task_nanoseconds, reduction_set<Reductions...>& reductions,
+               kernel_error_trap& trap, const Setup& setup) {
   using reducers = typename reduction_set<Reductions...>::reducers;
   const auto run_share = [&](auto&& for_each_task) {
     reducers mine = reductions.fresh();
@@ -147,7 +160,8 @@ void run_tasks(bool parallel, std::ptrdiff_t count, reduction_set<Reductions...>
   // data thus give each part to the same thread, whose caches still hold it, and the threads still finish
   // together. (The OpenMP runtime's dynamic schedule would format debug texts on every dispatch.)
   const auto threads = static_cast<std::ptrdiff_t>(omp_get_max_threads());
-  const std::ptrdiff_t chunk = std::max<std::ptrdiff_t>(1, count / (threads * blocks_per_thread));
+  const std::ptrdiff_t chunk = std::clamp<std::ptrdiff_t>(count / (threads * blocks_per_thread), 1,
+                                                          static_cast<std::ptrdiff_t>(tasks_per_take(task_nanoseconds)));
   const std::unique_ptr<task_share[]> shares(new task_share[static_cast<std::size_t>(threads)]);
   for (std::ptrdiff_t t = 0; t < threads; ++t) {
     shares[t].next.store(count * t / threads, std::memory_order_relaxed);
@@ -180,14 +194,15 @@ void finish_launch(kernel_error_trap& trap, reduction_set<Reductions...>& reduct
 template <int Dims, typename Kernel, typename... Reductions>
 void run_range(const range<Dims>& extent, const Kernel& kernel, const Reductions&... reduction_descriptors) {
   const std::size_t inner = extent[Dims - 1];
-  const std::size_t block = range_block_items(extent.size(), inner);
+  const float item_nanoseconds = launch_cost<Kernel>::nanoseconds_per_item();
+  const std::size_t block = range_block_items(extent.size(), inner, item_nanoseconds);
   const std::size_t blocks_per_row = (inner + block - 1) / block;
   const auto tasks = static_cast<std::ptrdiff_t>(inner == 0 ? 0 : extent.size() / inner * blocks_per_row);
 
   reduction_set<Reductions...> reductions(reduction_descriptors...);
   kernel_error_trap trap;
   launch_cost<Kernel>::run(extent.size(), trap, [&](bool parallel) {
-    run_tasks(parallel, tasks, reductions, trap, [&](auto& reducers) {
+    run_tasks(parallel, tasks, item_nanoseconds * static_cast<float>(block), reductions, trap, [&](auto& reducers) {
       return [&](std::ptrdiff_t task) {
         if (trap.failed()) return;
         const std::size_t row = static_cast<std::size_t>(task) / blocks_per_row;
@@ -275,7 +290,8 @@ void run_nd_range(const nd_range<Dims>& extent, const Kernel& kernel, std::size_
   std::atomic<barrier_use> launch_barriers{barrier_use::unknown};
 
   launch_cost<Kernel>::run(extent.get_global_range().size(), trap, [&](bool parallel) {
-    run_tasks(parallel, group_count, reductions, trap, [&](auto& reducers) {
+    const float group_nanoseconds = launch_cost<Kernel>::nanoseconds_per_item() * static_cast<float>(group_size);
+    run_tasks(parallel, group_count, group_nanoseconds, reductions, trap, [&](auto& reducers) {
       using runner_type = group_runner<Dims, Kernel, std::remove_reference_t<decltype(reducers)>>;
       std::byte* arena = local_bytes > 0 ? local_memory_arena(local_bytes) : nullptr;
       return [&, bound = bind_local_memory(kernel, arena), barriers = launch_barriers.load(std::memory_order_relaxed)](
