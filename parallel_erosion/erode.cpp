@@ -3,6 +3,7 @@
 #include <cmath>
 #include <deque>
 #include <memory>
+#include <utility>
 
 #include "frame/kernel_random.hpp"
 #include "level_plan.hpp"
@@ -82,7 +83,7 @@ void ParallelErosion::erode_level(LaplacianLevel* level) {
   const std::size_t cells = level->range.size();
   const auto candidates =
       static_cast<std::uint32_t>(std::clamp<std::size_t>(cells / cells_per_particle, 1, UINT32_MAX / path_capacity));
-  level_work work(candidates);
+  level_work work(candidates, static_cast<std::int64_t>(level->range[0]));
 
   queue_ptr->submit([&](sycl::handler& cgh) {
     const sycl::accessor sums{level->path_sums, cgh, sycl::write_only, sycl::no_init};
@@ -95,13 +96,9 @@ void ParallelErosion::erode_level(LaplacianLevel* level) {
 
   std::uint32_t base = 0;
   for (std::int32_t i = 0; i < iterations && !cancelled; ++i) {
-    std::uint32_t count = spawn(*level, work, base, candidates);
-    while (count > 0) {
-      flow(work, sycl::range<1>(count), level->heights, level->flow);
-      render_flow(work, sycl::range<1>(count), level->heights, level->path_weights, level->path_sums, level->erosion,
-                  level->deposition);
-      std::swap(work.active, work.next_active);
-      count = take_count(work);
+    for (std::uint32_t count = spawn(*level, work, base, candidates); count > 0; count = take_survivors(work)) {
+      flow(work, level->heights, level->flow, level->path_weights, level->path_sums);
+      render_flow(work, level->heights, level->path_weights, level->path_sums, level->erosion, level->deposition);
     }
     if (params.shape_strength > 0.0f) {
       if (has_spawn_density) {
@@ -118,11 +115,25 @@ void ParallelErosion::erode_level(LaplacianLevel* level) {
   }
 }
 
-std::uint32_t ParallelErosion::take_count(level_work& work) {
-  const sycl::host_accessor counter{work.counter};
-  const std::uint32_t count = counter[0];
-  counter[0] = 0;
-  return count;
+namespace {
+
+// Reads the band counters and sets them to 0 for the next kernel.
+band_counts take_band_counts(level_work& work) {
+  const sycl::host_accessor counters{work.band_counters};
+  band_counts counts{};
+  for (std::int32_t b = 0; b < work.bands.count; ++b) {
+    counts[b] = std::exchange(counters[static_cast<std::size_t>(b) * band_counter_stride], 0u);
+  }
+  return counts;
+}
+
+}  // namespace
+
+std::uint32_t ParallelErosion::take_survivors(level_work& work) {
+  std::swap(work.active, work.next_active);
+  const band_counts filed = take_band_counts(work);
+  work.list(work.filing.filled(filed), filed);
+  return work.listed.count();
 }
 
 std::uint32_t ParallelErosion::spawn(LaplacianLevel& level, level_work& work, std::uint32_t base,
@@ -132,7 +143,9 @@ std::uint32_t ParallelErosion::spawn(LaplacianLevel& level, level_work& work, st
     const sycl::accessor particles{work.particles, cgh, sycl::write_only};
     const sycl::accessor active{work.active, cgh, sycl::write_only};
     const sycl::accessor counter{work.counter, cgh, sycl::read_write};
+    const sycl::accessor band_counters{work.band_counters, cgh, sycl::read_write};
     const sycl::accessor density{level.spawn_density, cgh, sycl::read_only};
+    const row_bands bands = work.bands;
     const std::int32_t columns = static_cast<std::int32_t>(level.range[1]);
     const std::int32_t rows = static_cast<std::int32_t>(level.range[0]);
     const float width = static_cast<float>(columns), height = static_cast<float>(rows);
@@ -168,9 +181,18 @@ std::uint32_t ParallelErosion::spawn(LaplacianLevel& level, level_work& work, st
       p.direction = static_cast<std::int32_t>(id & (direction_count - 1));
       for (auto& point : p.path) point = {0.0f, 0.0f};
       active[slot] = slot;
+      sycl::atomic_ref<std::uint32_t, sycl::memory_order::relaxed, sycl::memory_scope::device>(
+          band_counters[static_cast<std::size_t>(bands.of(y)) * band_counter_stride])
+          .fetch_add(1u);
     });
   });
-  return with_density ? take_count(work) : candidates;
+  std::uint32_t count = candidates;
+  if (with_density) {
+    const sycl::host_accessor counter{work.counter};
+    count = std::exchange(counter[0], 0u);
+  }
+  work.list(list_layout::whole(count), take_band_counts(work));
+  return count;
 }
 
 }  // namespace parallel_erosion

@@ -1,5 +1,6 @@
 #include "parallel_erosion.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <span>
 #include <vector>
@@ -33,13 +34,23 @@ sycl::range<2> grid_range(const Parameters& params) {
 
 }  // namespace
 
-level_work::level_work(std::uint32_t particle_count)
+level_work::level_work(std::uint32_t particle_count, std::int64_t rows)
     : particles(sycl::range<1>(particle_count)),
-      active(sycl::range<1>(particle_count)),
-      next_active(sycl::range<1>(particle_count)),
+      // A filed list may need three entries per particle.
+      active(sycl::range<1>(std::size_t{particle_count} * 3)),
+      next_active(sycl::range<1>(std::size_t{particle_count} * 3)),
       counter(sycl::range<1>(1)),
-      first_visits(sycl::range<1>(std::size_t{particle_count} * path_capacity)) {
+      band_counters(sycl::range<1>(max_bands * band_counter_stride)),
+      first_visits(sycl::range<1>(std::size_t{particle_count} * path_capacity)),
+      bands(rows) {
   sycl::host_accessor{counter, sycl::write_only, sycl::no_init}[0] = 0;
+  const sycl::host_accessor counts{band_counters, sycl::write_only, sycl::no_init};
+  std::fill(counts.get_pointer(), counts.get_pointer() + counts.size(), 0u);
+}
+
+void level_work::list(const list_layout& layout, const band_counts& counts) {
+  listed = layout;
+  filing = list_layout::filing(counts, bands.count);
 }
 
 ParallelErosion::ParallelErosion(sycl::queue& queue, const Parameters& parameters, float* heights,

@@ -10,22 +10,33 @@
 #include "laplacian_level.hpp"
 #include "parameters.hpp"
 #include "particle.hpp"
+#include "particle_list.hpp"
+#include "path_rendering.hpp"
 
 namespace parallel_erosion {
 
-// The working buffers of one level: the particles of an iteration, the two active lists, the counter and the
-// cells that the latest launch's points were first to reach.
+// The working buffers of one level: the particles of an iteration, the two active lists with their layouts, the
+// counters and the cells that the latest launch's points were first to reach.
 struct level_work {
-  // The counter starts at zero.
-  explicit level_work(std::uint32_t particle_count);
+  // For up to particle_count particles on a level of the given rows. The counters start at zero.
+  level_work(std::uint32_t particle_count, std::int64_t rows);
+
+  // Takes layout as the list of the next launch, whose particles lie counts[b] in band b.
+  void list(const list_layout& layout, const band_counts& counts);
 
   sycl::buffer<Particle, 1> particles;
   sycl::buffer<std::uint32_t, 1> active;       // particles to move in the next launch
-  sycl::buffer<std::uint32_t, 1> next_active;  // receives the survivors of a launch
-  sycl::buffer<std::uint32_t, 1> counter;      // entries appended to next_active, or particles kept by a spawn
+  sycl::buffer<std::uint32_t, 1> next_active;  // receives the survivors of a launch, filed by band
+  sycl::buffer<std::uint32_t, 1> counter;      // particles kept by a spawn with density
+  // Per band (band_counter_stride apart): the particles a spawn placed in it, or a launch filed under it.
+  sycl::buffer<std::uint32_t, 1> band_counters;
   // Per listed particle and path point: the linear index of the cell the point was first to reach in the
   // launch, which the merge then owns, or no_cell.
   sycl::buffer<std::uint64_t, 1> first_visits;
+
+  row_bands bands;
+  list_layout listed;  // of active
+  list_layout filing;  // of next_active: where the launch files each band's survivors
 };
 
 inline constexpr std::uint64_t no_cell = ~std::uint64_t{0};
@@ -41,12 +52,16 @@ class ParallelErosion : public ModuleBase {
   bool erode();
   // Runs the level's iterations: spawn, flow launches with their rendering until no particle moves, shaping.
   void erode_level(LaplacianLevel* level);
-  // One flow launch of the count particles listed in work.active; survivors go to work.next_active.
-  void flow(level_work& work, sycl::range<1> count, sycl::buffer<float, 2>& heights, sycl::buffer<float, 2>& visits);
-  // Renders the paths of the launch just made into the level: path sums, then the merge of every cell reached.
-  void render_flow(level_work& work, sycl::range<1> count, sycl::buffer<float, 2>& heights,
-                   sycl::buffer<std::int32_t, 2>& path_weights, sycl::buffer<std::int32_t, 2>& path_sums,
-                   sycl::buffer<float, 2>& erosion, sycl::buffer<float, 2>& deposition);
+  // One flow launch of the particles listed in work.active: each walks, counts its visits and renders its path
+  // into the path sums and weights; survivors are filed into work.next_active.
+  void flow(level_work& work, sycl::buffer<float, 2>& heights, sycl::buffer<float, 2>& visits,
+            sycl::buffer<std::int32_t, 2>& path_weights, sycl::buffer<std::int32_t, 2>& path_sums);
+  // Merges the path sums of the launch just made into the level, visiting every cell its points reached once.
+  void render_flow(level_work& work, sycl::buffer<float, 2>& heights, sycl::buffer<std::int32_t, 2>& path_weights,
+                   sycl::buffer<std::int32_t, 2>& path_sums, sycl::buffer<float, 2>& erosion,
+                   sycl::buffer<float, 2>& deposition);
+  // The constants of path rendering on the current level, columns wide.
+  path_constants level_path_constants(std::int64_t columns) const;
   // The shaping step after an iteration; with a spawn density it works only along the flow mask, which it
   // spreads into shape_mask_next.
   template <bool WithSpawnDensity>
@@ -77,8 +92,10 @@ class ParallelErosion : public ModuleBase {
 
   // Places the iteration's particles and lists them in work.active; returns how many were kept.
   std::uint32_t spawn(LaplacianLevel& level, level_work& work, std::uint32_t base, std::uint32_t candidates);
-  // Reads the survivors of the latest launch and clears the counter for the next one.
-  static std::uint32_t take_count(level_work& work);
+
+ public:
+  // After a launch: lists its survivors for the next one, clears the band counters and returns how many there are.
+  static std::uint32_t take_survivors(level_work& work);
 };
 
 }  // namespace parallel_erosion

@@ -11,8 +11,8 @@ namespace {
 // Particles run in work-groups of four, each with its record copied into a local slot while it works.
 constexpr std::size_t particles_per_group = 4;
 
-sycl::nd_range<1> particle_launch(sycl::range<1> count) {
-  const std::size_t rounded = (count[0] + particles_per_group - 1) / particles_per_group * particles_per_group;
+sycl::nd_range<1> particle_launch(std::size_t count) {
+  const std::size_t rounded = (count + particles_per_group - 1) / particles_per_group * particles_per_group;
   return {sycl::range<1>(rounded), sycl::range<1>(particles_per_group)};
 }
 
@@ -36,76 +36,65 @@ inline std::int64_t cell_of(sycl::vec<float, 2> point, std::int64_t columns) {
 
 }  // namespace
 
-void ParallelErosion::flow(level_work& work, sycl::range<1> count, sycl::buffer<float, 2>& heights,
-                           sycl::buffer<float, 2>& visits) {
+path_constants ParallelErosion::level_path_constants(std::int64_t columns) const {
+  const float slope_scale = params.height_scale * static_cast<float>(static_cast<std::int32_t>(columns)) /
+                            params.terrain_size;
+  return {slope_scale,         cell_ratio(params, static_cast<std::size_t>(columns)),
+          level_erosion_strength, params.erosion_strength,
+          params.slope_factor,  tan_slope_limit,
+          tan_flat,             tan_band,
+          params.flat_deposition, params.band_deposition,
+          params.capacity_blend};
+}
+
+void ParallelErosion::flow(level_work& work, sycl::buffer<float, 2>& heights, sycl::buffer<float, 2>& visits,
+                           sycl::buffer<std::int32_t, 2>& path_weights, sycl::buffer<std::int32_t, 2>& path_sums) {
+  const std::int64_t columns = static_cast<std::int64_t>(heights.get_range()[1]);
+  const std::int64_t rows = static_cast<std::int64_t>(heights.get_range()[0]);
+  const path_constants constants = level_path_constants(columns);
   queue_ptr->submit([&](sycl::handler& cgh) {
     const sycl::accessor particles{work.particles, cgh, sycl::read_write};
     const sycl::accessor active{work.active, cgh, sycl::read_only};
     const sycl::accessor next_active{work.next_active, cgh, sycl::write_only};
-    const sycl::accessor counter{work.counter, cgh, sycl::read_write};
+    const sycl::accessor band_counters{work.band_counters, cgh, sycl::read_write};
+    const sycl::accessor first_visits{work.first_visits, cgh, sycl::write_only};
     const sycl::accessor terrain{heights, cgh, sycl::read_only};
     const sycl::accessor visit_counts{visits, cgh, sycl::read_write};
+    const sycl::accessor sums{path_sums, cgh, sycl::read_write};
+    const sycl::accessor weights{path_weights, cgh, sycl::read_write};
     const sycl::accessor table{directions, cgh, sycl::read_only};
     const sycl::local_accessor<Particle, 1> slots{sycl::range<1>(particles_per_group), cgh};
-    const std::size_t listed = count[0];
-    const std::int64_t columns = static_cast<std::int64_t>(heights.get_range()[1]);
-    const std::int64_t rows = static_cast<std::int64_t>(heights.get_range()[0]);
-    cgh.parallel_for(particle_launch(count), [=](sycl::nd_item<1> item) {
-      if (item.get_global_id(0) >= listed) return;
-      const std::uint32_t index = active[item.get_global_id(0)];
+    const list_layout listed = work.listed, filing = work.filing;
+    const row_bands bands = work.bands;
+    cgh.parallel_for(particle_launch(listed.count()), [=](sycl::nd_item<1> item) {
+      const auto g = static_cast<std::uint32_t>(item.get_global_id(0));
+      if (g >= listed.count()) return;
+      const list_layout::entry listing = listed.entry_of(g);
+      const std::uint32_t index = active[listing.index];
       Particle& p = slots[item.get_local_id(0)];
       copy_particle_fields(p, particles[index]);
+      // The band the particle was counted in; it is filed under that band or a neighbour, where the filing has room.
+      const std::int32_t band = listed.banded ? listing.segment : bands.of(p.position.y());
       const terrain_view view{terrain.get_multi_ptr<sycl::access::decorated::no>().get(), columns, rows};
       float* const counts = visit_counts.get_multi_ptr<sycl::access::decorated::no>().get();
-      // The visits are counted after the walk, their cells fetched while it goes on.
+      std::int32_t* const sum_cells = sums.get_multi_ptr<sycl::access::decorated::no>().get();
+      std::int32_t* const weight_cells = weights.get_multi_ptr<sycl::access::decorated::no>().get();
+      // The cells of the visits and of the path sums are fetched while the walk goes on, and added to after it.
       walk_particle(p, view, table.get_multi_ptr<sycl::access::decorated::no>().get(),
                     [&](std::int64_t row, std::int64_t column) {
-                      frame_hints::prefetch_for_write(counts + row * columns + column);
+                      const std::int64_t cell = row * columns + column;
+                      frame_hints::prefetch_for_write(counts + cell);
+                      frame_hints::prefetch_for_write(sum_cells + cell);
+                      frame_hints::prefetch_for_write(weight_cells + cell);
                     });
       for (int k = 0; k < p.steps; ++k)
         device_atomic<float>(counts[cell_of(p.path[k], columns)]).fetch_add(1.0f);
-      if (!p.halted) next_active[device_atomic<std::uint32_t>(counter[0]).fetch_add(1u)] = index;
-      copy_particle_fields(particles[index], p);
-    });
-  });
-}
 
-void ParallelErosion::render_flow(level_work& work, sycl::range<1> count, sycl::buffer<float, 2>& heights,
-                                  sycl::buffer<std::int32_t, 2>& path_weights,
-                                  sycl::buffer<std::int32_t, 2>& path_sums, sycl::buffer<float, 2>& erosion,
-                                  sycl::buffer<float, 2>& deposition) {
-  const std::int64_t columns = static_cast<std::int64_t>(heights.get_range()[1]);
-  const float slope_scale = params.height_scale * static_cast<float>(static_cast<std::int32_t>(columns)) /
-                            params.terrain_size;
-  const path_constants constants{slope_scale,       cell_ratio(params, static_cast<std::size_t>(columns)),
-                                 level_erosion_strength, params.erosion_strength,
-                                 params.slope_factor,    tan_slope_limit,
-                                 tan_flat,               tan_band,
-                                 params.flat_deposition, params.band_deposition,
-                                 params.capacity_blend};
-
-  queue_ptr->submit([&](sycl::handler& cgh) {
-    const sycl::accessor particles{work.particles, cgh, sycl::read_write};
-    const sycl::accessor active{work.active, cgh, sycl::read_only};
-    const sycl::accessor first_visits{work.first_visits, cgh, sycl::write_only};
-    const sycl::accessor sums{path_sums, cgh, sycl::read_write};
-    const sycl::accessor weights{path_weights, cgh, sycl::read_write};
-    const sycl::local_accessor<Particle, 1> slots{sycl::range<1>(particles_per_group), cgh};
-    const std::size_t listed = count[0];
-    cgh.parallel_for(particle_launch(count), [=](sycl::nd_item<1> item) {
-      const std::size_t g = item.get_global_id(0);
-      if (g >= listed) return;
-      const std::uint32_t index = active[g];
-      Particle& p = slots[item.get_local_id(0)];
-      copy_particle_fields(p, particles[index]);
-      std::int32_t* const sum_cells = sums.get_multi_ptr<sycl::access::decorated::no>().get();
-      std::int32_t* const weight_cells = weights.get_multi_ptr<sycl::access::decorated::no>().get();
-      std::uint64_t* const owned = first_visits.get_multi_ptr<sycl::access::decorated::no>().get() + g * path_capacity;
+      // The path is rendered as soon as it is walked: the path sums are read by the merge alone, and nothing of
+      // the walk depends on them.
+      std::uint64_t* const owned =
+          first_visits.get_multi_ptr<sycl::access::decorated::no>().get() + std::size_t{g} * path_capacity;
       for (int k = 0; k < path_capacity; ++k) owned[k] = no_cell;
-      for (int k = 0; k < p.steps; ++k) {
-        frame_hints::prefetch_for_write(sum_cells + cell_of(p.path[k], columns));
-        frame_hints::prefetch_for_write(weight_cells + cell_of(p.path[k], columns));
-      }
       render_path(p, constants, [&](int point, float value, std::int32_t weight) {
         const std::int64_t cell = cell_of(p.path[point], columns);
         add_saturating(sum_cells[cell], to_fixed_point(value));
@@ -113,10 +102,22 @@ void ParallelErosion::render_flow(level_work& work, sycl::range<1> count, sycl::
         if (device_atomic<std::int32_t>(weight_cells[cell]).fetch_add(weight) == 0)
           owned[point] = static_cast<std::uint64_t>(cell);
       });
+
+      if (!p.halted) {
+        const std::int32_t to = sycl::clamp(bands.of(p.position.y()), band - 1, band + 1);
+        const std::uint32_t filed =
+            device_atomic<std::uint32_t>(band_counters[static_cast<std::size_t>(to) * band_counter_stride]).fetch_add(1u);
+        next_active[filing.base[to] + filed] = index;
+      }
       copy_particle_fields(particles[index], p);
     });
   });
+}
 
+void ParallelErosion::render_flow(level_work& work, sycl::buffer<float, 2>& heights,
+                                  sycl::buffer<std::int32_t, 2>& path_weights,
+                                  sycl::buffer<std::int32_t, 2>& path_sums, sycl::buffer<float, 2>& erosion,
+                                  sycl::buffer<float, 2>& deposition) {
   // The merge visits only the cells the launch's points reached, each once.
   queue_ptr->submit([&](sycl::handler& cgh) {
     const sycl::accessor first_visits{work.first_visits, cgh, sycl::read_only};
@@ -125,7 +126,7 @@ void ParallelErosion::render_flow(level_work& work, sycl::range<1> count, sycl::
     const sycl::accessor height_cells{heights, cgh, sycl::read_write};
     const sycl::accessor erosion_cells{erosion, cgh, sycl::read_write};
     const sycl::accessor deposition_cells{deposition, cgh, sycl::read_write};
-    cgh.parallel_for(sycl::range<1>(count[0] * path_capacity), [=](sycl::id<1> i) {
+    cgh.parallel_for(sycl::range<1>(std::size_t{work.listed.count()} * path_capacity), [=](sycl::id<1> i) {
       const std::uint64_t cell = first_visits[i];
       if (cell == no_cell) return;
       std::int32_t& sum = sums.get_multi_ptr<sycl::access::decorated::no>().get()[cell];

@@ -12,6 +12,7 @@
 #include "erosion_test_support.hpp"
 #include "frame/async_errors.hpp"
 #include "frame/queues.hpp"
+#include "parallel_erosion/particle_walk.hpp"
 #include "parallel_erosion/path_rendering.hpp"
 
 namespace parallel_erosion {
@@ -228,29 +229,42 @@ class ErosionLaunchTest : public ErosionRunTest {
 
   // Puts particles at the given positions and lists them all.
   void place(level_work& work, const std::vector<sycl::vec<float, 2>>& positions) {
-    const sycl::host_accessor particles{work.particles};
-    const sycl::host_accessor active{work.active};
-    for (std::uint32_t i = 0; i < positions.size(); ++i) {
-      Particle p{};
-      p.position = positions[i];
-      p.carved_height = unset_carved_height;
-      p.direction = static_cast<std::int32_t>(i & 31);
-      particles[i] = p;
-      active[i] = i;
+    {
+      const sycl::host_accessor particles{work.particles};
+      for (std::uint32_t i = 0; i < positions.size(); ++i) {
+        Particle p{};
+        p.position = positions[i];
+        p.carved_height = unset_carved_height;
+        p.direction = static_cast<std::int32_t>(i & 31);
+        particles[i] = p;
+      }
     }
+    list_all(work, static_cast<std::uint32_t>(positions.size()));
+  }
+
+  // Lists particles 0 .. count - 1 in one segment, as a spawn does.
+  static void list_all(level_work& work, std::uint32_t count) {
+    const sycl::host_accessor particles{work.particles, sycl::read_only};
+    const sycl::host_accessor active{work.active};
+    band_counts counts{};
+    for (std::uint32_t i = 0; i < count; ++i) {
+      active[i] = i;
+      ++counts[work.bands.of(particles[i].position.y())];
+    }
+    work.list(list_layout::whole(count), counts);
   }
 };
 
 TEST_F(ErosionLaunchTest, AFlowLaunchCountsEveryStepAndListsEverySurvivorOnce) {
   std::vector<sycl::vec<float, 2>> positions;
   for (int i = 0; i < 60; ++i) positions.push_back({0.4f + 0.79f * static_cast<float>(i), 1.0f + 0.5f * (i % 61)});
-  level_work work(static_cast<std::uint32_t>(positions.size()));
+  level_work work(static_cast<std::uint32_t>(positions.size()), height);
   place(work, positions);
-  module.flow(work, sycl::range<1>(positions.size()), module.root.heights, module.root.flow);
+  module.flow(work, module.root.heights, module.root.flow, module.root.path_weights, module.root.path_sums);
+  const std::uint32_t count = ParallelErosion::take_survivors(work);
 
   const sycl::host_accessor particles{work.particles, sycl::read_only};
-  const sycl::host_accessor survivors{work.next_active, sycl::read_only};
-  const sycl::host_accessor counter{work.counter, sycl::read_only};
+  const sycl::host_accessor survivors{work.active, sycl::read_only};
   const sycl::host_accessor visits{module.root.flow, sycl::read_only};
   double steps = 0, counted = 0;
   std::set<std::uint32_t> still_moving;
@@ -261,64 +275,64 @@ TEST_F(ErosionLaunchTest, AFlowLaunchCountsEveryStepAndListsEverySurvivorOnce) {
   for (std::size_t cell = 0; cell < visits.size(); ++cell) counted += visits.get_pointer()[cell];
   EXPECT_EQ(counted, steps);
   EXPECT_GT(steps, 0);
-  ASSERT_EQ(counter[0], still_moving.size());
-  const std::set<std::uint32_t> listed(survivors.get_pointer(), survivors.get_pointer() + counter[0]);
-  EXPECT_EQ(listed, still_moving);
+  ASSERT_EQ(count, still_moving.size());
+  // Each survivor is listed once, under the band of rows it stopped in.
+  ASSERT_GT(work.bands.count, 1);
+  std::multiset<std::uint32_t> listed;
+  for (std::uint32_t g = 0; g < count; ++g) {
+    const list_layout::entry listing = work.listed.entry_of(g);
+    const std::uint32_t index = survivors[listing.index];
+    listed.insert(index);
+    EXPECT_EQ(listing.segment, work.bands.of(particles[index].position.y())) << "particle " << index;
+  }
+  EXPECT_EQ(listed, std::multiset<std::uint32_t>(still_moving.begin(), still_moving.end()));
 }
 
-TEST_F(ErosionLaunchTest, TheMergeAppliesTheWeightedMeanOfACellsPoints) {
-  // Two particles whose paths meet in one cell: the cell's change is the weighted mean of their values.
-  level_work work(2);
-  std::vector<std::vector<int>> contributions(2);
+// A launch and its merge change each cell by the weighted mean of the points rendered into it: the same walks
+// and renderings replayed on the host, summed per cell in fixed point, give the heights bit for bit.
+TEST_F(ErosionLaunchTest, ALaunchChangesEachCellByTheWeightedMeanOfItsPoints) {
+  std::vector<sycl::vec<float, 2>> positions;
+  for (int i = 0; i < 60; ++i) positions.push_back({1.3f + 0.75f * static_cast<float>(i), 2.0f + 0.45f * (i % 59)});
+  level_work work(static_cast<std::uint32_t>(positions.size()), height);
+  place(work, positions);
+
+  std::vector<std::int32_t> sums(heights.size()), weights(heights.size());
+  std::vector<std::set<std::uint32_t>> contributors(heights.size());
   {
-    const sycl::host_accessor particles{work.particles};
-    const sycl::host_accessor active{work.active};
-    for (std::uint32_t i = 0; i < 2; ++i) {
-      Particle p{};
-      p.steps = 3;
-      const float start = 2.0f + static_cast<float>(i);
-      for (int k = 0; k < 3; ++k) {
-        p.path[k] = {10.5f + static_cast<float>(k), 5.5f + static_cast<float>(i)};
-        p.heights[k] = start - 0.3f * static_cast<float>(k);
-      }
-      // Both paths end in cell (6, 12) ... the first as an inner point, the second as its last.
-      if (i == 0) p.path[1] = {12.5f, 6.5f};
-      p.carved_height = p.previous_height = start;
-      particles[i] = p;
-      active[i] = i;
-    }
-  }
-  std::vector<float> values;
-  std::vector<std::int32_t> weights;
-  {
-    // What the path kernel will add for each particle, from the same rendering on the host.
     const sycl::host_accessor particles{work.particles, sycl::read_only};
-    for (std::uint32_t i = 0; i < 2; ++i) {
+    const sycl::host_accessor table{module.directions, sycl::read_only};
+    const terrain_view view{heights.data(), width, height};
+    for (std::uint32_t i = 0; i < positions.size(); ++i) {
       Particle copy = particles[i];
-      render_path(copy, {params.height_scale * width / params.terrain_size, cell_ratio(params, width), 0.0f,
-                         params.erosion_strength, params.slope_factor, 0.0f, 0.0f, 0.0f, params.flat_deposition,
-                         params.band_deposition, params.capacity_blend},
-                  [&](int point, float value, std::int32_t weight) {
-                    const auto at = copy.path[point];
-                    if (static_cast<int>(at.x()) == 12 && static_cast<int>(at.y()) == 6) {
-                      values.push_back(value);
-                      weights.push_back(weight);
-                    }
-                  });
+      walk_particle(copy, view, table.get_pointer(), [](std::int64_t, std::int64_t) {});
+      render_path(copy, module.level_path_constants(width), [&](int point, float value, std::int32_t weight) {
+        const auto cell = static_cast<std::size_t>(static_cast<int>(copy.path[point].y()) * width +
+                                                   static_cast<int>(copy.path[point].x()));
+        sums[cell] = saturating_add(sums[cell], to_fixed_point(value));
+        weights[cell] += weight;
+        contributors[cell].insert(i);
+      });
     }
   }
-  ASSERT_EQ(values.size(), 2u);
-  EXPECT_EQ(weights, (std::vector<std::int32_t>{2, 1}));
-  const float before = heights[6 * width + 12];
-  module.render_flow(work, sycl::range<1>(2), module.root.heights, module.root.path_weights, module.root.path_sums,
-                     module.root.erosion, module.root.deposition);
+  std::vector<float> expected = heights;
+  std::size_t shared_cells = 0;
+  for (std::size_t cell = 0; cell < expected.size(); ++cell) {
+    if (weights[cell] > 0)
+      expected[cell] += static_cast<float>(sums[cell]) * fixed_point_unit / static_cast<float>(weights[cell]);
+    shared_cells += contributors[cell].size() > 1 ? 1 : 0;
+  }
+  ASSERT_GT(shared_cells, 0u) << "no cell takes points of two particles";
+
+  module.flow(work, module.root.heights, module.root.flow, module.root.path_weights, module.root.path_sums);
+  module.render_flow(work, module.root.heights, module.root.path_weights, module.root.path_sums, module.root.erosion,
+                     module.root.deposition);
   const sycl::host_accessor terrain{module.root.heights, sycl::read_only};
-  const sycl::host_accessor sums{module.root.path_sums, sycl::read_only};
+  const sycl::host_accessor path_sums{module.root.path_sums, sycl::read_only};
   const sycl::host_accessor path_weights{module.root.path_weights, sycl::read_only};
-  const float expected = static_cast<float>(to_fixed_point(values[0]) + to_fixed_point(values[1])) * 0x1p-23f / 3.0f;
-  EXPECT_EQ(terrain[6][12], before + expected);
-  for (std::size_t cell = 0; cell < sums.size(); ++cell) {
-    ASSERT_EQ(sums.get_pointer()[cell], 0) << "the merge clears what it used";
+  for (std::size_t cell = 0; cell < expected.size(); ++cell) {
+    ASSERT_EQ(std::bit_cast<std::uint32_t>(terrain.get_pointer()[cell]), std::bit_cast<std::uint32_t>(expected[cell]))
+        << "cell " << cell;
+    ASSERT_EQ(path_sums.get_pointer()[cell], 0) << "the merge clears what it used";
     ASSERT_EQ(path_weights.get_pointer()[cell], 0);
   }
 }
