@@ -117,12 +117,13 @@ void ParallelErosion::erode_level(LaplacianLevel* level) {
 
 namespace {
 
-// Reads the band counters and sets them to 0 for the next kernel.
-band_counts take_band_counts(level_work& work) {
+// Reads the band counters; with clear, sets them to 0 for the next kernel.
+band_counts read_band_counts(level_work& work, bool clear) {
   const sycl::host_accessor counters{work.band_counters};
   band_counts counts{};
   for (std::int32_t b = 0; b < work.bands.count; ++b) {
-    counts[b] = std::exchange(counters[static_cast<std::size_t>(b) * band_counter_stride], 0u);
+    std::uint32_t& counter = counters[static_cast<std::size_t>(b) * band_counter_stride];
+    counts[b] = clear ? std::exchange(counter, 0u) : counter;
   }
   return counts;
 }
@@ -131,7 +132,7 @@ band_counts take_band_counts(level_work& work) {
 
 std::uint32_t ParallelErosion::take_survivors(level_work& work) {
   std::swap(work.active, work.next_active);
-  const band_counts filed = take_band_counts(work);
+  const band_counts filed = read_band_counts(work, true);
   work.list(work.filing.filled(filed), filed);
   return work.listed.count();
 }
@@ -141,7 +142,6 @@ std::uint32_t ParallelErosion::spawn(LaplacianLevel& level, level_work& work, st
   const bool with_density = level.has_spawn_density();
   queue_ptr->submit([&](sycl::handler& cgh) {
     const sycl::accessor particles{work.particles, cgh, sycl::write_only};
-    const sycl::accessor active{work.active, cgh, sycl::write_only};
     const sycl::accessor counter{work.counter, cgh, sycl::read_write};
     const sycl::accessor band_counters{work.band_counters, cgh, sycl::read_write};
     const sycl::accessor density{level.spawn_density, cgh, sycl::read_only};
@@ -180,7 +180,6 @@ std::uint32_t ParallelErosion::spawn(LaplacianLevel& level, level_work& work, st
       p.deposit = 0.0f;
       p.direction = static_cast<std::int32_t>(id & (direction_count - 1));
       for (auto& point : p.path) point = {0.0f, 0.0f};
-      active[slot] = slot;
       sycl::atomic_ref<std::uint32_t, sycl::memory_order::relaxed, sycl::memory_scope::device>(
           band_counters[static_cast<std::size_t>(bands.of(y)) * band_counter_stride])
           .fetch_add(1u);
@@ -191,8 +190,29 @@ std::uint32_t ParallelErosion::spawn(LaplacianLevel& level, level_work& work, st
     const sycl::host_accessor counter{work.counter};
     count = std::exchange(counter[0], 0u);
   }
-  work.list(list_layout::whole(count), take_band_counts(work));
+  list_spawned(work, count, read_band_counts(work, false));
   return count;
+}
+
+void ParallelErosion::list_spawned(level_work& work, std::uint32_t count, const band_counts& counts) {
+  const list_layout layout = list_layout::exact(counts, work.bands.count);
+  queue_ptr->submit([&](sycl::handler& cgh) {
+    const sycl::accessor particles{work.particles, cgh, sycl::read_only};
+    const sycl::accessor active{work.active, cgh, sycl::write_only};
+    const sycl::accessor band_counters{work.band_counters, cgh, sycl::read_write};
+    const row_bands bands = work.bands;
+    cgh.parallel_for(sycl::range<1>(count), [=](sycl::id<1> slot) {
+      const std::int32_t band = bands.of(particles[slot].position.y());
+      // Counting the spawn's count back down leaves the counters at 0 for the first flow launch.
+      const std::uint32_t place =
+          sycl::atomic_ref<std::uint32_t, sycl::memory_order::relaxed, sycl::memory_scope::device>(
+              band_counters[static_cast<std::size_t>(band) * band_counter_stride])
+              .fetch_sub(1u) -
+          1u;
+      active[layout.base[band] + place] = static_cast<std::uint32_t>(slot[0]);
+    });
+  });
+  work.list(layout, counts);
 }
 
 }  // namespace parallel_erosion

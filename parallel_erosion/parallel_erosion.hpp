@@ -92,6 +92,8 @@ class ParallelErosion : public ModuleBase {
 
   // Places the iteration's particles and lists them in work.active; returns how many were kept.
   std::uint32_t spawn(LaplacianLevel& level, level_work& work, std::uint32_t base, std::uint32_t candidates);
+  // Lists particles 0 .. count - 1, counts[b] of which the spawn counted in band b, filed by band.
+  void list_spawned(level_work& work, std::uint32_t count, const band_counts& counts);
 
  public:
   // After a launch: lists its survivors for the next one, clears the band counters and returns how many there are.

@@ -73,8 +73,6 @@ void ParallelErosion::flow(level_work& work, sycl::buffer<float, 2>& heights, sy
       const std::uint32_t index = active[listing.index];
       Particle& p = slots[item.get_local_id(0)];
       copy_particle_fields(p, particles[index]);
-      // The band the particle was counted in; it is filed under that band or a neighbour, where the filing has room.
-      const std::int32_t band = listed.banded ? listing.segment : bands.of(p.position.y());
       const terrain_view view{terrain.get_multi_ptr<sycl::access::decorated::no>().get(), columns, rows};
       float* const counts = visit_counts.get_multi_ptr<sycl::access::decorated::no>().get();
       std::int32_t* const sum_cells = sums.get_multi_ptr<sycl::access::decorated::no>().get();
@@ -104,6 +102,9 @@ void ParallelErosion::flow(level_work& work, sycl::buffer<float, 2>& heights, sy
       });
 
       if (!p.halted) {
+        // Filed under the band it stopped in, or, should it have gone further, the nearer neighbour of the band it
+        // was counted in: the filing has room for those.
+        const std::int32_t band = listing.segment;
         const std::int32_t to = sycl::clamp(bands.of(p.position.y()), band - 1, band + 1);
         const std::uint32_t filed =
             device_atomic<std::uint32_t>(band_counters[static_cast<std::size_t>(to) * band_counter_stride]).fetch_add(1u);

@@ -40,11 +40,9 @@ using band_counts = std::array<std::uint32_t, max_bands>;
 inline constexpr std::size_t band_counter_stride = 16;
 
 // Where a launch's work-items find their particles: work-item g of segment s (start[s] <= g < start[s + 1]) reads
-// list entry base[s] + g - start[s]. In a banded list segment s holds the particles of band s; otherwise there
-// is one segment.
+// list entry base[s] + g - start[s]. Segment s holds the particles counted in band s.
 struct list_layout {
   std::int32_t segments = 1;
-  bool banded = false;
   std::array<std::uint32_t, max_bands + 1> start{};
   std::array<std::uint32_t, max_bands> base{};
 
@@ -67,10 +65,14 @@ struct list_layout {
     return {base[low] + g - start[low], low};
   }
 
-  // The first count entries as one segment.
-  static list_layout whole(std::uint32_t count) {
+  // The list of counts[b] particles in each band b, without room to spare.
+  static list_layout exact(const band_counts& counts, std::int32_t bands) {
     list_layout layout;
-    layout.start[1] = count;
+    layout.segments = bands;
+    for (std::int32_t b = 0; b < bands; ++b) {
+      layout.base[b] = layout.start[b];
+      layout.start[b + 1] = layout.start[b] + counts[b];
+    }
     return layout;
   }
 
@@ -79,7 +81,6 @@ struct list_layout {
   static list_layout filing(const band_counts& now, std::int32_t bands) {
     list_layout layout;
     layout.segments = bands;
-    layout.banded = true;
     std::uint32_t next = 0;
     for (std::int32_t b = 0; b < bands; ++b) {
       layout.base[b] = next;

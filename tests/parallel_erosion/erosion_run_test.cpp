@@ -242,16 +242,19 @@ class ErosionLaunchTest : public ErosionRunTest {
     list_all(work, static_cast<std::uint32_t>(positions.size()));
   }
 
-  // Lists particles 0 .. count - 1 in one segment, as a spawn does.
+  // Lists particles 0 .. count - 1 by band, as after a spawn.
   static void list_all(level_work& work, std::uint32_t count) {
     const sycl::host_accessor particles{work.particles, sycl::read_only};
     const sycl::host_accessor active{work.active};
     band_counts counts{};
+    for (std::uint32_t i = 0; i < count; ++i) ++counts[work.bands.of(particles[i].position.y())];
+    const list_layout layout = list_layout::exact(counts, work.bands.count);
+    band_counts placed{};
     for (std::uint32_t i = 0; i < count; ++i) {
-      active[i] = i;
-      ++counts[work.bands.of(particles[i].position.y())];
+      const std::int32_t band = work.bands.of(particles[i].position.y());
+      active[layout.base[band] + placed[band]++] = i;
     }
-    work.list(list_layout::whole(count), counts);
+    work.list(layout, counts);
   }
 };
 
