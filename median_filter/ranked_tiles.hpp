@@ -208,7 +208,8 @@ void ranked_tiles_pass(sycl::queue& queue, sycl::buffer<float, 2>& source, sycl:
           if (i > 0) rightwards ? move(window_moves::right, 1) : move(window_moves::left, -1);
           const std::int32_t tx = rightwards ? i : columns - 1 - i;
           const std::array<std::int32_t, 3> ranks = window.middle(lowest_rank);
-          result[(y0 + ty) * size + x0 + tx] = middle_mean(three_ranks{sorted[ranks[0]], sorted[ranks[1]], sorted[ranks[2]]});
+          const three_ranks middle{sorted[ranks[0]], sorted[ranks[1]], sorted[ranks[2]]};
+          result[(y0 + ty) * size + x0 + tx] = middle_mean(middle);
         }
       }
     });

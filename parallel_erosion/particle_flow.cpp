@@ -106,8 +106,8 @@ void ParallelErosion::flow(level_work& work, sycl::buffer<float, 2>& heights, sy
         // was counted in: the filing has room for those.
         const std::int32_t band = listing.segment;
         const std::int32_t to = sycl::clamp(bands.of(p.position.y()), band - 1, band + 1);
-        const std::uint32_t filed =
-            device_atomic<std::uint32_t>(band_counters[static_cast<std::size_t>(to) * band_counter_stride]).fetch_add(1u);
+        std::uint32_t& counter = band_counters[static_cast<std::size_t>(to) * band_counter_stride];
+        const std::uint32_t filed = device_atomic<std::uint32_t>(counter).fetch_add(1u);
         next_active[filing.base[to] + filed] = index;
       }
       copy_particle_fields(particles[index], p);

@@ -44,16 +44,13 @@ class launch_cost {
   // The time of one work-item on one thread; negative until measured.
   static float nanoseconds_per_item() { return nanoseconds_per_item_.load(std::memory_order_relaxed); }
 
-  // Runs launch(parallel) and learns from its time, unless it failed (its time is then the error's).
+  // Runs launch(parallel), which returns the time its threads spent on the work, and learns from that time,
+  // unless the launch failed (its time is then the error's).
   template <typename Launch>
   static void run(std::size_t items, const kernel_error_trap& trap, const Launch& launch) {
-    const bool parallel = worth_threads(items);
-    const auto start = std::chrono::steady_clock::now();
-    launch(parallel);
+    const float busy = launch(worth_threads(items));
     if (items == 0 || trap.failed()) return;
-    const float elapsed = std::chrono::duration<float, std::nano>(std::chrono::steady_clock::now() - start).count();
-    const float threads = parallel ? static_cast<float>(omp_get_max_threads()) : 1.0f;
-    const float measured = elapsed * threads / static_cast<float>(items);
+    const float measured = busy / static_cast<float>(items);
     const float previous = nanoseconds_per_item_.load(std::memory_order_relaxed);
     nanoseconds_per_item_.store(previous < 0.0f ? measured : 0.5f * (previous + measured), std::memory_order_relaxed);
   }
@@ -122,19 +119,27 @@ class reduction_set {
   reducers totals_;
 };
 
-// One thread's part of a launch's tasks: those from next to end not yet taken.
+// One thread's part of a launch's tasks: those from next to end not yet taken; and the time the thread spent on
+// tasks.
 struct alignas(64) task_share {
   std::atomic<std::ptrdiff_t> next;
   std::ptrdiff_t end;
+  float busy_nanoseconds;
 };
 
+inline float nanoseconds_since(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<float, std::nano>(std::chrono::steady_clock::now() - start).count();
+}
+
 // Runs task(t) for t in [0, count): spread over the threads of a parallel region when parallel is true, else on
-// the calling thread; a task takes about task_nanoseconds (not known when not positive). Each thread first calls setup(its reducers) for its task function; a setup that throws
-// leaves that thread's share of the tasks undone and fails the launch (an exception must not leave a parallel
-// region). Each thread's reducers are merged at the end.
+// the calling thread; a task takes about task_nanoseconds (not known when not positive). Each thread first calls
+// setup(its reducers) for its task function; a setup that throws leaves that thread's share of the tasks undone
+// and fails the launch (an exception must not leave a parallel region). Each thread's reducers are merged at the
+// end. Returns the time the threads spent on tasks, added up: the launch's cost on one thread, without the cost
+// of sharing the work out.
 template <typename Setup, typename... Reductions>
-void run_tasks(bool parallel, std::ptrdiff_t count, float task_nanoseconds, reduction_set<Reductions...>& reductions,
-               kernel_error_trap& trap, const Setup& setup) {
+float run_tasks(bool parallel, std::ptrdiff_t count, float task_nanoseconds, reduction_set<Reductions...>& reductions,
+                kernel_error_trap& trap, const Setup& setup) {
   using reducers = typename reduction_set<Reductions...>::reducers;
   const auto run_share = [&](auto&& for_each_task) {
     reducers mine = reductions.fresh();
@@ -150,38 +155,49 @@ void run_tasks(bool parallel, std::ptrdiff_t count, float task_nanoseconds, redu
     return mine;
   };
   if (!parallel) {
+    const auto start = std::chrono::steady_clock::now();
     reductions.merge(run_share([&](const auto& run) {
       for (std::ptrdiff_t t = 0; t < count; ++t) run(t);
     }));
-    return;
+    return nanoseconds_since(start);
   }
   // Each thread owns an equal share of the tasks, in order, and takes it a few at a time; a thread done with its
   // own share helps the others, taking from the front of what they have left. Successive launches over the same
   // data thus give each part to the same thread, whose caches still hold it, and the threads still finish
   // together. (The OpenMP runtime's dynamic schedule would format debug texts on every dispatch.)
   const auto threads = static_cast<std::ptrdiff_t>(omp_get_max_threads());
-  const std::ptrdiff_t chunk = std::clamp<std::ptrdiff_t>(count / (threads * blocks_per_thread), 1,
-                                                          static_cast<std::ptrdiff_t>(tasks_per_take(task_nanoseconds)));
+  const auto take = static_cast<std::ptrdiff_t>(tasks_per_take(task_nanoseconds));
+  const std::ptrdiff_t chunk = std::clamp<std::ptrdiff_t>(count / (threads * blocks_per_thread), 1, take);
   const std::unique_ptr<task_share[]> shares(new task_share[static_cast<std::size_t>(threads)]);
   for (std::ptrdiff_t t = 0; t < threads; ++t) {
     shares[t].next.store(count * t / threads, std::memory_order_relaxed);
     shares[t].end = count * (t + 1) / threads;
+    shares[t].busy_nanoseconds = 0.0f;
   }
 #pragma omp parallel
   {
+    const std::ptrdiff_t own = omp_get_thread_num() % threads;
+    float busy = 0.0f;
     const reducers mine = run_share([&](const auto& run) {
-      const std::ptrdiff_t own = omp_get_thread_num() % threads;
       for (std::ptrdiff_t k = 0; k < threads; ++k) {
         task_share& share = shares[(own + k) % threads];
-        for (std::ptrdiff_t begin; (begin = share.next.fetch_add(chunk, std::memory_order_relaxed)) < share.end;)
+        for (std::ptrdiff_t begin; (begin = share.next.fetch_add(chunk, std::memory_order_relaxed)) < share.end;) {
+          // Only the tasks count: finding them is the cost of sharing the work out, not of the work.
+          const auto start = std::chrono::steady_clock::now();
           for (std::ptrdiff_t t = begin; t < std::min(begin + chunk, share.end); ++t) run(t);
+          busy += nanoseconds_since(start);
+        }
       }
     });
     if (sizeof...(Reductions) > 0) {
 #pragma omp critical(hostsycl_reduction_merge)
       reductions.merge(mine);
     }
+    shares[own].busy_nanoseconds = busy;
   }
+  float busy = 0.0f;
+  for (std::ptrdiff_t t = 0; t < threads; ++t) busy += shares[t].busy_nanoseconds;
+  return busy;
 }
 
 // After a launch: its error becomes asynchronous, or its reductions reach their targets.
@@ -202,7 +218,8 @@ void run_range(const range<Dims>& extent, const Kernel& kernel, const Reductions
   reduction_set<Reductions...> reductions(reduction_descriptors...);
   kernel_error_trap trap;
   launch_cost<Kernel>::run(extent.size(), trap, [&](bool parallel) {
-    run_tasks(parallel, tasks, item_nanoseconds * static_cast<float>(block), reductions, trap, [&](auto& reducers) {
+    const float task_nanoseconds = item_nanoseconds * static_cast<float>(block);
+    return run_tasks(parallel, tasks, task_nanoseconds, reductions, trap, [&](auto& reducers) {
       return [&](std::ptrdiff_t task) {
         if (trap.failed()) return;
         const std::size_t row = static_cast<std::size_t>(task) / blocks_per_row;
@@ -291,7 +308,7 @@ void run_nd_range(const nd_range<Dims>& extent, const Kernel& kernel, std::size_
 
   launch_cost<Kernel>::run(extent.get_global_range().size(), trap, [&](bool parallel) {
     const float group_nanoseconds = launch_cost<Kernel>::nanoseconds_per_item() * static_cast<float>(group_size);
-    run_tasks(parallel, group_count, group_nanoseconds, reductions, trap, [&](auto& reducers) {
+    return run_tasks(parallel, group_count, group_nanoseconds, reductions, trap, [&](auto& reducers) {
       using runner_type = group_runner<Dims, Kernel, std::remove_reference_t<decltype(reducers)>>;
       std::byte* arena = local_bytes > 0 ? local_memory_arena(local_bytes) : nullptr;
       return [&, bound = bind_local_memory(kernel, arena), barriers = launch_barriers.load(std::memory_order_relaxed)](
