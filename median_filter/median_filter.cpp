@@ -32,9 +32,10 @@ struct disk_window {
   std::uint32_t count = 0;
 
   explicit disk_window(std::int32_t r) {
-    for (std::int32_t dy = -r; dy <= r; ++dy)
-      for (std::int32_t dx = -r; dx <= r; ++dx)
-        if (dx * dx + dy * dy <= r * r + 2) offsets[count++] = {dy, dx};
+    for (std::int32_t dy = -r; dy <= r; ++dy) {
+      const std::int32_t w = window_half_width(r, dy);
+      for (std::int32_t dx = -w; dx <= w; ++dx) offsets[count++] = {dy, dx};
+    }
   }
 };
 

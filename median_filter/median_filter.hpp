@@ -15,12 +15,17 @@ static_assert(sizeof(Parameters) == 12 && offsetof(Parameters, radius) == 4 && o
 
 inline constexpr std::int32_t max_radius = 8;
 
+// The half-width of the disk window's row dy (|dy| <= r): the largest dx <= r with dx^2 + dy^2 <= r^2 + 2.
+constexpr std::int32_t window_half_width(std::int32_t r, std::int32_t dy) {
+  std::int32_t w = 0;
+  while (w < r && (w + 1) * (w + 1) + dy * dy <= r * r + 2) ++w;
+  return w;
+}
+
 // The number of offsets (dx, dy) in [-r, r]^2 with dx^2 + dy^2 <= r^2 + 2; 0 for r < 0.
 constexpr std::uint32_t median_window_size(std::int32_t r) {
   std::uint32_t count = 0;
-  for (std::int32_t dy = -r; dy <= r; ++dy)
-    for (std::int32_t dx = -r; dx <= r; ++dx)
-      if (dx * dx + dy * dy <= r * r + 2) ++count;
+  for (std::int32_t dy = -r; dy <= r; ++dy) count += 2 * static_cast<std::uint32_t>(window_half_width(r, dy)) + 1;
   return count;
 }
 

@@ -19,6 +19,7 @@
 #include <immintrin.h>
 #endif
 
+#include "median_filter.hpp"
 #include "selection.hpp"
 
 namespace median_filter::detail {
@@ -31,8 +32,7 @@ inline std::uint32_t ordered_key(float value) {
 
 // The output cells of a tile: its values and their sorting are shared by this many windows.
 inline constexpr std::int32_t tile_side = 32;
-inline constexpr std::int32_t largest_radius = 8;
-inline constexpr std::int32_t largest_area = (tile_side + 2 * largest_radius) * (tile_side + 2 * largest_radius);
+inline constexpr std::int32_t largest_area = (tile_side + 2 * max_radius) * (tile_side + 2 * max_radius);
 
 // Positions 0 .. count - 1 ordered by their keys (ties in position order), by least significant digit first
 // radix sorting of the keys' offsets from the smallest, 11 bits at a time and only as many digits as they use.
@@ -77,8 +77,6 @@ class rank_set {
  public:
   static constexpr std::int32_t word_count = (largest_area + 63) / 64;
 
-  void clear() { words_.fill(0); }
-
   void add(std::int32_t rank) { flip(rank, 1); }
   void remove(std::int32_t rank) { flip(rank, -1); }
 
@@ -115,13 +113,12 @@ class rank_set {
 struct window_moves {
   enum direction { right, left, down };
   std::int32_t r;
-  std::array<std::int32_t, 2 * largest_radius + 1> half_width;  // by dy + r; also the half-height by dx + r
-  std::array<std::array<std::int32_t, 2 * largest_radius + 1>, 3> leaving, entering;
+  std::array<std::int32_t, 2 * max_radius + 1> half_width;  // by dy + r; also the half-height by dx + r
+  std::array<std::array<std::int32_t, 2 * max_radius + 1>, 3> leaving, entering;
 
   window_moves(std::int32_t radius, std::int32_t width) : r(radius), half_width{}, leaving{}, entering{} {
     for (std::int32_t d = -r; d <= r; ++d) {
-      std::int32_t w = 0;
-      while ((w + 1) * (w + 1) + d * d <= r * r + 2) ++w;
+      const std::int32_t w = window_half_width(r, d);
       half_width[d + r] = w;
       // Moving right, row d loses its cell left of the new window and gains its rightmost; down, column d loses
       // the cell above and gains its lowest.

@@ -4,6 +4,7 @@
 #include <deque>
 #include <memory>
 #include <utility>
+#include <vector>
 
 #include "frame/kernel_random.hpp"
 #include "level_plan.hpp"
@@ -122,10 +123,18 @@ band_counts read_band_counts(level_work& work, bool clear) {
   const sycl::host_accessor counters{work.band_counters};
   band_counts counts{};
   for (std::int32_t b = 0; b < work.bands.count; ++b) {
-    std::uint32_t& counter = counters[static_cast<std::size_t>(b) * band_counter_stride];
+    std::uint32_t& counter = band_counter(counters, b);
     counts[b] = clear ? std::exchange(counter, 0u) : counter;
   }
   return counts;
+}
+
+// Where candidate id of a spawn lands on a level of the given size: (x, y) in cells.
+sycl::vec<float, 2> spawn_position(std::uint32_t seed, std::uint32_t id, float width, float height) {
+  std::uint32_t state = kernel_random::start_state(seed * position_seed_factor + id);
+  const float x = width * kernel_random::draw(state);
+  const float y = height * kernel_random::draw(state);
+  return {x, y};
 }
 
 }  // namespace
@@ -152,9 +161,8 @@ std::uint32_t ParallelErosion::spawn(LaplacianLevel& level, level_work& work, st
     const auto seed = static_cast<std::uint32_t>(params.seed);
     cgh.parallel_for(sycl::range<1>(candidates), [=](sycl::id<1> j) {
       const std::uint32_t id = base + static_cast<std::uint32_t>(j[0]);
-      std::uint32_t state = kernel_random::start_state(seed * position_seed_factor + id);
-      const float x = width * kernel_random::draw(state);
-      const float y = height * kernel_random::draw(state);
+      const sycl::vec<float, 2> position = spawn_position(seed, id, width, height);
+      const float x = position.x(), y = position.y();
       std::uint32_t slot = static_cast<std::uint32_t>(j[0]);
       if (with_density) {
         std::uint32_t density_state = kernel_random::start_state(seed * density_seed_factor + id);
@@ -163,8 +171,8 @@ std::uint32_t ParallelErosion::spawn(LaplacianLevel& level, level_work& work, st
         const auto row = static_cast<std::int32_t>(sycl::fmin(y, static_cast<float>(rows - 1)));
         const auto column = static_cast<std::int32_t>(sycl::fmin(x, static_cast<float>(columns - 1)));
         if (!(density[row][column] > chance)) return;
-        slot = sycl::atomic_ref<std::uint32_t, sycl::memory_order::relaxed, sycl::memory_scope::device>(counter[0])
-                   .fetch_add(1u);
+        slot = device_atomic<std::uint32_t>(counter[0]).fetch_add(1u);
+        device_atomic<std::uint32_t>(band_counter(band_counters, bands.of(y))).fetch_add(1u);
       }
       Particle& p = particles[slot];
       p.position = {x, y};
@@ -180,18 +188,38 @@ std::uint32_t ParallelErosion::spawn(LaplacianLevel& level, level_work& work, st
       p.deposit = 0.0f;
       p.direction = static_cast<std::int32_t>(id & (direction_count - 1));
       for (auto& point : p.path) point = {0.0f, 0.0f};
-      sycl::atomic_ref<std::uint32_t, sycl::memory_order::relaxed, sycl::memory_scope::device>(
-          band_counters[static_cast<std::size_t>(bands.of(y)) * band_counter_stride])
-          .fetch_add(1u);
     });
   });
-  std::uint32_t count = candidates;
-  if (with_density) {
+  if (!with_density) {
+    list_candidates(work, base, candidates, static_cast<float>(level.range[1]), static_cast<float>(level.range[0]));
+    return candidates;
+  }
+  std::uint32_t count = 0;
+  {
     const sycl::host_accessor counter{work.counter};
     count = std::exchange(counter[0], 0u);
   }
   list_spawned(work, count, read_band_counts(work, false));
   return count;
+}
+
+void ParallelErosion::list_candidates(level_work& work, std::uint32_t base, std::uint32_t candidates, float width,
+                                      float height) {
+  // Every candidate is kept in its own slot, so the host knows each one's band without waiting for the spawn.
+  const auto seed = static_cast<std::uint32_t>(params.seed);
+  std::vector<std::int32_t> band_of(candidates);
+  band_counts counts{};
+  for (std::uint32_t j = 0; j < candidates; ++j) {
+    band_of[j] = work.bands.of(spawn_position(seed, base + j, width, height).y());
+    ++counts[band_of[j]];
+  }
+  const list_layout layout = list_layout::exact(counts, work.bands.count);
+  {
+    const sycl::host_accessor active{work.active, sycl::write_only, sycl::no_init};
+    band_counts placed{};
+    for (std::uint32_t j = 0; j < candidates; ++j) active[layout.base[band_of[j]] + placed[band_of[j]]++] = j;
+  }
+  work.list(layout, counts);
 }
 
 void ParallelErosion::list_spawned(level_work& work, std::uint32_t count, const band_counts& counts) {
@@ -204,11 +232,7 @@ void ParallelErosion::list_spawned(level_work& work, std::uint32_t count, const 
     cgh.parallel_for(sycl::range<1>(count), [=](sycl::id<1> slot) {
       const std::int32_t band = bands.of(particles[slot].position.y());
       // Counting the spawn's count back down leaves the counters at 0 for the first flow launch.
-      const std::uint32_t place =
-          sycl::atomic_ref<std::uint32_t, sycl::memory_order::relaxed, sycl::memory_scope::device>(
-              band_counters[static_cast<std::size_t>(band) * band_counter_stride])
-              .fetch_sub(1u) -
-          1u;
+      const std::uint32_t place = device_atomic<std::uint32_t>(band_counter(band_counters, band)).fetch_sub(1u) - 1u;
       active[layout.base[band] + place] = static_cast<std::uint32_t>(slot[0]);
     });
   });

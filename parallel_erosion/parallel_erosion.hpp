@@ -28,7 +28,7 @@ struct level_work {
   sycl::buffer<std::uint32_t, 1> active;       // particles to move in the next launch
   sycl::buffer<std::uint32_t, 1> next_active;  // receives the survivors of a launch, filed by band
   sycl::buffer<std::uint32_t, 1> counter;      // particles kept by a spawn with density
-  // Per band (band_counter_stride apart): the particles a spawn placed in it, or a launch filed under it.
+  // Per band (band_counter_stride apart): the particles a spawn with density kept in it, or a launch filed under it.
   sycl::buffer<std::uint32_t, 1> band_counters;
   // Per listed particle and path point: the linear index of the cell the point was first to reach in the
   // launch, which the merge then owns, or no_cell.
@@ -52,10 +52,14 @@ class ParallelErosion : public ModuleBase {
   bool erode();
   // Runs the level's iterations: spawn, flow launches with their rendering until no particle moves, shaping.
   void erode_level(LaplacianLevel* level);
+  // Places the iteration's particles and lists them in work.active; returns how many were kept.
+  std::uint32_t spawn(LaplacianLevel& level, level_work& work, std::uint32_t base, std::uint32_t candidates);
   // One flow launch of the particles listed in work.active: each walks, counts its visits and renders its path
   // into the path sums and weights; survivors are filed into work.next_active.
   void flow(level_work& work, sycl::buffer<float, 2>& heights, sycl::buffer<float, 2>& visits,
             sycl::buffer<std::int32_t, 2>& path_weights, sycl::buffer<std::int32_t, 2>& path_sums);
+  // After a launch: lists its survivors for the next one, clears the band counters and returns how many there are.
+  static std::uint32_t take_survivors(level_work& work);
   // Merges the path sums of the launch just made into the level, visiting every cell its points reached once.
   void render_flow(level_work& work, sycl::buffer<float, 2>& heights, sycl::buffer<std::int32_t, 2>& path_weights,
                    sycl::buffer<std::int32_t, 2>& path_sums, sycl::buffer<float, 2>& erosion,
@@ -90,14 +94,10 @@ class ParallelErosion : public ModuleBase {
   // The n evenly spaced unit directions, shuffled by the seed, in a device buffer.
   static sycl::buffer<sycl::vec<float, 2>, 1> create_random_directions(unsigned int n, int seed, sycl::queue queue);
 
-  // Places the iteration's particles and lists them in work.active; returns how many were kept.
-  std::uint32_t spawn(LaplacianLevel& level, level_work& work, std::uint32_t base, std::uint32_t candidates);
-  // Lists particles 0 .. count - 1, counts[b] of which the spawn counted in band b, filed by band.
+  // Lists every candidate of a spawn without density, slot j for candidate j, filed by band.
+  void list_candidates(level_work& work, std::uint32_t base, std::uint32_t candidates, float width, float height);
+  // Lists the particles 0 .. count - 1 that a spawn with density kept, counts[b] of them in band b, filed by band.
   void list_spawned(level_work& work, std::uint32_t count, const band_counts& counts);
-
- public:
-  // After a launch: lists its survivors for the next one, clears the band counters and returns how many there are.
-  static std::uint32_t take_survivors(level_work& work);
 };
 
 }  // namespace parallel_erosion

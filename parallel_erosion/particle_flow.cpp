@@ -8,6 +8,8 @@ namespace parallel_erosion {
 
 namespace {
 
+static_assert(min_band_rows > steps_per_launch, "a launch must not carry a particle past a neighbouring band");
+
 // Particles run in work-groups of four, each with its record copied into a local slot while it works.
 constexpr std::size_t particles_per_group = 4;
 
@@ -15,9 +17,6 @@ sycl::nd_range<1> particle_launch(std::size_t count) {
   const std::size_t rounded = (count + particles_per_group - 1) / particles_per_group * particles_per_group;
   return {sycl::range<1>(rounded), sycl::range<1>(particles_per_group)};
 }
-
-template <typename T>
-using device_atomic = sycl::atomic_ref<T, sycl::memory_order::relaxed, sycl::memory_scope::device>;
 
 // Adds value to the fixed-point sum, saturating instead of wrapping round. The sums start each launch at 0 and
 // most cells take one point, so the first exchange expects 0 rather than reading the sum first (which would
@@ -106,8 +105,7 @@ void ParallelErosion::flow(level_work& work, sycl::buffer<float, 2>& heights, sy
         // was counted in: the filing has room for those.
         const std::int32_t band = listing.segment;
         const std::int32_t to = sycl::clamp(bands.of(p.position.y()), band - 1, band + 1);
-        std::uint32_t& counter = band_counters[static_cast<std::size_t>(to) * band_counter_stride];
-        const std::uint32_t filed = device_atomic<std::uint32_t>(counter).fetch_add(1u);
+        const std::uint32_t filed = device_atomic<std::uint32_t>(band_counter(band_counters, to)).fetch_add(1u);
         next_active[filing.base[to] + filed] = index;
       }
       copy_particle_fields(particles[index], p);

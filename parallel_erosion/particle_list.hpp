@@ -39,6 +39,15 @@ using band_counts = std::array<std::uint32_t, max_bands>;
 // The band counters sit a cache line apart, as threads of neighbouring bands add to them at once.
 inline constexpr std::size_t band_counter_stride = 16;
 
+// The counter of band b in a buffer of band counters (an accessor of either kind).
+template <typename Counters>
+auto& band_counter(const Counters& counters, std::int32_t b) {
+  return counters[static_cast<std::size_t>(b) * band_counter_stride];
+}
+
+template <typename T>
+using device_atomic = sycl::atomic_ref<T, sycl::memory_order::relaxed, sycl::memory_scope::device>;
+
 // Where a launch's work-items find their particles: work-item g of segment s (start[s] <= g < start[s + 1]) reads
 // list entry base[s] + g - start[s]. Segment s holds the particles counted in band s.
 struct list_layout {

@@ -118,6 +118,8 @@ const data_kind kinds[] = {
     // Mostly at or above the padding, so that the middle often falls among padding entries.
     {"large", {1.0e8f, 1.0e8f, 1.5e8f, 3.0e38f, inf, -inf, 2.0f, 1.0e8f, 99999992.0f}},
     {"signed zeros", {0.0f, -0.0f, 0.0f, -0.0f, 1.0f, -1.0f}},
+    // Negative zeros only, infinities below, subnormals and the largest float below the padding: ranked, not sorted.
+    {"extremes", {-0.0f, -0.0f, -inf, 1.0e-45f, -1.0e-45f, 1.0e-40f, -1.0f, 2.0f, 99999992.0f}},
     // NaNs in some windows and not others; zeros of both signs and large values besides.
     {"NaNs", {nan, 0.0f, -0.0f, 1.0f, 1.0f, -3.0f, 2.0e8f, 0.25f, 0.25f, 1.0e8f, 5.0f, -0.0f, 4.0f, 0.0f, 6.0f,
               -1.0f, 2.0f, 2.0f, 8.0f, 9.0f}},

@@ -256,7 +256,46 @@ class ErosionLaunchTest : public ErosionRunTest {
     }
     work.list(layout, counts);
   }
+
+  // Expects the particles listed for the next launch to be the expected ones, each once and under the band of
+  // rows it stands in.
+  static void expect_listed_once_by_band(level_work& work, const std::set<std::uint32_t>& expected) {
+    const sycl::host_accessor active{work.active, sycl::read_only};
+    const sycl::host_accessor particles{work.particles, sycl::read_only};
+    std::multiset<std::uint32_t> listed;
+    for (std::uint32_t g = 0; g < work.listed.count(); ++g) {
+      const list_layout::entry entry = work.listed.entry_of(g);
+      const std::uint32_t particle = active[entry.index];
+      listed.insert(particle);
+      EXPECT_EQ(entry.segment, work.bands.of(particles[particle].position.y())) << "particle " << particle;
+    }
+    EXPECT_EQ(listed, std::multiset<std::uint32_t>(expected.begin(), expected.end()));
+  }
 };
+
+// A spawn lists every particle it keeps once, under its band of rows, and leaves the band counters at 0 for the
+// first launch: with every candidate kept, and with a density that keeps about half.
+TEST_F(ErosionLaunchTest, ASpawnListsEachParticleItKeepsOnceUnderItsBand) {
+  constexpr std::uint32_t candidates = 40;
+  std::vector<float> half(heights.size(), 0.5f), terrain = heights;
+  ParallelErosion with_density{queue, params, terrain.data(), half.data(), flow.data(), deposition.data(),
+                               erosion.data(), host_a::record()};
+  for (ParallelErosion* m : {&module, &with_density}) {
+    SCOPED_TRACE(m == &module ? "without density" : "with density");
+    level_work work(candidates, height);
+    ASSERT_GT(work.bands.count, 1);
+    const std::uint32_t count = m->spawn(m->root, work, 7, candidates);
+    if (m == &module)
+      EXPECT_EQ(count, candidates);
+    else
+      EXPECT_TRUE(count > 0 && count < candidates) << count;
+    std::set<std::uint32_t> kept;
+    for (std::uint32_t i = 0; i < count; ++i) kept.insert(i);
+    expect_listed_once_by_band(work, kept);
+    const sycl::host_accessor counters{work.band_counters, sycl::read_only};
+    for (std::size_t i = 0; i < counters.size(); ++i) ASSERT_EQ(counters[i], 0u);
+  }
+}
 
 TEST_F(ErosionLaunchTest, AFlowLaunchCountsEveryStepAndListsEverySurvivorOnce) {
   std::vector<sycl::vec<float, 2>> positions;
@@ -266,33 +305,24 @@ TEST_F(ErosionLaunchTest, AFlowLaunchCountsEveryStepAndListsEverySurvivorOnce) {
   module.flow(work, module.root.heights, module.root.flow, module.root.path_weights, module.root.path_sums);
   const std::uint32_t count = ParallelErosion::take_survivors(work);
 
-  const sycl::host_accessor particles{work.particles, sycl::read_only};
-  const sycl::host_accessor survivors{work.active, sycl::read_only};
-  const sycl::host_accessor visits{module.root.flow, sycl::read_only};
   double steps = 0, counted = 0;
   std::set<std::uint32_t> still_moving;
-  for (std::uint32_t i = 0; i < positions.size(); ++i) {
-    steps += particles[i].steps;
-    if (!particles[i].halted) still_moving.insert(i);
+  {
+    const sycl::host_accessor particles{work.particles, sycl::read_only};
+    const sycl::host_accessor visits{module.root.flow, sycl::read_only};
+    for (std::uint32_t i = 0; i < positions.size(); ++i) {
+      steps += particles[i].steps;
+      if (!particles[i].halted) still_moving.insert(i);
+    }
+    for (std::size_t cell = 0; cell < visits.size(); ++cell) counted += visits.get_pointer()[cell];
   }
-  for (std::size_t cell = 0; cell < visits.size(); ++cell) counted += visits.get_pointer()[cell];
   EXPECT_EQ(counted, steps);
   EXPECT_GT(steps, 0);
   ASSERT_EQ(count, still_moving.size());
-  // Each survivor is listed once, under the band of rows it stopped in.
   ASSERT_GT(work.bands.count, 1);
-  std::multiset<std::uint32_t> listed;
-  for (std::uint32_t g = 0; g < count; ++g) {
-    const list_layout::entry listing = work.listed.entry_of(g);
-    const std::uint32_t index = survivors[listing.index];
-    listed.insert(index);
-    EXPECT_EQ(listing.segment, work.bands.of(particles[index].position.y())) << "particle " << index;
-  }
-  EXPECT_EQ(listed, std::multiset<std::uint32_t>(still_moving.begin(), still_moving.end()));
+  expect_listed_once_by_band(work, still_moving);
 }
 
-// A launch and its merge change each cell by the weighted mean of the points rendered into it: the same walks
-// and renderings replayed on the host, summed per cell in fixed point, give the heights bit for bit.
 TEST_F(ErosionLaunchTest, ALaunchChangesEachCellByTheWeightedMeanOfItsPoints) {
   std::vector<sycl::vec<float, 2>> positions;
   for (int i = 0; i < 60; ++i) positions.push_back({1.3f + 0.75f * static_cast<float>(i), 2.0f + 0.45f * (i % 59)});
