@@ -30,7 +30,7 @@ inline std::uint32_t ordered_key(float value) {
   return (bits & 0x80000000u) != 0 ? ~bits : bits | 0x80000000u;
 }
 
-// The output cells of a tile: its values and their sorting are shared by this many windows.
+// A tile is tile_side x tile_side output cells, whose windows share one sorting of the values around them.
 inline constexpr std::int32_t tile_side = 32;
 inline constexpr std::int32_t largest_area = (tile_side + 2 * max_radius) * (tile_side + 2 * max_radius);
 
