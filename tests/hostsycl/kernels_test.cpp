@@ -296,16 +296,16 @@ TEST_F(KernelsTest, SyclExceptionFromKernelKeepsItsCode) {
   EXPECT_EQ(message_of(log.errors[0]), "bad argument");
 }
 
-// Runs a kernel of 16 items, each calling work(), and returns the size of the team that ran the launch (not
-// which threads took items: on a busy machine one thread may take them all). The kernel's type follows work's,
-// so launches with one work type share what the runtime learns about their cost.
+// Runs a kernel of 16 items, each calling work(), and returns the size of the largest team that ran items of the
+// launch (not which threads took items: on a busy machine one thread may take them all). The kernel's type
+// follows work's, so launches with one work type share what the runtime learns about their cost.
 template <typename Work>
 int team_of_launch(sycl::queue& q, const Work& work) {
   int team = 0;
   int* const out = &team;
-  q.parallel_for(sycl::range<1>(16), [=](sycl::id<1> i) {
+  q.parallel_for(sycl::range<1>(16), [=](sycl::id<1>) {
     work();
-    if (i[0] == 0) *out = omp_get_num_threads();
+    global_atomic<int>(*out).fetch_max(omp_get_num_threads());
   });
   q.wait();
   return team;
@@ -317,13 +317,13 @@ void spin_for(std::chrono::microseconds duration) {
   }
 }
 
-// Few work-items that each take long go to the threads once the kernel's first launch has shown their cost;
-// light kernels of as few items stay on the calling thread.
+// Few work-items that each take long go to the threads, from the first launch on once its first item has shown
+// their cost; light kernels of as few items stay on the calling thread.
 TEST_F(KernelsTest, LaunchesLearnWhetherTheThreadsAreWorthStarting) {
   if (omp_get_max_threads() < 2) GTEST_SKIP() << "one thread only";
   const auto heavy = [] { spin_for(std::chrono::microseconds(100)); };
   const auto light = [] {};
-  EXPECT_EQ(team_of_launch(q, heavy), 1) << "nothing known yet: few items run where they were submitted";
+  EXPECT_GT(team_of_launch(q, heavy), 1) << "the first item shows that the others are worth the threads";
   EXPECT_GT(team_of_launch(q, heavy), 1);
   EXPECT_EQ(team_of_launch(q, light), 1);
   EXPECT_EQ(team_of_launch(q, light), 1);
@@ -344,7 +344,7 @@ TEST_F(KernelsTest, FailedLaunchesTeachNothing) {
   ASSERT_EQ(log.errors.size(), 0u);
   q.throw_asynchronous();
   ASSERT_EQ(log.errors.size(), 1u);
-  EXPECT_EQ(team_of_launch(q, work(false)), 1) << "still nothing known: few items run where they were submitted";
+  EXPECT_EQ(team_of_launch(q, work(false)), 1) << "still nothing known: the first item shows the work is light";
 }
 
 TEST_F(KernelsTest, SingleTaskRunsOnce) {

@@ -21,34 +21,40 @@
 
 namespace sycl::detail {
 
-// A kernel's first launch runs on the calling thread when it has fewer work-items than this; above it even few
-// items are spread over the threads, as a kernel may do a lot of work per item (a row, say).
+// A kernel's first launch goes to the threads when it has at least this many work-items, as a kernel may do a lot
+// of work per item (a row, say). A smaller one runs its first task on the calling thread, and the rest where the
+// time of that task says.
 inline constexpr std::size_t serial_launch_limit = 256;
-// Later launches go to the threads when their work, estimated from the kernel's earlier launches, takes at least
-// this long on one thread: well above the cost of starting and joining the threads.
+// Work goes to the threads when it takes at least this long on one thread, as estimated from the kernel's earlier
+// launches or from the first task: well above the cost of starting and joining the threads.
 inline constexpr float parallel_launch_nanoseconds = 20000.0f;
 // Once a kernel's cost is known, a thread takes about this much of its work at a time at most, so that a thread
 // slowed down by the system holds back the end of a launch by no more, whatever the work per item.
 inline constexpr float task_take_nanoseconds = 20000.0f;
 
+// Where a launch runs: on the calling thread, on the threads, or first one task on the calling thread, which
+// shows whether the others are worth the threads.
+enum class launch_mode { serial, parallel, probe };
+
 // The time one work-item of a kernel takes, learnt from its launches.
 template <typename Kernel>
 class launch_cost {
  public:
-  static bool worth_threads(std::size_t items) {
+  static launch_mode mode(std::size_t items) {
     const float per_item = nanoseconds_per_item_.load(std::memory_order_relaxed);
-    if (per_item < 0.0f) return items >= serial_launch_limit;
-    return items > 1 && static_cast<float>(items) * per_item >= parallel_launch_nanoseconds;
+    if (per_item < 0.0f) return items >= serial_launch_limit ? launch_mode::parallel : launch_mode::probe;
+    const bool worth_threads = items > 1 && static_cast<float>(items) * per_item >= parallel_launch_nanoseconds;
+    return worth_threads ? launch_mode::parallel : launch_mode::serial;
   }
 
   // The time of one work-item on one thread; negative until measured.
   static float nanoseconds_per_item() { return nanoseconds_per_item_.load(std::memory_order_relaxed); }
 
-  // Runs launch(parallel), which returns the time its threads spent on the work, and learns from that time,
-  // unless the launch failed (its time is then the error's).
+  // Runs launch(mode), which returns the time its threads spent on the work, and learns from that time, unless
+  // the launch failed (its time is then the error's).
   template <typename Launch>
   static void run(std::size_t items, const kernel_error_trap& trap, const Launch& launch) {
-    const float busy = launch(worth_threads(items));
+    const float busy = launch(mode(items));
     if (items == 0 || trap.failed()) return;
     const float measured = busy / static_cast<float>(items);
     const float previous = nanoseconds_per_item_.load(std::memory_order_relaxed);
@@ -131,15 +137,16 @@ inline float nanoseconds_since(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<float, std::nano>(std::chrono::steady_clock::now() - start).count();
 }
 
-// Runs task(t) for t in [0, count): spread over the threads of a parallel region when parallel is true, else on
-// the calling thread; a task takes about task_nanoseconds (not known when not positive). Each thread first calls
+// Runs task(t) for t in [0, count) as mode says: spread over the threads of a parallel region, on the calling
+// thread, or task 0 on the calling thread and the others as its time says; a task takes about task_nanoseconds
+// (not known when not positive). Each thread first calls
 // setup(its reducers) for its task function; a setup that throws leaves that thread's share of the tasks undone
 // and fails the launch (an exception must not leave a parallel region). Each thread's reducers are merged at the
 // end. Returns the time the threads spent on tasks, added up: the launch's cost on one thread, without the cost
 // of sharing the work out.
 template <typename Setup, typename... Reductions>
-float run_tasks(bool parallel, std::ptrdiff_t count, float task_nanoseconds, reduction_set<Reductions...>& reductions,
-                kernel_error_trap& trap, const Setup& setup) {
+float run_tasks(launch_mode mode, std::ptrdiff_t count, float task_nanoseconds,
+                reduction_set<Reductions...>& reductions, kernel_error_trap& trap, const Setup& setup) {
   using reducers = typename reduction_set<Reductions...>::reducers;
   const auto run_share = [&](auto&& for_each_task) {
     reducers mine = reductions.fresh();
@@ -154,24 +161,40 @@ float run_tasks(bool parallel, std::ptrdiff_t count, float task_nanoseconds, red
     });
     return mine;
   };
-  if (!parallel) {
+  std::ptrdiff_t first = 0;  // of the tasks for the threads
+  float here = 0.0f;         // time spent on tasks on the calling thread
+  if (mode != launch_mode::parallel) {
     const auto start = std::chrono::steady_clock::now();
+    bool finished = true;
     reductions.merge(run_share([&](const auto& run) {
-      for (std::ptrdiff_t t = 0; t < count; ++t) run(t);
+      std::ptrdiff_t t = 0;
+      if (mode == launch_mode::probe && count > 1) {
+        run(t++);
+        const float others = nanoseconds_since(start) * static_cast<float>(count - 1);
+        if (!trap.failed() && others >= parallel_launch_nanoseconds) {
+          finished = false;
+          return;
+        }
+      }
+      for (; t < count; ++t) run(t);
     }));
-    return nanoseconds_since(start);
+    here = nanoseconds_since(start);
+    if (finished) return here;
+    first = 1;
+    task_nanoseconds = here;
   }
   // Each thread owns an equal share of the tasks, in order, and takes it a few at a time; a thread done with its
   // own share helps the others, taking from the front of what they have left. Successive launches over the same
   // data thus give each part to the same thread, whose caches still hold it, and the threads still finish
   // together. (The OpenMP runtime's dynamic schedule would format debug texts on every dispatch.)
   const auto threads = static_cast<std::ptrdiff_t>(omp_get_max_threads());
+  const std::ptrdiff_t tasks = count - first;
   const auto take = static_cast<std::ptrdiff_t>(tasks_per_take(task_nanoseconds));
-  const std::ptrdiff_t chunk = std::clamp<std::ptrdiff_t>(count / (threads * blocks_per_thread), 1, take);
+  const std::ptrdiff_t chunk = std::clamp<std::ptrdiff_t>(tasks / (threads * blocks_per_thread), 1, take);
   const std::unique_ptr<task_share[]> shares(new task_share[static_cast<std::size_t>(threads)]);
   for (std::ptrdiff_t t = 0; t < threads; ++t) {
-    shares[t].next.store(count * t / threads, std::memory_order_relaxed);
-    shares[t].end = count * (t + 1) / threads;
+    shares[t].next.store(first + tasks * t / threads, std::memory_order_relaxed);
+    shares[t].end = first + tasks * (t + 1) / threads;
     shares[t].busy_nanoseconds = 0.0f;
   }
 #pragma omp parallel
@@ -195,7 +218,7 @@ float run_tasks(bool parallel, std::ptrdiff_t count, float task_nanoseconds, red
     }
     shares[own].busy_nanoseconds = busy;
   }
-  float busy = 0.0f;
+  float busy = here;
   for (std::ptrdiff_t t = 0; t < threads; ++t) busy += shares[t].busy_nanoseconds;
   return busy;
 }
@@ -217,9 +240,9 @@ void run_range(const range<Dims>& extent, const Kernel& kernel, const Reductions
 
   reduction_set<Reductions...> reductions(reduction_descriptors...);
   kernel_error_trap trap;
-  launch_cost<Kernel>::run(extent.size(), trap, [&](bool parallel) {
+  launch_cost<Kernel>::run(extent.size(), trap, [&](launch_mode mode) {
     const float task_nanoseconds = item_nanoseconds * static_cast<float>(block);
-    return run_tasks(parallel, tasks, task_nanoseconds, reductions, trap, [&](auto& reducers) {
+    return run_tasks(mode, tasks, task_nanoseconds, reductions, trap, [&](auto& reducers) {
       return [&](std::ptrdiff_t task) {
         if (trap.failed()) return;
         const std::size_t row = static_cast<std::size_t>(task) / blocks_per_row;
@@ -306,9 +329,9 @@ void run_nd_range(const nd_range<Dims>& extent, const Kernel& kernel, std::size_
   // All items of a group reach the same barriers, so the first item tells for the whole launch.
   std::atomic<barrier_use> launch_barriers{barrier_use::unknown};
 
-  launch_cost<Kernel>::run(extent.get_global_range().size(), trap, [&](bool parallel) {
+  launch_cost<Kernel>::run(extent.get_global_range().size(), trap, [&](launch_mode mode) {
     const float group_nanoseconds = launch_cost<Kernel>::nanoseconds_per_item() * static_cast<float>(group_size);
-    return run_tasks(parallel, group_count, group_nanoseconds, reductions, trap, [&](auto& reducers) {
+    return run_tasks(mode, group_count, group_nanoseconds, reductions, trap, [&](auto& reducers) {
       using runner_type = group_runner<Dims, Kernel, std::remove_reference_t<decltype(reducers)>>;
       std::byte* arena = local_bytes > 0 ? local_memory_arena(local_bytes) : nullptr;
       return [&, bound = bind_local_memory(kernel, arena), barriers = launch_barriers.load(std::memory_order_relaxed)](
