@@ -296,14 +296,14 @@ TEST_F(KernelsTest, SyclExceptionFromKernelKeepsItsCode) {
   EXPECT_EQ(message_of(log.errors[0]), "bad argument");
 }
 
-// Runs a kernel of 16 items, each calling work(), and returns the size of the largest team that ran items of the
-// launch (not which threads took items: on a busy machine one thread may take them all). The kernel's type
-// follows work's, so launches with one work type share what the runtime learns about their cost.
+// Runs a kernel of the given number of items, each calling work(), and returns the size of the largest team that
+// ran items of the launch (not which threads took items: on a busy machine one thread may take them all). The
+// kernel's type follows work's, so launches with one work type share what the runtime learns about their cost.
 template <typename Work>
-int team_of_launch(sycl::queue& q, const Work& work) {
+int team_of_launch(sycl::queue& q, std::size_t items, const Work& work) {
   int team = 0;
   int* const out = &team;
-  q.parallel_for(sycl::range<1>(16), [=](sycl::id<1>) {
+  q.parallel_for(sycl::range<1>(items), [=](sycl::id<1>) {
     work();
     global_atomic<int>(*out).fetch_max(omp_get_num_threads());
   });
@@ -318,15 +318,16 @@ void spin_for(std::chrono::microseconds duration) {
 }
 
 // Few work-items that each take long go to the threads, from the first launch on once its first item has shown
-// their cost; light kernels of as few items stay on the calling thread.
+// their cost; light kernels of as few items stay on the calling thread. (Two light items: the first item of a
+// launch may take a few microseconds the first time, under the sanitizers say, which is no cost to learn.)
 TEST_F(KernelsTest, LaunchesLearnWhetherTheThreadsAreWorthStarting) {
   if (omp_get_max_threads() < 2) GTEST_SKIP() << "one thread only";
   const auto heavy = [] { spin_for(std::chrono::microseconds(100)); };
   const auto light = [] {};
-  EXPECT_GT(team_of_launch(q, heavy), 1) << "the first item shows that the others are worth the threads";
-  EXPECT_GT(team_of_launch(q, heavy), 1);
-  EXPECT_EQ(team_of_launch(q, light), 1);
-  EXPECT_EQ(team_of_launch(q, light), 1);
+  EXPECT_GT(team_of_launch(q, 16, heavy), 1) << "the first item shows that the others are worth the threads";
+  EXPECT_GT(team_of_launch(q, 16, heavy), 1);
+  EXPECT_EQ(team_of_launch(q, 2, light), 1);
+  EXPECT_EQ(team_of_launch(q, 2, light), 1);
 }
 
 // A launch that fails teaches nothing: its time is the error's, not the kernel's.
@@ -340,11 +341,12 @@ TEST_F(KernelsTest, FailedLaunchesTeachNothing) {
       throw std::runtime_error("slow fault");
     };
   };
-  team_of_launch(q, work(true));
+  team_of_launch(q, 16, work(true));
   ASSERT_EQ(log.errors.size(), 0u);
   q.throw_asynchronous();
   ASSERT_EQ(log.errors.size(), 1u);
-  EXPECT_EQ(team_of_launch(q, work(false)), 1) << "still nothing known: the first item shows the work is light";
+  // Had the failed launch taught its 2 ms, two items would go to the threads.
+  EXPECT_EQ(team_of_launch(q, 2, work(false)), 1) << "still nothing known: the first item shows the work is light";
 }
 
 TEST_F(KernelsTest, SingleTaskRunsOnce) {
