@@ -208,18 +208,9 @@ void ParallelErosion::list_candidates(level_work& work, std::uint32_t base, std:
   // Every candidate is kept in its own slot, so the host knows each one's band without waiting for the spawn.
   const auto seed = static_cast<std::uint32_t>(params.seed);
   std::vector<std::int32_t> band_of(candidates);
-  band_counts counts{};
-  for (std::uint32_t j = 0; j < candidates; ++j) {
+  for (std::uint32_t j = 0; j < candidates; ++j)
     band_of[j] = work.bands.of(spawn_position(seed, base + j, width, height).y());
-    ++counts[band_of[j]];
-  }
-  const list_layout layout = list_layout::exact(counts, work.bands.count);
-  {
-    const sycl::host_accessor active{work.active, sycl::write_only, sycl::no_init};
-    band_counts placed{};
-    for (std::uint32_t j = 0; j < candidates; ++j) active[layout.base[band_of[j]] + placed[band_of[j]]++] = j;
-  }
-  work.list(layout, counts);
+  work.list_by_band(band_of);
 }
 
 void ParallelErosion::list_spawned(level_work& work, std::uint32_t count, const band_counts& counts) {

@@ -53,6 +53,19 @@ void level_work::list(const list_layout& layout, const band_counts& counts) {
   filing = list_layout::filing(counts, bands.count);
 }
 
+void level_work::list_by_band(const std::vector<std::int32_t>& band_of) {
+  band_counts counts{};
+  for (const std::int32_t band : band_of) ++counts[band];
+  const list_layout layout = list_layout::exact(counts, bands.count);
+  {
+    const sycl::host_accessor entries{active, sycl::write_only, sycl::no_init};
+    band_counts placed{};
+    for (std::size_t j = 0; j < band_of.size(); ++j)
+      entries[layout.base[band_of[j]] + placed[band_of[j]]++] = static_cast<std::uint32_t>(j);
+  }
+  list(layout, counts);
+}
+
 ParallelErosion::ParallelErosion(sycl::queue& queue, const Parameters& parameters, float* heights,
                                  const float* spawn_density, float* flow_grid, float* deposition, float* erosion,
                                  const Callbacks& callbacks)

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include <sycl/sycl.hpp>
 
@@ -23,6 +24,8 @@ struct level_work {
 
   // Takes layout as the list of the next launch, whose particles lie counts[b] in band b.
   void list(const list_layout& layout, const band_counts& counts);
+  // Lists particles 0 .. band_of.size() - 1 from the host, particle j under band band_of[j].
+  void list_by_band(const std::vector<std::int32_t>& band_of);
 
   sycl::buffer<Particle, 1> particles;
   sycl::buffer<std::uint32_t, 1> active;       // particles to move in the next launch

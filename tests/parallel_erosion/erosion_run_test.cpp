@@ -244,17 +244,12 @@ class ErosionLaunchTest : public ErosionRunTest {
 
   // Lists particles 0 .. count - 1 by band, as after a spawn.
   static void list_all(level_work& work, std::uint32_t count) {
-    const sycl::host_accessor particles{work.particles, sycl::read_only};
-    const sycl::host_accessor active{work.active};
-    band_counts counts{};
-    for (std::uint32_t i = 0; i < count; ++i) ++counts[work.bands.of(particles[i].position.y())];
-    const list_layout layout = list_layout::exact(counts, work.bands.count);
-    band_counts placed{};
-    for (std::uint32_t i = 0; i < count; ++i) {
-      const std::int32_t band = work.bands.of(particles[i].position.y());
-      active[layout.base[band] + placed[band]++] = i;
+    std::vector<std::int32_t> band_of(count);
+    {
+      const sycl::host_accessor particles{work.particles, sycl::read_only};
+      for (std::uint32_t i = 0; i < count; ++i) band_of[i] = work.bands.of(particles[i].position.y());
     }
-    work.list(layout, counts);
+    work.list_by_band(band_of);
   }
 
   // Expects the particles listed for the next launch to be the expected ones, each once and under the band of
