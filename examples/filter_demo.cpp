@@ -3,10 +3,11 @@
 #include <stdexcept>
 #include <string>
 
-float_grid median_filtered(const library& terrain_library, PelorinQueue* queue, float_grid grid, std::int32_t radius,
-                           std::uint32_t passes) {
+#include "demo_parameters.hpp"
+
+float_grid median_filtered(const library& terrain_library, PelorinQueue* queue, float_grid grid) {
   const auto median_filter = terrain_library.symbol<decltype(MedianFilter)>("MedianFilter");
-  const MedianFilterParameters parameters{static_cast<std::uint32_t>(grid.width), radius, passes};
+  const MedianFilterParameters parameters = demo_median_parameters(static_cast<std::uint32_t>(grid.width));
   const RunStatus status = median_filter(queue, grid.cells.data(), &parameters);
   if (status != RUN_FINISHED) throw std::runtime_error("MedianFilter returned " + std::to_string(status));
   return grid;

@@ -78,11 +78,11 @@ void normalise(float_grid& grid) {
 
 }  // namespace
 
-float_grid fractal_terrain(std::size_t size, std::uint32_t seed) {
-  float_grid grid(size, size);
-  const float cells_per_sample = features_across / static_cast<float>(size);
-  for (std::size_t y = 0; y < size; ++y) {
-    for (std::size_t x = 0; x < size; ++x) {
+float_grid fractal_terrain(std::size_t width, std::size_t height, std::uint32_t seed) {
+  float_grid grid(width, height);
+  const float cells_per_sample = features_across / static_cast<float>(std::max(width, height));
+  for (std::size_t y = 0; y < height; ++y) {
+    for (std::size_t x = 0; x < width; ++x) {
       // Sample at cell centres, so the terrain is the same shape at every size.
       grid.at(x, y) = fbm((static_cast<float>(x) + 0.5f) * cells_per_sample,
                           (static_cast<float>(y) + 0.5f) * cells_per_sample, seed);
@@ -91,6 +91,8 @@ float_grid fractal_terrain(std::size_t size, std::uint32_t seed) {
   normalise(grid);
   return grid;
 }
+
+float_grid fractal_terrain(std::size_t size, std::uint32_t seed) { return fractal_terrain(size, size, seed); }
 
 float_grid with_speckles(float_grid grid, std::uint32_t seed) {
   std::uint32_t state = seed * 2654435761u + 1;

@@ -93,7 +93,7 @@ void run(const demo_options& options) {
   const float_grid speckled = with_speckles(terrain, options.seed);
   write_picture(options.output_folder / "speckled.png", speckled);
   write_picture(options.output_folder / "median_filtered.png",
-                median_filtered(terrain_library, queue.handle(), speckled, 2, 2));
+                median_filtered(terrain_library, queue.handle(), speckled));
 
   const eroded_terrain eroded = particle_eroded(terrain_library, queue.handle(), terrain);
   write_picture(options.output_folder / "eroded.png", eroded.heights);

@@ -1,0 +1,43 @@
+// The records the example host runs each export with, for a terrain of the given shape.
+#pragma once
+
+#include <cstdint>
+
+#include "erosion_parameters.hpp"
+#include "pelorin_terrain.h"
+
+// 4 km across, 600 m from the lowest to the highest grid value, features up to 500 m.
+inline ParallelErosionParameters demo_erosion_parameters(std::int32_t width, std::int32_t height) {
+  return erosion_parameters(width, height, 4000.0f, 600.0f, 500.0f, 24.0f, 1);
+}
+
+inline ThermalParameters demo_thermal_parameters(std::int32_t width, std::int32_t height) {
+  ThermalParameters p{};
+  p.width = width;
+  p.height = height;
+  p.duration = 0.5f;
+  p.erosion_rate = 1.0f;
+  p.curvature = 0.5f;
+  p.talus_angle = 25.0f;
+  p.world_size = 4000.0f;   // metres across
+  p.world_height = 600.0f;  // metres from the lowest to the highest grid value
+  p.feature_size = 500.0f;
+  p.sediment_removal = 0.1f;
+  return p;
+}
+
+// A pyramid down to levels about 20 cells wide (ratio width / 10), slopes scaled for heights from 0 to 1 so that
+// the passes wear the terrain without levelling it; a negative strength wears down what stands out.
+inline ThermalShaperParameters demo_shaper_parameters(std::int32_t width, std::int32_t height) {
+  return {.width = width,
+          .height = height,
+          .scale = 1000.0f,
+          .slope_divisor = 40.0f * static_cast<float>(width),
+          .level_span = 100.0f,
+          .blend = 1.0f,
+          .strength = -1.0f,
+          .detail_gain = 1.0f};
+}
+
+// Radius 2, two passes: clears the one-cell speckles of with_speckles.
+inline MedianFilterParameters demo_median_parameters(std::uint32_t size) { return {size, 2, 2}; }
