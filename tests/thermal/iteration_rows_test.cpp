@@ -170,7 +170,7 @@ iteration_result module_iteration(const level_state& g, const case_values& v, bo
 }
 
 level_state random_level(int rows, int columns, bool masks, std::uint64_t seed) {
-  level_state g{rows, columns, hills(columns, rows, seed, 2.0f), grid(), grid(), grid(), grid()};
+  level_state g{rows, columns, noisy_hills(columns, rows, seed, 2.0f), grid(), grid(), grid(), grid()};
   for (std::size_t i = 0; i < g.heights.size(); ++i) {
     const std::uint64_t r = scramble(seed * 31 + i);
     g.sediment.push_back(r % 4 == 0 ? 0.0f : static_cast<float>(r >> 44) / 2097152.0f);  // 0 to 0.5
@@ -181,11 +181,6 @@ level_state random_level(int rows, int columns, bool masks, std::uint64_t seed) 
     }
   }
   return g;
-}
-
-void expect_same(const grid& got, const grid& expected, const char* what) {
-  ASSERT_EQ(got.size(), expected.size()) << what;
-  for (std::size_t i = 0; i < got.size(); ++i) ASSERT_EQ(got[i], expected[i]) << what << " differs at cell " << i;
 }
 
 TEST(ThermalIterationRows, AgreeWithTheKernelsCellByCell) {
@@ -209,16 +204,16 @@ TEST(ThermalIterationRows, AgreeWithTheKernelsCellByCell) {
     const level_state level = random_level(c.rows, c.columns, c.masks, c.rows * 100 + c.columns);
     const iteration_result expected = reference_iteration(level, values, c.closing);
     const iteration_result got = module_iteration(level, values, c.closing);
-    expect_same(got.sediment, expected.sediment, "sediment");
-    expect_same(got.erosion, expected.erosion, "erosion");
-    expect_same(got.descent, expected.descent, "descent");
-    expect_same(got.heights_next, expected.heights_next, "heights_next");
-    expect_same(got.sediment_next, expected.sediment_next, "sediment_next");
+    EXPECT_TRUE(same_bits(got.sediment, expected.sediment, c.columns)) << "sediment";
+    EXPECT_TRUE(same_bits(got.erosion, expected.erosion, c.columns)) << "erosion";
+    EXPECT_TRUE(same_bits(got.descent, expected.descent, c.columns)) << "descent";
+    EXPECT_TRUE(same_bits(got.heights_next, expected.heights_next, c.columns)) << "heights_next";
+    EXPECT_TRUE(same_bits(got.sediment_next, expected.sediment_next, c.columns)) << "sediment_next";
     if (c.rows >= 3 && c.columns >= 3)  // material moved, so the transfer was exercised
       EXPECT_NE(got.heights_next, level.heights);
     if (c.closing) {
-      expect_same(got.push_x, expected.push_x, "push_x");
-      expect_same(got.push_y, expected.push_y, "push_y");
+      EXPECT_TRUE(same_bits(got.push_x, expected.push_x, c.columns)) << "push_x";
+      EXPECT_TRUE(same_bits(got.push_y, expected.push_y, c.columns)) << "push_y";
     }
   }
 }
