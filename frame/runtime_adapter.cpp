@@ -1,7 +1,5 @@
 #include "runtime_adapter.hpp"
 
-#include <hostsycl/runtime_queries.hpp>
-
 namespace runtime {
 
 int backend(const sycl::device& device) { return hostsycl::backend_id(device); }

@@ -8,6 +8,7 @@
 #include "hostsycl/detail/device_impl.hpp"
 #include "hostsycl/device.hpp"
 #include "hostsycl/platform.hpp"
+#include "hostsycl/runtime_queries.hpp"
 #include "hostsycl/selector.hpp"
 
 namespace sycl::detail {
@@ -153,9 +154,9 @@ bool device::has(aspect a) const {
     case aspect::cpu: return is_cpu();
     case aspect::gpu: return is_gpu();
     case aspect::accelerator: return is_accelerator();
-    case aspect::usm_device_allocations: return impl_->has_aspect(9);
-    case aspect::usm_host_allocations: return impl_->has_aspect(10);
-    case aspect::usm_shared_allocations: return impl_->has_aspect(11);
+    case aspect::usm_device_allocations: return impl_->has_aspect(hostsycl::usm_device_allocations_aspect);
+    case aspect::usm_host_allocations: return impl_->has_aspect(hostsycl::usm_host_allocations_aspect);
+    case aspect::usm_shared_allocations: return impl_->has_aspect(hostsycl::usm_shared_allocations_aspect);
     default: return impl_->description().all_aspects;
   }
 }

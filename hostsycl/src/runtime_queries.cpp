@@ -1,5 +1,7 @@
 #include "hostsycl/runtime_queries.hpp"
 
+#include "hostsycl/device.hpp"
+
 namespace hostsycl {
 
 int backend_id(const sycl::device& device) { return device.impl()->description().backend_id; }

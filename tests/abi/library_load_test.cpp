@@ -1,8 +1,14 @@
-// Loads the built library as a host application does.
+// Loads the built library as a host application does and calls every export by its name.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <functional>
 #include <memory>
+#include <ostream>
+#include <regex>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -35,102 +41,267 @@ Callbacks recording_record() {
           [] { return false; }};
 }
 
-template <typename Function>
-Function* find_export(void* library, const char* name) {
-  return reinterpret_cast<Function*>(dlsym(library, name));
-}
+// The host's side of the calls: the loaded library, the record it gives and, once opened, a queue on the
+// processor.
+class host {
+ public:
+  host() : library_(open_library()) {
+    info_texts.clear();
+    error_texts.clear();
+  }
+  ~host() {
+    if (queue != nullptr) find<decltype(DestroySyclQueue)>("DestroySyclQueue")(queue);
+  }
+  host(const host&) = delete;
+  host& operator=(const host&) = delete;
 
-TEST(LibraryLoad, DeviceFunctionsWorkThroughTheirNames) {
-  const library_handle library = open_library();
-  ASSERT_NE(library, nullptr) << dlerror();
-  auto* const get_devices = find_export<decltype(GetDevices)>(library.get(), "GetDevices");
-  auto* const free_devices = find_export<decltype(FreeDevices)>(library.get(), "FreeDevices");
-  auto* const create_queue = find_export<decltype(CreateSyclQueue)>(library.get(), "CreateSyclQueue");
-  auto* const destroy_queue = find_export<decltype(DestroySyclQueue)>(library.get(), "DestroySyclQueue");
-  auto* const get_device_info = find_export<decltype(GetDeviceInfo)>(library.get(), "GetDeviceInfo");
-  auto* const free_device_info = find_export<decltype(FreeDeviceInfo)>(library.get(), "FreeDeviceInfo");
-  ASSERT_TRUE(get_devices && free_devices && create_queue && destroy_queue && get_device_info && free_device_info);
-  info_texts.clear();
-  error_texts.clear();
+  bool loaded() const { return library_ != nullptr; }
+  void open_queue() { queue = find<decltype(CreateSyclQueue)>("CreateSyclQueue")("cpu", &record); }
 
-  // Before any queue the library has no record of the host's: the scan texts go nowhere.
-  DeviceRecord* records = nullptr;
-  int32_t count = 0;
-  get_devices(&records, &count);
-  ASSERT_NE(records, nullptr);
-  ASSERT_GE(count, 1);
-  int native_cpus = 0;
-  for (int32_t i = 0; i < count; ++i)
-    if (records[i].type == 1 && std::string(records[i].backend) == "Native") ++native_cpus;
-  EXPECT_EQ(native_cpus, 1);
-  free_devices(records);
-  EXPECT_TRUE(info_texts.empty());
+  template <typename Function>
+  Function* find(const char* name) const {
+    return reinterpret_cast<Function*>(dlsym(library_.get(), name));
+  }
 
   const Callbacks record = recording_record();
-  PelorinQueue* const queue = create_queue("cpu", &record);
-  ASSERT_NE(queue, nullptr);
-  DeviceRecord* info = get_device_info(queue);
+  PelorinQueue* queue = nullptr;
+
+ private:
+  library_handle library_;
+};
+
+// What a call gave the host: an algorithm's status; for the device functions, whether the host was handed
+// something (records, a queue, a device record) or nothing, as a release hands over nothing.
+enum class outcome : RunStatus {
+  finished = RUN_FINISHED,
+  failed = RUN_FAILED,
+  handed_over = 100,
+  nothing,
+};
+
+void PrintTo(outcome o, std::ostream* out) {
+  switch (o) {
+    case outcome::finished: *out << "finished"; return;
+    case outcome::failed: *out << "failed"; return;
+    case outcome::handed_over: *out << "handed over"; return;
+    case outcome::nothing: *out << "nothing"; return;
+  }
+  *out << "status " << static_cast<RunStatus>(o);
+}
+
+outcome status(RunStatus s) { return static_cast<outcome>(s); }
+outcome handed_over_if(bool given) { return given ? outcome::handed_over : outcome::nothing; }
+
+// Device records as GetDevices hands them over, released by the library's FreeDevices.
+struct listed_records {
+  explicit listed_records(const host& h) : free(h.find<decltype(FreeDevices)>("FreeDevices")) {
+    h.find<decltype(GetDevices)>("GetDevices")(&records, &count);
+  }
+  ~listed_records() { free(records); }
+  listed_records(const listed_records&) = delete;
+  listed_records& operator=(const listed_records&) = delete;
+
+  decltype(FreeDevices)* free;
+  DeviceRecord* records = nullptr;
+  int32_t count = -1;
+};
+
+// Before any queue the library has no record of the host's, so the scan texts go nowhere; once a queue was
+// opened with a record, they go to it. The processor is listed once, as a native CPU.
+TEST(LibraryLoad, ScanTextsGoOnlyToARecordTheLibraryWasGiven) {
+  host h;
+  ASSERT_TRUE(h.loaded()) << dlerror();
+  {
+    const listed_records listed(h);
+    ASSERT_NE(listed.records, nullptr);
+    ASSERT_GE(listed.count, 1);
+    int native_cpus = 0;
+    for (int32_t i = 0; i < listed.count; ++i)
+      if (listed.records[i].type == 1 && std::string(listed.records[i].backend) == "Native") ++native_cpus;
+    EXPECT_EQ(native_cpus, 1);
+  }
+  EXPECT_TRUE(info_texts.empty());
+
+  h.open_queue();
+  ASSERT_NE(h.queue, nullptr);
+  DeviceRecord* const info = h.find<decltype(GetDeviceInfo)>("GetDeviceInfo")(h.queue);
   ASSERT_NE(info, nullptr);
   EXPECT_EQ(info->type, 1);
   EXPECT_STREQ(info->backend, "Native");
-  free_device_info(info);
+  h.find<decltype(FreeDeviceInfo)>("FreeDeviceInfo")(info);
 
-  get_devices(&records, &count);
-  free_devices(records);
+  { const listed_records again(h); }
   EXPECT_EQ(info_texts, (std::vector<std::string>{"Device scan started (AdaptiveCpp)", "Device scan finished"}));
   EXPECT_TRUE(error_texts.empty());
-  destroy_queue(queue);
 }
 
-// Every algorithm export is found by its name and runs on a small grid.
-TEST(LibraryLoad, AlgorithmExportsRunThroughTheirNames) {
-  const library_handle library = open_library();
-  ASSERT_NE(library, nullptr) << dlerror();
-  auto* const create_queue = find_export<decltype(CreateSyclQueue)>(library.get(), "CreateSyclQueue");
-  auto* const destroy_queue = find_export<decltype(DestroySyclQueue)>(library.get(), "DestroySyclQueue");
-  auto* const median_filter = find_export<decltype(MedianFilter)>(library.get(), "MedianFilter");
-  auto* const particle_erosion =
-      find_export<decltype(ParallelErosionSimulation)>(library.get(), "ParallelErosionSimulation");
-  auto* const thermal = find_export<decltype(ThermalSimulation)>(library.get(), "ThermalSimulation");
-  auto* const shaper = find_export<decltype(ThermalShaper_Process)>(library.get(), "ThermalShaper_Process");
-  ASSERT_TRUE(create_queue && destroy_queue && median_filter && particle_erosion && thermal && shaper);
-
-  const Callbacks record = recording_record();
-  PelorinQueue* const queue = create_queue("cpu", &record);
-  ASSERT_NE(queue, nullptr);
-  constexpr int side = 32;
-  std::vector<float> heights(side * side), a(heights.size()), b(heights.size()), c(heights.size());
+// The grids of a small terrain that every algorithm runs on: its heights and three outputs.
+constexpr int side = 32;
+std::vector<float> small_terrain() {
+  std::vector<float> heights(side * side);
   for (int i = 0; i < side * side; ++i) heights[i] = static_cast<float>((i * 37) % 101) / 100.0f;
+  return heights;
+}
+struct test_grids {
+  std::vector<float> heights = small_terrain(), a = std::vector<float>(side * side), b = a, c = a;
+};
 
-  const MedianFilterParameters median{side, 2, 1};
-  EXPECT_EQ(median_filter(queue, heights.data(), &median), RUN_FINISHED);
+MedianFilterParameters median_parameters() { return {side, 2, 1}; }
 
-  ParallelErosionParameters erosion{};
-  erosion.width = erosion.height = side;
-  erosion.terrain_size = 100.0f;
-  erosion.height_scale = 20.0f;
-  erosion.feature_size = 20.0f;
-  erosion.iterations = 2.0f;
-  erosion.erosion_strength = 0.5f;
-  erosion.shape_strength = 0.5f;
-  erosion.shape_factor = 0.5f;
-  EXPECT_EQ(particle_erosion(queue, heights.data(), nullptr, a.data(), b.data(), nullptr, c.data(), &erosion, &record),
-            RUN_FINISHED);
+ParallelErosionParameters erosion_parameters() {
+  return {.width = side,
+          .height = side,
+          .terrain_size = 100.0f,
+          .height_scale = 20.0f,
+          .feature_size = 20.0f,
+          .iterations = 2.0f,
+          .erosion_strength = 0.5f,
+          .shape_strength = 0.5f,
+          .shape_factor = 0.5f};
+}
 
-  ThermalParameters thermal_run{};
-  thermal_run.width = thermal_run.height = side;
-  thermal_run.duration = 0.01f;
-  thermal_run.erosion_rate = 1.0f;
-  thermal_run.talus_angle = 30.0f;
-  thermal_run.feature_size = 8.0f;
-  thermal_run.world_size = side;
-  thermal_run.world_height = 1.0f;
-  EXPECT_EQ(thermal(queue, heights.data(), a.data(), b.data(), nullptr, nullptr, &thermal_run, &record), RUN_FINISHED);
+ThermalParameters thermal_parameters() {
+  return {.width = side,
+          .height = side,
+          .duration = 0.01f,
+          .erosion_rate = 1.0f,
+          .talus_angle = 30.0f,
+          .feature_size = 8.0f,
+          .world_size = side,
+          .world_height = 1.0f};
+}
 
-  const ThermalShaperParameters shaping{side, side, 100.0f, 32.0f, 10.0f, 1.0f, 1.0f, 1.0f};
-  EXPECT_EQ(shaper(queue, heights.data(), nullptr, &shaping, &record), RUN_FINISHED);
-  EXPECT_TRUE(error_texts.empty()) << error_texts.front();
-  destroy_queue(queue);
+ThermalShaperParameters shaper_parameters() { return {side, side, 100.0f, 32.0f, 10.0f, 1.0f, 1.0f, 1.0f}; }
+
+// One export as a host calls it: with minimal valid arguments, or misused (a null or invalid argument, as the
+// row says), and what each call gives.
+struct export_call {
+  const char* name;
+  const char* misuse;
+  std::function<outcome(host&, bool misused)> call;
+  outcome valid, misused;
+};
+
+const std::vector<export_call>& export_calls() {
+  static const std::vector<export_call> calls = {
+      {"GetDevices", "no array to fill",
+       [](host& h, bool misused) {
+         if (!misused) {
+           const listed_records listed(h);
+           return handed_over_if(listed.records != nullptr && listed.count >= 1);
+         }
+         int32_t count = -1;
+         h.find<decltype(GetDevices)>("GetDevices")(nullptr, &count);
+         return handed_over_if(count != -1);
+       },
+       outcome::handed_over, outcome::nothing},
+      {"FreeDevices", "null records",
+       [](host& h, bool misused) {
+         if (misused) {
+           h.find<decltype(FreeDevices)>("FreeDevices")(nullptr);
+         } else {
+           const listed_records released(h);  // freed as it goes
+         }
+         return outcome::nothing;
+       },
+       outcome::nothing, outcome::nothing},
+      {"CreateSyclQueue", "no device text and no record",
+       [](host& h, bool misused) {
+         PelorinQueue* const queue = h.find<decltype(CreateSyclQueue)>("CreateSyclQueue")(
+             misused ? nullptr : "cpu", misused ? nullptr : &h.record);
+         h.find<decltype(DestroySyclQueue)>("DestroySyclQueue")(queue);
+         return handed_over_if(queue != nullptr);
+       },
+       outcome::handed_over, outcome::nothing},
+      {"DestroySyclQueue", "null queue",
+       [](host& h, bool misused) {
+         h.find<decltype(DestroySyclQueue)>("DestroySyclQueue")(
+             misused ? nullptr : h.find<decltype(CreateSyclQueue)>("CreateSyclQueue")("cpu", &h.record));
+         return outcome::nothing;
+       },
+       outcome::nothing, outcome::nothing},
+      {"GetDeviceInfo", "null queue",
+       [](host& h, bool misused) {
+         DeviceRecord* const info = h.find<decltype(GetDeviceInfo)>("GetDeviceInfo")(misused ? nullptr : h.queue);
+         h.find<decltype(FreeDeviceInfo)>("FreeDeviceInfo")(info);
+         return handed_over_if(info != nullptr);
+       },
+       outcome::handed_over, outcome::nothing},
+      {"FreeDeviceInfo", "null record",
+       [](host& h, bool misused) {
+         h.find<decltype(FreeDeviceInfo)>("FreeDeviceInfo")(
+             misused ? nullptr : h.find<decltype(GetDeviceInfo)>("GetDeviceInfo")(h.queue));
+         return outcome::nothing;
+       },
+       outcome::nothing, outcome::nothing},
+      {"MedianFilter", "null queue",
+       [](host& h, bool misused) {
+         test_grids g;
+         const MedianFilterParameters p = median_parameters();
+         return status(
+             h.find<decltype(MedianFilter)>("MedianFilter")(misused ? nullptr : h.queue, g.heights.data(), &p));
+       },
+       outcome::finished, outcome::failed},
+      {"ParallelErosionSimulation", "null heights",
+       [](host& h, bool misused) {
+         test_grids g;
+         const ParallelErosionParameters p = erosion_parameters();
+         return status(h.find<decltype(ParallelErosionSimulation)>("ParallelErosionSimulation")(
+             h.queue, misused ? nullptr : g.heights.data(), nullptr, g.a.data(), g.b.data(), nullptr, g.c.data(), &p,
+             &h.record));
+       },
+       outcome::finished, outcome::failed},
+      {"ThermalShaper_Process", "null parameters",
+       [](host& h, bool misused) {
+         test_grids g;
+         const ThermalShaperParameters p = shaper_parameters();
+         return status(h.find<decltype(ThermalShaper_Process)>("ThermalShaper_Process")(
+             h.queue, g.heights.data(), nullptr, misused ? nullptr : &p, &h.record));
+       },
+       outcome::finished, outcome::failed},
+      {"ThermalSimulation", "null record",
+       [](host& h, bool misused) {
+         test_grids g;
+         const ThermalParameters p = thermal_parameters();
+         return status(h.find<decltype(ThermalSimulation)>("ThermalSimulation")(
+             h.queue, g.heights.data(), g.a.data(), g.b.data(), nullptr, nullptr, &p, misused ? nullptr : &h.record));
+       },
+       outcome::finished, outcome::failed},
+  };
+  return calls;
+}
+
+// Every export is found by its name; with valid arguments it does its work without an error text, and misused
+// it refuses cleanly.
+TEST(LibraryLoad, EveryExportRunsThroughItsName) {
+  host h;
+  ASSERT_TRUE(h.loaded()) << dlerror();
+  h.open_queue();
+  ASSERT_NE(h.queue, nullptr);
+  for (const export_call& c : export_calls()) {
+    SCOPED_TRACE(c.name);
+    ASSERT_NE(h.find<void>(c.name), nullptr) << "not exported";
+    error_texts.clear();
+    EXPECT_EQ(c.call(h, false), c.valid);
+    EXPECT_TRUE(error_texts.empty()) << error_texts.front();
+    EXPECT_EQ(c.call(h, true), c.misused) << c.misuse;
+  }
+}
+
+// The table above calls every function the C header declares.
+TEST(LibraryLoad, TheCallsCoverEveryExportOfTheHeader) {
+  std::ifstream file(PELORIN_HEADER_PATH);
+  ASSERT_TRUE(file) << PELORIN_HEADER_PATH;
+  std::stringstream text;
+  text << file.rdbuf();
+  const std::string header = text.str();
+  const std::regex declaration(R"(\nPELORIN_API[^(]*\b(\w+)\()");
+  std::set<std::string> declared, called;
+  for (auto m = std::sregex_iterator(header.begin(), header.end(), declaration); m != std::sregex_iterator(); ++m)
+    declared.insert((*m)[1]);
+  for (const export_call& c : export_calls()) called.insert(c.name);
+  EXPECT_GE(declared.size(), 10u);
+  EXPECT_EQ(called, declared);
 }
 
 }  // namespace

@@ -8,12 +8,16 @@
 
 #include <sycl/sycl.hpp>
 
-#include "filters_test_support.hpp"
 #include "resampling/box.hpp"
+#include "tests/support/device_contents.hpp"
+#include "tests/support/grid_comparison.hpp"
+#include "tests/support/runtime_fixture.hpp"
+#include "tests/support/simulated_devices.hpp"
+#include "tests/support/terrains.hpp"
 
 namespace {
 
-using namespace filters_test;
+using namespace test_support;
 
 struct shape {
   std::size_t h, w;
@@ -21,9 +25,9 @@ struct shape {
 
 std::string name_of(const shape& s) { return std::to_string(s.h) + " x " + std::to_string(s.w); }
 
-class BoxTest : public hostsycl_test::runtime_test {
+class BoxTest : public runtime_test {
  protected:
-  simulated_device gpu{gpu_config()};
+  simulated_device gpu{usable_device("Sim GPU")};
   sycl::queue cpu_q{host_device()};
   sycl::queue gpu_q{gpu.device()};
 };
@@ -33,7 +37,7 @@ TEST_F(BoxTest, UpsampleRepeatsEveryCellOverTwoByTwo) {
   std::uint64_t seed = 10;
   for (const shape& s : shapes) {
     SCOPED_TRACE(name_of(s));
-    std::vector<float> source = irregular(s.h * s.w, seed++);
+    std::vector<float> source = irregular_values(s.h * s.w, seed++);
     const std::size_t out_h = 2 * s.h, out_w = 2 * s.w;
     std::vector<float> expected(out_h * out_w);
     for (std::size_t y = 0; y < out_h; ++y)
@@ -44,7 +48,7 @@ TEST_F(BoxTest, UpsampleRepeatsEveryCellOverTwoByTwo) {
       const usm_ptr<float, 2> out = resampling::upsample_box(in);
       EXPECT_EQ(out->range, sycl::range<2>(out_h, out_w));
       EXPECT_EQ(out->host, nullptr) << "the doubled grid must not be copied into anyone's array";
-      EXPECT_EQ(first_difference(read_back(out), expected, out_w), "");
+      EXPECT_TRUE(same_bits(contents_of(out), expected, out_w));
     }
   }
 }
@@ -54,7 +58,7 @@ TEST_F(BoxTest, DownsampleAveragesEveryTwoByTwoBlock) {
   std::uint64_t seed = 20;
   for (const shape& s : shapes) {
     SCOPED_TRACE(name_of(s));
-    std::vector<float> source = irregular(s.h * s.w, seed++);
+    std::vector<float> source = irregular_values(s.h * s.w, seed++);
     const std::size_t out_h = s.h / 2, out_w = s.w / 2;
     std::vector<float> expected(out_h * out_w);
     for (std::size_t y = 0; y < out_h; ++y)
@@ -71,7 +75,7 @@ TEST_F(BoxTest, DownsampleAveragesEveryTwoByTwoBlock) {
       const usm_ptr<float, 2> out = resampling::make_downsampled_box(in);
       EXPECT_EQ(out->range, sycl::range<2>(out_h, out_w));
       EXPECT_EQ(out->host, nullptr) << "the halved grid must not be copied into anyone's array";
-      EXPECT_EQ(first_difference(read_back(out), expected, out_w), "");
+      EXPECT_TRUE(same_bits(contents_of(out), expected, out_w));
     }
   }
 }
@@ -80,7 +84,7 @@ TEST_F(BoxTest, DownsampleAveragesEveryTwoByTwoBlock) {
 // give back every bit, for every value whose fourfold does not overflow.
 TEST_F(BoxTest, UpsampleThenDownsampleGivesTheGridBack) {
   const float largest = std::numeric_limits<float>::max() / 4;
-  std::vector<float> source = irregular(9 * 13, 30, 1.0e30f);
+  std::vector<float> source = irregular_values(9 * 13, 30, 1.0e30f);
   const float edge_values[] = {0.0f,
                            -0.0f,
                            std::numeric_limits<float>::infinity(),
@@ -98,7 +102,7 @@ TEST_F(BoxTest, UpsampleThenDownsampleGivesTheGridBack) {
     usm_ptr<float, 2> doubled = resampling::upsample_box(in);
     const usm_ptr<float, 2> back = resampling::make_downsampled_box(doubled);
     EXPECT_EQ(back->range, sycl::range<2>(9, 13));
-    EXPECT_EQ(first_difference(read_back(back), source, 13), "");
+    EXPECT_TRUE(same_bits(contents_of(back), source, 13));
   }
 }
 

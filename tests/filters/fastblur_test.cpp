@@ -10,11 +10,13 @@
 #include <sycl/sycl.hpp>
 
 #include "blur/fastblur.hpp"
-#include "filters_test_support.hpp"
+#include "tests/support/grid_comparison.hpp"
+#include "tests/support/runtime_fixture.hpp"
+#include "tests/support/terrains.hpp"
 
 namespace {
 
-using namespace filters_test;
+using namespace test_support;
 
 // The box of radius R over one row, summed directly in double: cells i - r .. i + r at weight 1, the two cells
 // beyond at weight R - r, every position clamped to the row.
@@ -55,7 +57,7 @@ grid blur_along_columns(const grid& g, int n, float radius) {
   return transposed(blur_along_rows(transposed(g, n), n, radius), n);
 }
 
-class FastblurTest : public hostsycl_test::runtime_test {
+class FastblurTest : public runtime_test {
  protected:
   sycl::queue q{host_device()};
 
@@ -69,7 +71,7 @@ class FastblurTest : public hostsycl_test::runtime_test {
     else
       blur::detail::fastblur_half_pass<true, false>(q, src.data(), dst.data(), n, radius);
     q.wait();
-    EXPECT_EQ(first_difference(src, source, n), "") << "the source was written";
+    EXPECT_TRUE(same_bits(src, source, n)) << "the source was written";
     return dst;
   }
 };
@@ -118,7 +120,7 @@ TEST_F(FastblurTest, WorkedRows) {
 TEST_F(FastblurTest, EveryRowMatchesTheDirectBoxSum) {
   std::uint64_t seed = 40;
   for (const int n : {1, 2, 3, 5, 17, 64}) {
-    const std::vector<float> source = irregular(static_cast<std::size_t>(n) * n, seed++);
+    const std::vector<float> source = irregular_values(static_cast<std::size_t>(n) * n, seed++);
     const grid exact(source.begin(), source.end());
     for (const float radius : {0.0f, 0.25f, 0.5f, 1.0f, 1.75f, 3.0f, 12.0f, 40.5f}) {
       SCOPED_TRACE("n " + std::to_string(n) + ", radius " + std::to_string(radius));
@@ -160,10 +162,10 @@ TEST_F(FastblurTest, MatchesTheRunningSumBitForBit) {
   for (const int n : {16, 40, 64, 83, 130})
     for (const float radius : {0.0f, 0.5f, 3.25f, 12.0f, 40.5f}) {
       SCOPED_TRACE("n " + std::to_string(n) + ", radius " + std::to_string(radius));
-      const std::vector<float> source = irregular(static_cast<std::size_t>(n) * n, seed++);
+      const std::vector<float> source = irregular_values(static_cast<std::size_t>(n) * n, seed++);
       const std::vector<float> expected = running_sum_rows(source, n, radius);
-      EXPECT_EQ(first_difference(half_pass(true, source, n, radius), expected, n), "");
-      EXPECT_EQ(first_difference(half_pass(false, source, n, radius), transposed(expected, n), n), "");
+      EXPECT_TRUE(same_bits(half_pass(true, source, n, radius), expected, n));
+      EXPECT_TRUE(same_bits(half_pass(false, source, n, radius), transposed(expected, n), n));
     }
 }
 
@@ -174,12 +176,12 @@ TEST_F(FastblurTest, InfinitiesSpoilTheRowAsInTheRunningSum) {
   constexpr float inf = std::numeric_limits<float>::infinity();
   for (const float radius : {0.0f, 1.0f, 3.0f, 12.0f, 2.5f}) {
     SCOPED_TRACE("radius " + std::to_string(radius));
-    std::vector<float> source = irregular(static_cast<std::size_t>(n) * n, 90);
+    std::vector<float> source = irregular_values(static_cast<std::size_t>(n) * n, 90);
     for (int row = 0; row < n; ++row)
       source[static_cast<std::size_t>(row) * n + static_cast<std::size_t>(row)] = row % 2 == 0 ? inf : -inf;
     const std::vector<float> expected = running_sum_rows(source, n, radius);
-    EXPECT_EQ(first_difference(half_pass(true, source, n, radius), expected, n), "");
-    EXPECT_EQ(first_difference(half_pass(false, source, n, radius), transposed(expected, n), n), "");
+    EXPECT_TRUE(same_bits(half_pass(true, source, n, radius), expected, n));
+    EXPECT_TRUE(same_bits(half_pass(false, source, n, radius), transposed(expected, n), n));
   }
 }
 
@@ -198,7 +200,7 @@ TEST_F(FastblurTest, ConstantGridStaysConstant) {
 // twice over, blur rows twice and then columns twice.
 TEST_F(FastblurTest, ChainedPassesGiveTheSeparableBlur) {
   constexpr int n = 48;
-  const std::vector<float> source = irregular(n * n, 50);
+  const std::vector<float> source = irregular_values(n * n, 50);
   const grid exact(source.begin(), source.end());
   struct chain {
     std::vector<bool> row_order;

@@ -9,13 +9,17 @@
 
 #include <sycl/sycl.hpp>
 
-#include "filters_test_support.hpp"
 #include "frame/grid_buffers.hpp"
 #include "resampling/magic_kernel.hpp"
+#include "tests/support/device_contents.hpp"
+#include "tests/support/grid_comparison.hpp"
+#include "tests/support/runtime_fixture.hpp"
+#include "tests/support/simulated_devices.hpp"
+#include "tests/support/terrains.hpp"
 
 namespace {
 
-using namespace filters_test;
+using namespace test_support;
 
 // Halving written out cell by cell: the 4 x 4 neighbourhood with border rows and columns repeated, its three
 // weight classes summed in a fixed order and combined with two fused multiply-adds.
@@ -49,14 +53,9 @@ std::vector<float> magic_reference(const std::vector<float>& s, std::int64_t h, 
   return out;
 }
 
-std::vector<float> read_buffer(sycl::buffer<float, 2>& buffer) {
-  const sycl::host_accessor cells(buffer, sycl::read_only);
-  return std::vector<float>(cells.data(), cells.data() + buffer.size());
-}
-
-class MagicKernelTest : public hostsycl_test::runtime_test {
+class MagicKernelTest : public runtime_test {
  protected:
-  simulated_device gpu{gpu_config()};
+  simulated_device gpu{usable_device("Sim GPU")};
   sycl::queue cpu_q{host_device()};
   sycl::queue gpu_q{gpu.device()};
 };
@@ -72,7 +71,7 @@ TEST_F(MagicKernelTest, EveryFormMatchesTheDirectReferenceBitForBit) {
   std::uint64_t seed = 1;
   for (const shape& s : shapes) {
     SCOPED_TRACE(std::to_string(s.h) + " x " + std::to_string(s.w));
-    std::vector<float> source = irregular(static_cast<std::size_t>(s.h * s.w), seed++);
+    std::vector<float> source = irregular_values(static_cast<std::size_t>(s.h * s.w), seed++);
     const std::vector<float> original = source;
     const std::vector<float> expected = magic_reference(source, s.h, s.w);
     const sycl::range<2> extent(s.h, s.w);
@@ -84,18 +83,18 @@ TEST_F(MagicKernelTest, EveryFormMatchesTheDirectReferenceBitForBit) {
         sycl::buffer<float, 2> in = make_buffer(source.data(), extent, *q, false);
         sycl::buffer<float, 2> out = resampling::make_downsampled_magic(in, *q);
         EXPECT_EQ(out.get_range(), halved);
-        EXPECT_EQ(first_difference(read_buffer(out), expected, halved[1]), "") << "buffer form";
+        EXPECT_TRUE(same_bits(contents_of(out), expected, halved[1])) << "buffer form";
       }
       for (const bool zero_copy : {false, true}) {
         usm_ptr<float, 2> in(extent, *q, source.data(), false, zero_copy);
         usm_ptr<float, 2> out = resampling::make_downsampled_magic(in);
         EXPECT_EQ(out->range, halved);
         EXPECT_EQ(out->host, nullptr) << "a halved grid has no caller's array to go back to";
-        EXPECT_EQ(first_difference(read_back(out), expected, halved[1]), "")
+        EXPECT_TRUE(same_bits(contents_of(out), expected, halved[1]))
             << "device-array form, zero_copy " << zero_copy;
       }
     }
-    EXPECT_EQ(first_difference(source, original, s.w), "") << "the source grid was written";
+    EXPECT_TRUE(same_bits(source, original, s.w)) << "the source grid was written";
   }
 }
 
@@ -107,7 +106,8 @@ TEST_F(MagicKernelTest, ConstantGridStaysExactlyConstant) {
       std::vector<float> source(h * w, value);
       usm_ptr<float, 2> in(sycl::range<2>(h, w), cpu_q, source.data(), false, true);
       usm_ptr<float, 2> out = resampling::make_downsampled_magic(in);
-      for (const float v : read_back(out)) ASSERT_EQ(bits(v), bits(value)) << value << " on " << h << " x " << w;
+      const std::vector<float> constant(h / 2 * (w / 2), value);
+      ASSERT_TRUE(same_bits(contents_of(out), constant, w / 2)) << value << " on " << h << " x " << w;
     }
   }
 }

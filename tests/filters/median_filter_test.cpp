@@ -6,7 +6,6 @@
 #include <climits>
 #include <cstdint>
 #include <limits>
-#include <memory>
 #include <string>
 #include <thread>
 #include <utility>
@@ -14,17 +13,18 @@
 
 #include <sycl/sycl.hpp>
 
-#include "../frame/frame_test_support.hpp"
-#include "filters_test_support.hpp"
-#include "frame/async_errors.hpp"
 #include "frame/queues.hpp"
 #include "median_filter/median_filter.hpp"
 #include "median_filter/ranked_tiles.hpp"
 #include "pelorin_terrain.h"
+#include "tests/support/frame_fixture.hpp"
+#include "tests/support/grid_comparison.hpp"
+#include "tests/support/scramble.hpp"
+#include "tests/support/simulated_devices.hpp"
 
 namespace {
 
-using namespace filters_test;
+using namespace test_support;
 
 constexpr float one_third = 0.333333f;
 static_assert(std::bit_cast<std::uint32_t>(one_third) == 0x3EAAAA9F);
@@ -126,7 +126,7 @@ const data_kind kinds[] = {
     {"spread", spread_values()},
 };
 
-class MedianFilterTest : public hostsycl_test::runtime_test {
+class MedianFilterTest : public runtime_test {
  protected:
   sycl::queue q{host_device()};
 };
@@ -154,7 +154,7 @@ TEST_F(MedianFilterTest, MatchesTheSortingNetworkReferenceBitForBit) {
         const std::vector<float> source = expected;
         for (unsigned passes = 0; passes <= 3; ++passes) {
           if (passes > 0) expected = median_pass_reference(expected, c.size, radius);
-          ASSERT_EQ(first_difference(filtered(q, source, c.size, radius, passes), expected, c.size), "")
+          ASSERT_TRUE(same_bits(filtered(q, source, c.size, radius, passes), expected, c.size))
               << passes << " passes";
         }
       }
@@ -176,7 +176,7 @@ TEST_F(MedianFilterTest, TilesThatCannotBeRankedMatchToo) {
     expected = source;
     for (unsigned passes = 1; passes <= 2; ++passes) {
       expected = median_pass_reference(expected, size, radius);
-      ASSERT_EQ(first_difference(filtered(q, source, size, radius, passes), expected, size), "") << passes << " passes";
+      ASSERT_TRUE(same_bits(filtered(q, source, size, radius, passes), expected, size)) << passes << " passes";
     }
   }
 }
@@ -225,7 +225,7 @@ TEST_F(MedianFilterTest, RadiusOutsideTheRangeFiltersAsTheNearestEnd) {
   for (const auto& [radius, acts_as] : table) {
     SCOPED_TRACE("radius " + std::to_string(radius));
     const std::vector<float> expected = filtered(q, source, 21, acts_as, 2);
-    EXPECT_EQ(first_difference(filtered(q, source, 21, radius, 2), expected, 21), "");
+    EXPECT_TRUE(same_bits(filtered(q, source, 21, radius, 2), expected, 21));
   }
 }
 
@@ -234,22 +234,17 @@ TEST_F(MedianFilterTest, ConstantOneShrinksByTheFactorEachPass) {
   const float once = ((1.0f + 1.0f) + 1.0f) * one_third;
   ASSERT_EQ(bits(once), bits(0.999998927f));
   const float twice = ((once + once) + once) * one_third;
-  const std::vector<float> ones(16 * 16, 1.0f);
+  const std::vector<float> ones(16 * 16, 1.0f), once_shrunk(16 * 16, once), twice_shrunk(16 * 16, twice);
   for (const int radius : {1, 4, 8}) {
-    for (const float v : filtered(q, ones, 16, radius, 1)) ASSERT_EQ(bits(v), bits(once)) << "radius " << radius;
-    for (const float v : filtered(q, ones, 16, radius, 2)) ASSERT_EQ(bits(v), bits(twice)) << "radius " << radius;
+    ASSERT_TRUE(same_bits(filtered(q, ones, 16, radius, 1), once_shrunk, 16)) << "radius " << radius;
+    ASSERT_TRUE(same_bits(filtered(q, ones, 16, radius, 2), twice_shrunk, 16)) << "radius " << radius;
   }
 }
 
 // The export, called as the host calls it.
-class MedianFilterExportTest : public frame_test::frame_fixture {
+class MedianFilterExportTest : public frame_fixture {
  protected:
-  static std::unique_ptr<sycl::queue> open_queue(const sycl::device& device) {
-    return std::unique_ptr<sycl::queue>(
-        new sycl::queue(device, queue_async_handler{}, sycl::property::queue::in_order{}));
-  }
-
-  std::unique_ptr<sycl::queue> cpu = open_queue(host_device());
+  sycl::queue cpu = library_queue();
 };
 
 TEST_F(MedianFilterExportTest, MissingArgumentsFailWithTheGridUntouched) {
@@ -267,9 +262,9 @@ TEST_F(MedianFilterExportTest, MissingArgumentsFailWithTheGridUntouched) {
   for (const call& c : calls) {
     SCOPED_TRACE(c.name);
     std::vector<float> grid = source;
-    EXPECT_EQ(MedianFilter(c.queue ? handle_of(cpu.get()) : nullptr, c.grid ? grid.data() : nullptr, c.parameters),
+    EXPECT_EQ(MedianFilter(c.queue ? handle_of(&cpu) : nullptr, c.grid ? grid.data() : nullptr, c.parameters),
               RUN_FAILED);
-    EXPECT_EQ(first_difference(grid, source, 8), "");
+    EXPECT_TRUE(same_bits(grid, source, 8));
   }
 }
 
@@ -279,25 +274,25 @@ TEST_F(MedianFilterExportTest, FiltersTheGridInPlace) {
   std::vector<float> expected = grid;
   for (int i = 0; i < 3; ++i) expected = median_pass_reference(expected, size, 3);
   const MedianFilterParameters parameters{size, 3, 3};
-  EXPECT_EQ(MedianFilter(handle_of(cpu.get()), grid.data(), &parameters), RUN_FINISHED);
-  EXPECT_EQ(first_difference(grid, expected, size), "");
-  EXPECT_TRUE(frame_test::host_a::error.empty());
+  EXPECT_EQ(MedianFilter(handle_of(&cpu), grid.data(), &parameters), RUN_FINISHED);
+  EXPECT_TRUE(same_bits(grid, expected, size));
+  EXPECT_TRUE(host_a::error.empty());
 }
 
 // A device with memory of its own gets the grid copied over and back; odd and even pass counts end in different
 // buffers.
 TEST_F(MedianFilterExportTest, SimulatedGpuGivesTheCpuResult) {
   constexpr std::uint32_t size = 37;
-  const simulated_device gpu(gpu_config());
-  const std::unique_ptr<sycl::queue> gpu_q = open_queue(gpu.device());
+  const simulated_device gpu(usable_device("Sim GPU"));
+  sycl::queue gpu_q = library_queue(gpu.device());
   const std::vector<float> source = drawn_from(kinds[3].values, size, 3);
   for (const std::uint32_t iterations : {0u, 1u, 2u, 3u}) {
     SCOPED_TRACE(std::to_string(iterations) + " passes");
     const MedianFilterParameters parameters{size, 5, iterations};
     std::vector<float> on_cpu = source, on_gpu = source;
-    EXPECT_EQ(MedianFilter(handle_of(cpu.get()), on_cpu.data(), &parameters), RUN_FINISHED);
-    EXPECT_EQ(MedianFilter(handle_of(gpu_q.get()), on_gpu.data(), &parameters), RUN_FINISHED);
-    EXPECT_EQ(first_difference(on_gpu, on_cpu, size), "");
+    EXPECT_EQ(MedianFilter(handle_of(&cpu), on_cpu.data(), &parameters), RUN_FINISHED);
+    EXPECT_EQ(MedianFilter(handle_of(&gpu_q), on_gpu.data(), &parameters), RUN_FINISHED);
+    EXPECT_TRUE(same_bits(on_gpu, on_cpu, size));
   }
   EXPECT_EQ(gpu.counters().bytes_in_use, 0u) << "device memory left allocated";
 }
@@ -309,12 +304,12 @@ TEST_F(MedianFilterExportTest, TooLittleDeviceMemoryReportsOutOfMemory) {
   const std::size_t grid_bytes = size * size * sizeof(float);
   for (const std::size_t capacity : {grid_bytes / 2, grid_bytes + grid_bytes / 2}) {
     SCOPED_TRACE("capacity " + std::to_string(capacity));
-    const simulated_device small_gpu(gpu_config(capacity));
-    const std::unique_ptr<sycl::queue> q = open_queue(small_gpu.device());
+    const simulated_device small_gpu(with_memory(usable_device("Small GPU"), capacity));
+    sycl::queue q = library_queue(small_gpu.device());
     std::vector<float> grid = source;
     const MedianFilterParameters parameters{size, 2, 2};
-    EXPECT_EQ(MedianFilter(handle_of(q.get()), grid.data(), &parameters), RUN_OUT_OF_DEVICE_MEMORY);
-    EXPECT_EQ(first_difference(grid, source, size), "");
+    EXPECT_EQ(MedianFilter(handle_of(&q), grid.data(), &parameters), RUN_OUT_OF_DEVICE_MEMORY);
+    EXPECT_TRUE(same_bits(grid, source, size));
     EXPECT_EQ(small_gpu.counters().bytes_in_use, 0u);
   }
 }
@@ -325,24 +320,24 @@ TEST_F(MedianFilterExportTest, FailedKernelFailsTheRunAndLeavesNothingPending) {
   const std::vector<float> source = drawn_from(kinds[0].values, size, 5);
   const MedianFilterParameters parameters{size, 2, 1};
   std::vector<float> expected = source;
-  ASSERT_EQ(MedianFilter(handle_of(cpu.get()), expected.data(), &parameters), RUN_FINISHED);
+  ASSERT_EQ(MedianFilter(handle_of(&cpu), expected.data(), &parameters), RUN_FINISHED);
 
-  simulated_device gpu(gpu_config());
-  const std::unique_ptr<sycl::queue> gpu_q = open_queue(gpu.device());
+  simulated_device gpu(usable_device("Sim GPU"));
+  sycl::queue gpu_q = library_queue(gpu.device());
   for (const std::size_t failing_launch : {1u, 2u}) {  // the first two kernels of the pass
     SCOPED_TRACE("launch " + std::to_string(failing_launch) + " fails");
-    frame_test::host_a::clear();
+    host_a::clear();
     gpu.fail_launch(failing_launch, std::make_exception_ptr(sycl::exception(
                                         sycl::make_error_code(sycl::errc::kernel), "injected")));
     std::vector<float> grid = source;
-    EXPECT_EQ(MedianFilter(handle_of(gpu_q.get()), grid.data(), &parameters), RUN_FAILED);
+    EXPECT_EQ(MedianFilter(handle_of(&gpu_q), grid.data(), &parameters), RUN_FAILED);
     EXPECT_EQ(hostsycl::testing::pending_async_errors(), 0u);
-    ASSERT_EQ(frame_test::host_a::error.size(), 1u);
-    EXPECT_NE(frame_test::host_a::error[0].find("injected"), std::string::npos) << frame_test::host_a::error[0];
+    ASSERT_EQ(host_a::error.size(), 1u);
+    EXPECT_NE(host_a::error[0].find("injected"), std::string::npos) << host_a::error[0];
 
     grid = source;
-    EXPECT_EQ(MedianFilter(handle_of(gpu_q.get()), grid.data(), &parameters), RUN_FINISHED);
-    EXPECT_EQ(first_difference(grid, expected, size), "");
+    EXPECT_EQ(MedianFilter(handle_of(&gpu_q), grid.data(), &parameters), RUN_FINISHED);
+    EXPECT_TRUE(same_bits(grid, expected, size));
   }
 }
 
@@ -350,11 +345,11 @@ TEST_F(MedianFilterExportTest, FailedKernelFailsTheRunAndLeavesNothingPending) {
 TEST_F(MedianFilterExportTest, EarlierErrorsDoNotFailTheRun) {
   std::vector<float> grid = drawn_from(kinds[0].values, 12, 6);
   const MedianFilterParameters parameters{12, 1, 1};
-  frame_test::post_async_error(frame_test::sycl_error("earlier work"));
-  EXPECT_EQ(MedianFilter(handle_of(cpu.get()), grid.data(), &parameters), RUN_FINISHED);
+  post_async_error(sycl_error("earlier work"));
+  EXPECT_EQ(MedianFilter(handle_of(&cpu), grid.data(), &parameters), RUN_FINISHED);
   EXPECT_EQ(hostsycl::testing::pending_async_errors(), 0u);
-  ASSERT_EQ(frame_test::host_a::error.size(), 1u);
-  EXPECT_NE(frame_test::host_a::error[0].find("earlier work"), std::string::npos);
+  ASSERT_EQ(host_a::error.size(), 1u);
+  EXPECT_NE(host_a::error[0].find("earlier work"), std::string::npos);
 }
 
 }  // namespace

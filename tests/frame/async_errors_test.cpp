@@ -14,8 +14,6 @@ using strings = std::vector<std::string>;
 
 using QueueAsyncHandlerTest = frame_fixture;
 
-sycl::queue library_queue() { return sycl::queue(host_device(), queue_async_handler{}); }
-
 TEST_F(QueueAsyncHandlerTest, EveryErrorBecomesOneTextInOrder) {
   struct {
     const char* what;

@@ -61,30 +61,32 @@ struct filter_case {
 TEST_F(GetDevicesTest, EachDeviceMustPassTheFilters) {
   const filter_case cases[] = {
       {"usable", [](device_config&) {}, true},
-      {"exactly 1 GiB", [](device_config& c) { c.properties[41] = 0x40000000; }, true},
-      {"just under 1 GiB", [](device_config& c) { c.properties[41] = 0x3FFFFFFF; }, false},
-      {"memory size not reported", [](device_config& c) { c.properties.erase(41); }, false},
-      {"no device allocations", [](device_config& c) { c.aspects = {2, 10}; }, false},
+      {"exactly 1 GiB", [](device_config& c) { c.properties[global_memory_size_property] = 0x40000000; }, true},
+      {"just under 1 GiB", [](device_config& c) { c.properties[global_memory_size_property] = 0x3FFFFFFF; }, false},
+      {"memory size not reported", [](device_config& c) { c.properties.erase(global_memory_size_property); }, false},
+      {"no device allocations",
+       [](device_config& c) { c.aspects = {host_unified_memory_aspect, usm_host_allocations_aspect}; }, false},
       {"sm_52", [](device_config& c) { c.architecture = "sm_52"; }, false},
       {"sm_59", [](device_config& c) { c.architecture = "sm_59"; }, false},
       {"sm_60", [](device_config& c) { c.architecture = "sm_60"; }, true},
       {"gfx90a on CUDA", [](device_config& c) { c.architecture = "gfx90a"; }, false},
       {"sm_ without a number", [](device_config& c) { c.architecture = "sm_"; }, false},
-      {"gfx90a on OpenCL", [](device_config& c) { c.backend_id = 3, c.architecture = "gfx90a"; }, true},
-      {"no architecture on Level Zero", [](device_config& c) { c.backend_id = 2, c.architecture = ""; }, true},
-      {"sm_52 on Level Zero", [](device_config& c) { c.backend_id = 2, c.architecture = "sm_52"; }, true},
-      {"HIP", [](device_config& c) { c.backend_id = 1, c.driver_version = "60033231"; }, false},
-      {"CPU on OpenCL", [](device_config& c) { c.backend_id = 3, c.type = device_type::cpu; }, true},
-      {"accelerator", [](device_config& c) { c.backend_id = 3, c.type = device_type::accelerator; }, true},
+      {"gfx90a on OpenCL", [](device_config& c) { c.backend_id = opencl, c.architecture = "gfx90a"; }, true},
+      {"no architecture on Level Zero", [](device_config& c) { c.backend_id = level_zero, c.architecture = ""; }, true},
+      {"sm_52 on Level Zero", [](device_config& c) { c.backend_id = level_zero, c.architecture = "sm_52"; }, true},
+      {"HIP", [](device_config& c) { c.backend_id = hip, c.driver_version = "60033231"; }, false},
+      {"CPU on OpenCL", [](device_config& c) { c.backend_id = opencl, c.type = device_type::cpu; }, true},
+      {"accelerator", [](device_config& c) { c.backend_id = opencl, c.type = device_type::accelerator; }, true},
       {"driver text without digits", [](device_config& c) { c.driver_version = "abc"; }, false},
       {"outdated driver", [](device_config& c) { c.driver_version = "12039"; }, true},
       {"outdated driver, too little memory",
-       [](device_config& c) { c.driver_version = "12039", c.properties[41] = 0x3FFFFFFF; }, false},
+       [](device_config& c) { c.driver_version = "12039", c.properties[global_memory_size_property] = 0x3FFFFFFF; },
+       false},
   };
   const hidden_host_device hidden;
   for (const filter_case& c : cases) {
     SCOPED_TRACE(c.what);
-    device_config config = usable_config("Sim device");
+    device_config config = usable_device("Sim device");
     c.change(config);
     const simulated_device device(config);
     EXPECT_EQ(listed_devices().size(), c.listed ? 1u : 0u);
@@ -101,30 +103,33 @@ struct twin_case {
 // nothing else the first goes through does.
 TEST_F(GetDevicesTest, OnlyARejectionCarriesOverToTheSameCard) {
   const auto keep = [](device_config&) {};
-  const auto too_small = [](device_config& c) { c.properties[41] = 0x3FFFFFFF; };
+  const auto too_small = [](device_config& c) { c.properties[global_memory_size_property] = 0x3FFFFFFF; };
   const twin_case cases[] = {
       {"both usable", keep, keep, {"first", "second"}},
       {"first too small", too_small, keep, {}},
-      {"first without device allocations", [](device_config& c) { c.aspects = {10}; }, keep, {}},
+      {"first without device allocations", [](device_config& c) { c.aspects = {usm_host_allocations_aspect}; }, keep,
+       {}},
       {"first on sm_52", [](device_config& c) { c.architecture = "sm_52"; }, keep, {}},
       {"first on gfx90a", [](device_config& c) { c.architecture = "gfx90a"; }, keep, {}},
-      {"first too small on OpenCL", [](device_config& c) { c.backend_id = 3, c.properties[41] = 1; }, keep, {}},
-      {"first on HIP, too small", [](device_config& c) { c.backend_id = 1, c.properties[41] = 1; }, keep, {"second"}},
+      {"first too small on OpenCL",
+       [](device_config& c) { c.backend_id = opencl, c.properties[global_memory_size_property] = 1; }, keep, {}},
+      {"first on HIP, too small",
+       [](device_config& c) { c.backend_id = hip, c.properties[global_memory_size_property] = 1; }, keep, {"second"}},
       {"first on sm_", [](device_config& c) { c.architecture = "sm_"; },
        [](device_config& c) { c.architecture = "sm_60"; }, {"second"}},
       {"first with an unreadable driver", [](device_config& c) { c.driver_version = "abc"; }, keep, {"second"}},
       {"first outdated", [](device_config& c) { c.driver_version = "12039"; }, keep, {"first", "second"}},
-      {"first too small, other vendor number", too_small, [](device_config& c) { c.properties[47] = 0x1002; },
-       {"second"}},
+      {"first too small, other vendor number", too_small,
+       [](device_config& c) { c.properties[vendor_id_property] = 0x1002; }, {"second"}},
       {"first too small, vendor numbers equal in their low 32 bits", too_small,
-       [](device_config& c) { c.properties[47] = 0x1'0000'10de; }, {}},
+       [](device_config& c) { c.properties[vendor_id_property] = 0x1'0000'10de; }, {}},
       {"first too small, other name", too_small, [](device_config& c) { c.name = "Sim device 2"; }, {"second"}},
   };
   const hidden_host_device hidden;
   for (const twin_case& c : cases) {
     SCOPED_TRACE(c.what);
-    device_config first = with_vendor(usable_config("Sim device"), "first");
-    device_config second = with_vendor(usable_config("Sim device"), "second");
+    device_config first = with_vendor(usable_device("Sim device"), "first");
+    device_config second = with_vendor(usable_device("Sim device"), "second");
     c.change_first(first);
     c.change_second(second);
     const simulated_device first_device(first);
@@ -135,9 +140,9 @@ TEST_F(GetDevicesTest, OnlyARejectionCarriesOverToTheSameCard) {
 
 TEST_F(GetDevicesTest, FailedSelfTestRejectsTheCardWithoutRetrying) {
   const hidden_host_device hidden;
-  simulated_device failing(with_vendor(usable_config("Sim device"), "first"));
-  const simulated_device twin(with_vendor(usable_config("Sim device"), "second"));
-  const simulated_device other(usable_config("Other device"));
+  simulated_device failing(with_vendor(usable_device("Sim device"), "first"));
+  const simulated_device twin(with_vendor(usable_device("Sim device"), "second"));
+  const simulated_device other(usable_device("Other device"));
   failing.fail_launch(1, sycl_error("device lost"));
   // The kernel does not run, so the sum stays 0: a wrong result, not an exception.
   EXPECT_EQ(names_of(listed_devices()), strings{"Other device"});
@@ -152,14 +157,14 @@ TEST_F(GetDevicesTest, SelfTestFailingWithAnotherErrorIsTriedOnceMore) {
   const hidden_host_device hidden;
   const auto lost = std::make_exception_ptr(std::runtime_error("lost"));
   {
-    simulated_device device(usable_config("Sim device"));
+    simulated_device device(usable_device("Sim device"));
     device.fail_launch(1, lost);
     EXPECT_EQ(names_of(listed_devices()), strings{"Sim device"});
     EXPECT_EQ(device.counters().kernel_launches, 2u);
   }
   {
-    simulated_device device(usable_config("Sim device"));
-    const simulated_device twin(usable_config("Sim device"));
+    simulated_device device(usable_device("Sim device"));
+    const simulated_device twin(usable_device("Sim device"));
     device.fail_launch(1, lost);
     device.fail_launch(2, lost);
     EXPECT_TRUE(listed_devices().empty()) << "two failed attempts reject the card";
@@ -172,10 +177,10 @@ TEST_F(GetDevicesTest, SelfTestFailingWithAnotherErrorIsTriedOnceMore) {
 
 TEST_F(GetDevicesTest, OutdatedDriverIsListedUntested) {
   const hidden_host_device hidden;
-  device_config old_config = with_vendor(usable_config("Sim device"), "first");
+  device_config old_config = with_vendor(usable_device("Sim device"), "first");
   old_config.driver_version = "12039";
   simulated_device old_device(old_config);
-  const simulated_device current(with_vendor(usable_config("Sim device"), "second"));
+  const simulated_device current(with_vendor(usable_device("Sim device"), "second"));
   old_device.fail_launch(1, sycl_error("would fail the self-test"));
   const std::vector<device_record> listed = listed_devices();
   EXPECT_EQ(vendors_of(listed), (strings{"first", "second"}));
@@ -187,11 +192,11 @@ TEST_F(GetDevicesTest, OutdatedDriverIsListedUntested) {
 }
 
 TEST_F(GetDevicesTest, RecordsFollowTheRuntimeOrder) {
-  const simulated_device a(usable_config("A", 0));
-  const simulated_device b(usable_config("B", 3));
-  const simulated_device c(usable_config("C", 0));
-  const simulated_device d(usable_config("D", 2, device_type::cpu));
-  const simulated_device e(usable_config("E", 3));
+  const simulated_device a(usable_device("A", cuda));
+  const simulated_device b(usable_device("B", opencl));
+  const simulated_device c(usable_device("C", cuda));
+  const simulated_device d(usable_device("D", level_zero, device_type::cpu));
+  const simulated_device e(usable_device("E", opencl));
   strings expected;
   for (const sycl::device& device : sycl::device::get_devices()) expected.emplace_back(device_record(device).name);
   ASSERT_EQ(expected.size(), 6u);

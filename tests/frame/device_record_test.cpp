@@ -18,6 +18,9 @@ using sycl::info::device_type;
 
 using DeviceRecordTest = frame_fixture;
 
+// A backend number the runtime does not know.
+constexpr int unknown_backend = 7;
+
 // The hash written out as its closed form: 5385 * 33^n + sum of c_i * 33^(n-1-i), modulo 2^32.
 std::uint32_t hash_by_powers(const std::string& text) {
   const auto power = [](std::size_t exponent) {
@@ -52,19 +55,21 @@ struct type_case {
 };
 
 TEST_F(DeviceRecordTest, TypeCodeFollowsKindBackendAndIntegration) {
+  const std::set<int> device_only = {usm_device_allocations_aspect};
+  const std::set<int> unified = {host_unified_memory_aspect, usm_device_allocations_aspect};
   const type_case cases[] = {
-      {"CPU on the native backend", 4, device_type::cpu, "Sim CPU", {9}, 1},
-      {"CPU on OpenCL", 3, device_type::cpu, "Sim CPU", {9}, 2},
-      {"CPU on CUDA", 0, device_type::cpu, "Sim CPU", {9}, 2},
-      {"GPU sharing host memory", 0, device_type::gpu, "Sim GPU", {2, 9}, 3},
-      {"GPU named Graphics", 3, device_type::gpu, "Iris Graphics 6100", {9}, 3},
-      {"GPU named graphics in lower case", 3, device_type::gpu, "iris graphics 6100", {9}, 4},
-      {"discrete GPU", 0, device_type::gpu, "Sim GPU", {9}, 4},
-      {"accelerator", 3, device_type::accelerator, "Graphics Accelerator", {2, 9}, 5},
+      {"CPU on the native backend", openmp_host, device_type::cpu, "Sim CPU", device_only, 1},
+      {"CPU on OpenCL", opencl, device_type::cpu, "Sim CPU", device_only, 2},
+      {"CPU on CUDA", cuda, device_type::cpu, "Sim CPU", device_only, 2},
+      {"GPU sharing host memory", cuda, device_type::gpu, "Sim GPU", unified, 3},
+      {"GPU named Graphics", opencl, device_type::gpu, "Iris Graphics 6100", device_only, 3},
+      {"GPU named graphics in lower case", opencl, device_type::gpu, "iris graphics 6100", device_only, 4},
+      {"discrete GPU", cuda, device_type::gpu, "Sim GPU", device_only, 4},
+      {"accelerator", opencl, device_type::accelerator, "Graphics Accelerator", unified, 5},
   };
   for (const type_case& c : cases) {
     SCOPED_TRACE(c.what);
-    device_config config = usable_config(c.name, c.backend, c.type);
+    device_config config = usable_device(c.name, c.backend, c.type);
     config.aspects = c.aspects;
     const simulated_device device(config);
     EXPECT_EQ(device_record(device.device()).type, c.expected);
@@ -73,9 +78,9 @@ TEST_F(DeviceRecordTest, TypeCodeFollowsKindBackendAndIntegration) {
 }
 
 TEST_F(DeviceRecordTest, RecordCarriesTheDeviceTexts) {
-  device_config config = usable_config("Sim GPU", 3);
+  device_config config = usable_device("Sim GPU", opencl);
   config.vendor = "Sim vendor";
-  config.properties[47] = 0x8086;
+  config.properties[vendor_id_property] = 0x8086;
   const simulated_device device(config);
   const device_record record(device.device());
   EXPECT_STREQ(record.reserved_text, "");
@@ -102,7 +107,7 @@ TEST_F(DeviceRecordTest, OnlyTheExactHostNamesAreReplacedByTheProcessorTexts) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name + " | " + c.vendor);
-    device_config config = usable_config(c.name, 3);
+    device_config config = usable_device(c.name, opencl);
     config.vendor = c.vendor;
     const simulated_device device(config);
     const device_record record(device.device());
@@ -124,19 +129,19 @@ struct driver_case {
 
 TEST_F(DeviceRecordTest, DriverThresholdsPerBackend) {
   const driver_case cases[] = {
-      {0, "12040", false},    {0, "12039", true},     {0, " 12040 (beta)", false}, {0, "9000", true},
-      {1, "60033231", false}, {1, "60033230", true},  {2, "abc", false},           {3, "abc", false},
-      {2, "0", false},        {3, "", false},         {7, "abc", false},
+      {cuda, "12040", false},   {cuda, "12039", true},   {cuda, " 12040 (beta)", false}, {cuda, "9000", true},
+      {hip, "60033231", false}, {hip, "60033230", true}, {level_zero, "abc", false},     {opencl, "abc", false},
+      {level_zero, "0", false}, {opencl, "", false},     {unknown_backend, "abc", false},
   };
   for (const driver_case& c : cases) {
     SCOPED_TRACE(std::to_string(c.backend) + " " + c.driver);
-    device_config config = usable_config("Sim GPU", c.backend);
+    device_config config = usable_device("Sim GPU", c.backend);
     config.driver_version = c.driver;
     const simulated_device device(config);
     EXPECT_EQ(device_record(device.device()).driver_outdated, c.outdated);
   }
-  for (const int backend : {0, 1}) {
-    device_config config = usable_config("Sim GPU", backend);
+  for (const int backend : {cuda, hip}) {
+    device_config config = usable_device("Sim GPU", backend);
     config.driver_version = "abc";
     const simulated_device device(config);
     try {
@@ -179,9 +184,9 @@ TEST_F(DeviceRecordTest, VendorNumberIsTheLow32BitsInDecimal) {
   const std::pair<std::optional<std::uint64_t>, const char*> cases[] = {
       {std::nullopt, "0"}, {0, "0"}, {0x1'0000'002A, "42"}, {0xFFFF'FFFF, "4294967295"}, {0xFFFF'FFFF'8000'0000, "2147483648"}};
   for (const auto& [value, text] : cases) {
-    device_config config = usable_config("Sim GPU", 3);
-    config.properties.erase(47);
-    if (value) config.properties[47] = *value;
+    device_config config = usable_device("Sim GPU", opencl);
+    config.properties.erase(vendor_id_property);
+    if (value) config.properties[vendor_id_property] = *value;
     const simulated_device device(config);
     EXPECT_STREQ(device_record(device.device()).property47, text);
   }
@@ -189,9 +194,10 @@ TEST_F(DeviceRecordTest, VendorNumberIsTheLow32BitsInDecimal) {
 
 TEST_F(DeviceRecordTest, BackendNames) {
   const std::pair<int, const char*> cases[] = {
-      {0, "CUDA"}, {1, "HIP"}, {2, "Level Zero"}, {3, "OpenCL"}, {4, "Native"}, {5, "Unknown"}, {7, "Unknown"}};
+      {cuda, "CUDA"},          {hip, "HIP"},                 {level_zero, "Level Zero"}, {opencl, "OpenCL"},
+      {openmp_host, "Native"}, {openmp_host + 1, "Unknown"}, {unknown_backend, "Unknown"}};
   for (const auto& [backend, name] : cases) {
-    const simulated_device device(usable_config("Sim GPU", backend));
+    const simulated_device device(usable_device("Sim GPU", backend));
     EXPECT_EQ(backend_name(device.device()), name) << backend;
     EXPECT_STREQ(device_record(device.device()).backend, name) << backend;
   }

@@ -21,18 +21,12 @@ using notices = std::vector<std::size_t>;
 
 constexpr std::uint64_t MiB = std::uint64_t{1} << 20;
 
-device_config gpu_with_capacity(std::size_t capacity) {
-  device_config config = usable_config("Sim GPU");
-  config.memory_capacity = capacity;
-  return config;
-}
-
 // ---- check_device_memory ----
 
 class DeviceMemoryTest : public frame_fixture {
  protected:
   // Room for 44 MiB of data next to the 256 MiB margin.
-  simulated_device gpu{gpu_with_capacity(300 * MiB)};
+  simulated_device gpu{with_memory(usable_device("Sim GPU"), 300 * MiB)};
   sycl::queue gpu_queue{gpu.device(), queue_async_handler{}};
   sycl::queue cpu_queue{host_device(), queue_async_handler{}};
 };
@@ -94,13 +88,13 @@ TEST_F(DeviceMemoryTest, EstimateNearTheTopOfTheRangeDoesNotFit) {
 using MemoryNoticeTest = frame_fixture;
 
 TEST_F(MemoryNoticeTest, ValueByDeviceKind) {
-  device_config graphics_in_name = usable_config("Sim Iris Xe Graphics", 2);
-  device_config unified = usable_config("Sim APU", 1);
-  unified.aspects = {2, 9, 10};
-  const simulated_device discrete(usable_config("Sim RTX"));  // neither host unified memory nor "Graphics"
+  device_config graphics_in_name = usable_device("Sim Iris Xe Graphics", level_zero);
+  device_config unified = usable_device("Sim APU", hip);
+  unified.aspects = {host_unified_memory_aspect, usm_device_allocations_aspect, usm_host_allocations_aspect};
+  const simulated_device discrete(usable_device("Sim RTX"));  // neither host unified memory nor "Graphics"
   const simulated_device integrated_by_name(graphics_in_name);
   const simulated_device integrated_by_memory(unified);
-  const simulated_device accelerator(usable_config("Sim FPGA", 3, sycl::info::device_type::accelerator));
+  const simulated_device accelerator(usable_device("Sim FPGA", opencl, sycl::info::device_type::accelerator));
   struct {
     const char* what;
     sycl::device device;
@@ -138,7 +132,7 @@ Callbacks record_watching_thermal() {
 }
 
 TEST_F(MemoryNoticeTest, OpensThroughTheRecordAndClosesThroughTheModulesCopy) {
-  const simulated_device discrete(usable_config("Sim RTX"));
+  const simulated_device discrete(usable_device("Sim RTX"));
   sycl::queue queue(discrete.device(), queue_async_handler{});
   {
     const MemoryNotice notice(100 * MiB, queue, record_watching_thermal(), module_id::thermal);
@@ -250,7 +244,7 @@ TEST_F(RunExportTest, StatusAndTextsOfEveryEnding) {
 
 // Errors of earlier work reach the host, but only the run's own errors fail it, whatever the device.
 TEST_F(RunExportTest, ErrorsOfEarlierWorkDoNotFailTheRun) {
-  const simulated_device gpu(usable_config("Sim GPU"));
+  const simulated_device gpu(usable_device("Sim GPU"));
   for (const sycl::device& device : {host_device(), gpu.device()}) {
     SCOPED_TRACE(device.get_info<sycl::info::device::name>());
     host_a::clear();
@@ -266,7 +260,7 @@ TEST_F(RunExportTest, ErrorsOfEarlierWorkDoNotFailTheRun) {
 }
 
 TEST_F(RunExportTest, RunThatCannotFitNeverStarts) {
-  const simulated_device gpu(gpu_with_capacity(300 * MiB));
+  const simulated_device gpu(with_memory(usable_device("Sim GPU"), 300 * MiB));
   sycl::queue queue(gpu.device(), queue_async_handler{}, sycl::property::queue::in_order{});
   bool ran = false;
   const RunStatus status = run_export(queue, host_b::run_record(), module_id::flow, 50 * MiB, cancellation::reported,
@@ -283,7 +277,7 @@ TEST_F(RunExportTest, RunThatCannotFitNeverStarts) {
 }
 
 TEST_F(RunExportTest, FailedLaunchFailsEvenACancelledRun) {
-  simulated_device gpu(usable_config("Sim GPU"));
+  simulated_device gpu(usable_device("Sim GPU"));
   sycl::queue queue(gpu.device(), queue_async_handler{}, sycl::property::queue::in_order{});
   gpu.fail_launch(1, sycl_error("launch timed out"));
   const RunStatus status = run_export(queue, host_b::run_record(), module_id::flow, 100 * MiB,
@@ -297,7 +291,7 @@ TEST_F(RunExportTest, FailedLaunchFailsEvenACancelledRun) {
 }
 
 TEST_F(RunExportTest, DeviceArrayThatDoesNotFitEndsTheRunOutOfMemory) {
-  const simulated_device gpu(gpu_with_capacity(300 * MiB));
+  const simulated_device gpu(with_memory(usable_device("Sim GPU"), 300 * MiB));
   sycl::queue queue(gpu.device(), queue_async_handler{}, sycl::property::queue::in_order{});
   const RunStatus status =
       run_export(queue, host_b::run_record(), module_id::flow, 0, cancellation::reported, [&] {
@@ -316,7 +310,7 @@ TEST_F(RunExportTest, DeviceArrayThatDoesNotFitEndsTheRunOutOfMemory) {
 }
 
 TEST_F(RunExportTest, NormalRunReleasesTheQueuesPinnedPools) {
-  const simulated_device gpu(usable_config("Sim GPU"));
+  const simulated_device gpu(usable_device("Sim GPU"));
   sycl::queue queue(gpu.device(), queue_async_handler{}, sycl::property::queue::in_order{});
   const std::size_t host_blocks_before = hostsycl::testing::live_host_allocations();
   const RunStatus status =

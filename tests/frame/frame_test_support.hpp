@@ -1,22 +1,20 @@
-// Helpers shared by the device part's tests: host callbacks that record what they receive, a fixture that puts
-// every piece of process-wide state into a known condition, simulated device descriptions and type words.
+// Helpers of the device part's tests, beside the shared ones: the library's queues and device lists as a host
+// sees them, and the type words that select each type code.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <array>
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
-#include <hostsycl/testing.hpp>
 #include <sycl/sycl.hpp>
 
-#include "../hostsycl/test_support.hpp"
 #include "frame/async_errors.hpp"
 #include "frame/callbacks.hpp"
 #include "frame/device_names.hpp"
@@ -24,127 +22,17 @@
 #include "frame/pinned_pools.hpp"
 #include "frame/queues.hpp"
 #include "pelorin_terrain.h"
+#include "tests/support/frame_fixture.hpp"
+#include "tests/support/simulated_devices.hpp"
 
 namespace frame_test {
 
-using hostsycl::testing::device_config;
-using hostsycl::testing::hidden_host_device;
-using hostsycl::testing::post_async_error;
-using hostsycl::testing::simulated_device;
-using hostsycl_test::host_device;
-
-// A host's record: the slots are C function pointers, so what they receive goes to static storage. Several
-// hosts (N) are needed to tell which record a text went to.
-template <int N>
-struct recorder {
-  static inline std::vector<double> progress;
-  static inline std::vector<std::string> info;
-  static inline std::vector<std::string> error;
-  static inline int cancel_queries = 0;
-  static inline bool cancel_answer = false;
-  static inline std::vector<std::size_t> opened;  // memory notices, received only through run_record()
-  static inline std::vector<std::size_t> closed;
-
-  static void clear() {
-    progress.clear();
-    info.clear();
-    error.clear();
-    cancel_queries = 0;
-    cancel_answer = false;
-    opened.clear();
-    closed.clear();
-  }
-
-  static Callbacks record() {
-    return {
-        [](double percent) { progress.push_back(percent); },
-        [] {
-          ++cancel_queries;
-          return cancel_answer;
-        },
-        [](const char* text) { info.emplace_back(text); },
-        [] { ADD_FAILURE() << "reserved slot 3 called"; },
-        [](const char* text) { error.emplace_back(text); },
-        [](size_t) { ADD_FAILURE() << "memory notice from the device part"; },
-        [](size_t) { ADD_FAILURE() << "memory notice from the device part"; },
-        [] {
-          ADD_FAILURE() << "reserved slot 7 called";
-          return false;
-        },
-    };
-  }
-
-  // The record a host gives to an algorithm export: the run's memory notices are expected, and recorded.
-  static Callbacks run_record() {
-    Callbacks callbacks = record();
-    callbacks.memory_budget_begin = [](size_t bytes) { opened.push_back(bytes); };
-    callbacks.memory_budget_end = [](size_t bytes) { closed.push_back(bytes); };
-    return callbacks;
-  }
-};
-
-using host_a = recorder<0>;
-using host_b = recorder<1>;
+using namespace test_support;
 
 inline bool same_slots(const Callbacks& a, const Callbacks& b) {
   return a.progress == b.progress && a.cancel_requested == b.cancel_requested && a.info == b.info &&
          a.reserved3 == b.reserved3 && a.error == b.error && a.memory_budget_begin == b.memory_budget_begin &&
          a.memory_budget_end == b.memory_budget_end && a.reserved7 == b.reserved7;
-}
-
-constexpr module_id every_module[] = {
-    module_id::device,          module_id::debris,         module_id::lighting,         module_id::thermal,
-    module_id::color_transport, module_id::flow,           module_id::parallel_erosion, module_id::mesh_rasterizer,
-    module_id::arrakis,         module_id::stamp_instancer, module_id::cellular3d,      module_id::thermal_shaper,
-};
-
-// Every test starts with no pending errors, both flags down, empty pools, quiet modules and host_a as the
-// device part's record; and must leave no error pending and no pool registered.
-class frame_fixture : public hostsycl_test::runtime_test {
- protected:
-  void SetUp() override {
-    runtime_test::SetUp();
-    async_error_flag = false;
-    suppress_next_async_errors = false;
-    pinned_pool_registry.clear();
-    for (const module_id module : every_module) module_callbacks(module) = do_nothing_callbacks;
-    host_a::clear();
-    host_b::clear();
-    module_callbacks(module_id::device) = host_a::record();
-  }
-
-  void TearDown() override {
-    EXPECT_TRUE(pinned_pool_registry.empty()) << "the test left a pinned pool registered";
-    pinned_pool_registry.clear();
-    runtime_test::TearDown();
-    for (const module_id module : every_module) module_callbacks(module) = do_nothing_callbacks;
-    async_error_flag = false;
-    suppress_next_async_errors = false;
-  }
-};
-
-inline std::exception_ptr sycl_error(const std::string& text) {
-  return std::make_exception_ptr(sycl::exception(sycl::make_error_code(sycl::errc::runtime), text));
-}
-
-// A simulated device that passes every filter of the scan: 1 GiB, device allocations, a current driver and,
-// on CUDA, a supported architecture.
-inline device_config usable_config(const std::string& name, int backend = 0,
-                                   sycl::info::device_type type = sycl::info::device_type::gpu) {
-  device_config config;
-  config.backend_id = backend;
-  config.type = type;
-  config.name = name;
-  config.driver_version = backend == 0 ? "12040" : backend == 1 ? "60033231" : "1.0";
-  config.architecture = "sm_86";
-  config.properties = {{41, 0x40000000}, {47, 0x10de}};
-  config.aspects = {9, 10};
-  return config;
-}
-
-inline device_config with_vendor(device_config config, std::string vendor) {
-  config.vendor = std::move(vendor);
-  return config;
 }
 
 // The library's queues, released through the export as the host releases them.

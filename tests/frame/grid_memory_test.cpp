@@ -11,6 +11,7 @@
 #include "frame/usm_host_accessor.hpp"
 #include "frame/usm_ptr.hpp"
 #include "frame_test_support.hpp"
+#include "tests/support/device_contents.hpp"
 
 namespace {
 
@@ -54,16 +55,9 @@ void update_on_device(const usm_ptr<T, Dim>& array, Update update) {
   });
 }
 
-template <typename T, int Dim>
-std::vector<T> device_contents(const usm_ptr<T, Dim>& array) {
-  std::vector<T> out(array->count());
-  array->queue.memcpy(out.data(), array->data, array->bytes()).wait();
-  return out;
-}
-
 class GridMemoryTest : public frame_fixture {
  protected:
-  simulated_device gpu{usable_config("Sim GPU")};  // has host allocations (aspect 10)
+  simulated_device gpu{usable_device("Sim GPU")};  // has host allocations
   sycl::queue gpu_queue{gpu.device(), queue_async_handler{}};
   sycl::queue cpu_queue{host_device(), queue_async_handler{}};
 };
@@ -233,9 +227,7 @@ TEST_F(GridMemoryTest, WriteBackGoesWhereverTheStateSaysWhenItGoes) {
 }
 
 TEST_F(GridMemoryTest, ExhaustedDeviceMemoryThrowsAndDropsOnlyItsOwnError) {
-  device_config small = usable_config("Small GPU", 3);
-  small.memory_capacity = 64 << 10;
-  const simulated_device small_gpu(small);
+  const simulated_device small_gpu(with_memory(usable_device("Small GPU", opencl), 64 << 10));
   sycl::queue queue(small_gpu.device(), queue_async_handler{});
   floats heights(32 << 10, 1.0f);  // 128 KiB
   const std::function<void()> constructions[] = {
@@ -303,7 +295,7 @@ TEST_F(GridMemoryTest, ReadViewHoldsTheContentsAndDiscardsWrites) {
     EXPECT_EQ(floats(view.data, view.data + 4), heights);
     view.data[0] = 99;
   }
-  EXPECT_EQ(device_contents(array), heights);
+  EXPECT_EQ(contents_of(array), heights);
   ASSERT_EQ(pinned_pool_registry.size(), 1u);
   EXPECT_TRUE(pinned_pool_registry[0]->in_use().empty());
   EXPECT_EQ(pinned_pool_registry[0]->free_blocks().size(), 1u) << "the block goes back to the pool";
@@ -326,7 +318,7 @@ TEST_F(GridMemoryTest, WriteViewStartsFromTheBlockAndCopiesAllOfItBack) {
     EXPECT_EQ(floats(view.data, view.data + 4), first_heights) << "the block still holds the first view";
     view.data[0] = 7;
   }
-  EXPECT_EQ(device_contents(second), (floats{7, 2, 3, 4}));
+  EXPECT_EQ(contents_of(second), (floats{7, 2, 3, 4}));
   release_pinned_pools(gpu_queue);
 }
 
@@ -338,14 +330,12 @@ TEST_F(GridMemoryTest, ReadWriteViewCopiesBothWays) {
     EXPECT_EQ(floats(view.data, view.data + 4), heights);
     view.data[2] = -3;
   }
-  EXPECT_EQ(device_contents(array), (floats{1, 2, -3, 4}));
+  EXPECT_EQ(contents_of(array), (floats{1, 2, -3, 4}));
   release_pinned_pools(gpu_queue);
 }
 
 TEST_F(GridMemoryTest, WithoutHostAllocationsTheViewUsesOrdinaryMemory) {
-  device_config no_host_allocations = usable_config("Plain GPU", 3);
-  no_host_allocations.aspects = {9};
-  const simulated_device plain_gpu(no_host_allocations);
+  const simulated_device plain_gpu(gpu_without_host_allocations());
   sycl::queue queue(plain_gpu.device(), queue_async_handler{});
   const std::size_t host_blocks_before = live_host_allocations();
   floats heights = {1, 2, 3};
@@ -357,7 +347,7 @@ TEST_F(GridMemoryTest, WithoutHostAllocationsTheViewUsesOrdinaryMemory) {
     EXPECT_EQ(live_host_allocations(), host_blocks_before);
     view.data[1] = 5;
   }
-  EXPECT_EQ(device_contents(array), (floats{1, 5, 3}));
+  EXPECT_EQ(contents_of(array), (floats{1, 5, 3}));
   ASSERT_EQ(pinned_pool_registry.size(), 1u);
   EXPECT_TRUE(pinned_pool_registry[0]->in_use().empty());
   EXPECT_TRUE(pinned_pool_registry[0]->free_blocks().empty());

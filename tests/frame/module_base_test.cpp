@@ -22,7 +22,7 @@ struct flow_run {
 };
 
 TEST_F(ModuleBaseTest, ConstructionReportsZeroAndTakesTheRecord) {
-  const simulated_device gpu(usable_config("Sim GPU"));
+  const simulated_device gpu(usable_device("Sim GPU"));
   sycl::queue queue(gpu.device(), queue_async_handler{});
   {
     const ModuleBase module(queue, host_b::record(), module_id::flow);

@@ -34,14 +34,12 @@ class PinnedPoolTest : public frame_fixture {
   }
 
   std::size_t host_blocks_before = 0;
-  simulated_device gpu{usable_config("Sim GPU")};  // has host allocations (aspect 10)
+  simulated_device gpu{usable_device("Sim GPU")};  // has host allocations
   sycl::queue gpu_queue{gpu.device()};
 };
 
 TEST_F(PinnedPoolTest, WithoutHostAllocationsEveryBlockIsOrdinary) {
-  device_config no_host_allocations = usable_config("Plain GPU", 3);
-  no_host_allocations.aspects = {9};
-  const simulated_device plain_gpu(no_host_allocations);
+  const simulated_device plain_gpu(gpu_without_host_allocations());
   for (const sycl::device& device : {host_device(), plain_gpu.device()}) {
     SCOPED_TRACE(device.get_info<sycl::info::device::name>());
     sycl::queue queue(device);
@@ -76,7 +74,7 @@ TEST_F(PinnedPoolTest, AnImpossibleRequestThrows) {
     }
     EXPECT_TRUE(threw) << "a block of SIZE_MAX bytes was handed out";
   }
-  hostsycl_test::drain_async_errors();  // the failed pinned allocation posts its error
+  drain_async_errors();  // the failed pinned allocation posts its error
 }
 
 TEST_F(PinnedPoolTest, BestFitTakesTheSmallestFreeBlockThatFits) {
@@ -148,10 +146,10 @@ TEST_F(PinnedPoolTest, DestroyingAPoolFreesEveryPinnedBlock) {
 }
 
 TEST_F(PinnedPoolTest, RegistryHoldsOnePoolPerContext) {
-  const simulated_device second_cuda(usable_config("Sim GPU 2", 0));
-  const simulated_device level_zero(usable_config("Sim L0", 2));
+  const simulated_device second_cuda(usable_device("Sim GPU 2", cuda));
+  const simulated_device level_zero_gpu(usable_device("Sim L0", level_zero));
   sycl::queue same_context(second_cuda.device());
-  sycl::queue other_context(level_zero.device());
+  sycl::queue other_context(level_zero_gpu.device());
   ASSERT_TRUE(same_context.get_context() == gpu_queue.get_context());
   ASSERT_FALSE(other_context.get_context() == gpu_queue.get_context());
 

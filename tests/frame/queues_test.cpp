@@ -44,7 +44,7 @@ TEST_F(CreateSyclQueueTest, CpuOpensAnInOrderQueueOnTheHostProcessor) {
 TEST_F(CreateSyclQueueTest, CpuNeedsAProcessor) {
   const hidden_host_device hidden;
   EXPECT_EQ(create_queue_for("cpu", host_a::record()), nullptr);
-  const simulated_device gpu(usable_config("Sim GPU"));
+  const simulated_device gpu(usable_device("Sim GPU"));
   EXPECT_EQ(create_queue_for("cpu", host_a::record()), nullptr);
 }
 
@@ -57,16 +57,20 @@ struct typed_device {
 };
 
 TEST_F(CreateSyclQueueTest, RecordTextsOpenTheirDevice) {
+  const std::set<int> device_only = {usm_device_allocations_aspect};
+  const std::set<int> pinned = {usm_device_allocations_aspect, usm_host_allocations_aspect};
+  const std::set<int> unified = {host_unified_memory_aspect, usm_device_allocations_aspect,
+                                 usm_host_allocations_aspect};
   const typed_device kinds[] = {
-      {"native CPU", 4, device_type::cpu, {9}, 1},
-      {"other CPU", 3, device_type::cpu, {9}, 2},
-      {"integrated GPU", 2, device_type::gpu, {2, 9, 10}, 3},
-      {"discrete GPU", 0, device_type::gpu, {9, 10}, 4},
-      {"accelerator", 3, device_type::accelerator, {9}, 5},
+      {"native CPU", openmp_host, device_type::cpu, device_only, 1},
+      {"other CPU", opencl, device_type::cpu, device_only, 2},
+      {"integrated GPU", level_zero, device_type::gpu, unified, 3},
+      {"discrete GPU", cuda, device_type::gpu, pinned, 4},
+      {"accelerator", opencl, device_type::accelerator, device_only, 5},
   };
   for (const typed_device& kind : kinds) {
     SCOPED_TRACE(kind.what);
-    device_config config = usable_config(std::string("Sim ") + kind.what, kind.backend, kind.type);
+    device_config config = usable_device(std::string("Sim ") + kind.what, kind.backend, kind.type);
     config.aspects = kind.aspects;
     const simulated_device device(config);
     const device_record record(device.device());
@@ -86,10 +90,9 @@ TEST_F(CreateSyclQueueTest, RecordTextsOpenTheirDevice) {
 }
 
 TEST_F(CreateSyclQueueTest, SelectorsThatNameNoUsableDevice) {
-  device_config hip_config = usable_config("Sim HIP", 1);
-  const simulated_device hip(hip_config);
-  const simulated_device cuda(usable_config("Sim CUDA", 0));
-  const device_record hip_record(hip.device()), cuda_record(cuda.device());
+  const simulated_device hip_gpu(usable_device("Sim HIP", hip));
+  const simulated_device cuda_gpu(usable_device("Sim CUDA", cuda));
+  const device_record hip_record(hip_gpu.device()), cuda_record(cuda_gpu.device());
   ASSERT_FALSE(hip_record.driver_outdated);
   const std::string cuda_fields = std::string("/CUDA/") + cuda_record.vendor + "/Sim CUDA/" + cuda_record.property47;
   ASSERT_NE(create_queue_for(type_word(4) + cuda_fields, host_a::record()), nullptr);
@@ -116,16 +119,16 @@ TEST_F(CreateSyclQueueTest, SelectorsThatNameNoUsableDevice) {
 TEST_F(CreateSyclQueueTest, TheFirstMatchingDeviceDecides) {
   const hidden_host_device hidden;
   {
-    device_config old_config = usable_config("Sim device");
+    device_config old_config = usable_device("Sim device");
     old_config.driver_version = "12039";
     const simulated_device old_device(old_config);
-    const simulated_device current(usable_config("Sim device"));
+    const simulated_device current(usable_device("Sim device"));
     const std::string selector = selector_of(device_record(current.device()));
     EXPECT_EQ(create_queue_for(selector, host_a::record()), nullptr) << "the first match has an old driver";
   }
   {
-    const simulated_device first(usable_config("Sim device"));
-    const simulated_device second(usable_config("Sim device"));
+    const simulated_device first(usable_device("Sim device"));
+    const simulated_device second(usable_device("Sim device"));
     const queue_handle queue = create_queue_for(selector_of(device_record(second.device())), host_a::record());
     ASSERT_NE(queue, nullptr);
     EXPECT_TRUE(device_of(queue) == first.device());
@@ -136,10 +139,10 @@ TEST_F(CreateSyclQueueTest, TheFirstMatchingDeviceDecides) {
 // outdated must then open.
 TEST_F(CreateSyclQueueTest, AnUnreadableDeviceDoesNotHideTheOthers) {
   const hidden_host_device hidden;
-  device_config unreadable = usable_config("Unreadable");
+  device_config unreadable = usable_device("Unreadable");
   unreadable.driver_version = "abc";
   const simulated_device broken(unreadable);
-  const simulated_device good(usable_config("Good"));
+  const simulated_device good(usable_device("Good"));
   const std::vector<device_record> listed = listed_devices();
   ASSERT_EQ(names_of(listed), strings{"Good"});
   const queue_handle queue = create_queue_for(selector_of(listed[0]), host_a::record());
@@ -197,7 +200,7 @@ TEST_F(DeviceInfoTest, DescribesTheQueuesDevice) {
   EXPECT_TRUE(static_cast<device_record*>(info)->same_device(device_record(host_device())));
   FreeDeviceInfo(info);
 
-  device_config config = usable_config("Sim GPU", 0);
+  device_config config = usable_device("Sim GPU", cuda);
   config.driver_version = "12039";
   const simulated_device old_gpu(config);
   sycl::queue gpu_queue(old_gpu.device(), queue_async_handler{});
@@ -216,7 +219,7 @@ TEST_F(DeviceInfoTest, FailuresAreReportedAndGiveNull) {
   EXPECT_EQ(GetDeviceInfo(nullptr), nullptr);
   EXPECT_TRUE(host_a::error.empty());
 
-  device_config config = usable_config("Sim GPU", 0);
+  device_config config = usable_device("Sim GPU", cuda);
   config.driver_version = "abc";
   const simulated_device unreadable(config);
   sycl::queue queue(unreadable.device(), queue_async_handler{});
@@ -226,7 +229,7 @@ TEST_F(DeviceInfoTest, FailuresAreReportedAndGiveNull) {
 
 TEST_F(DestroySyclQueueTest, ReleasesThePinnedPoolAndDeliversPendingErrors) {
   DestroySyclQueue(nullptr);
-  const simulated_device gpu(usable_config("Sim GPU"));
+  const simulated_device gpu(usable_device("Sim GPU"));
   const std::size_t host_blocks_before = live_host_allocations();
   queue_handle queue = create_queue_for(selector_of(device_record(gpu.device())), host_a::record());
   ASSERT_NE(queue, nullptr);
@@ -249,8 +252,8 @@ TEST_F(DestroySyclQueueTest, ReleasesThePinnedPoolAndDeliversPendingErrors) {
 }
 
 TEST_F(DestroySyclQueueTest, OtherContextsKeepTheirPools) {
-  const simulated_device cuda_gpu(usable_config("Sim CUDA", 0));
-  const simulated_device level_zero_gpu(usable_config("Sim L0", 2));
+  const simulated_device cuda_gpu(usable_device("Sim CUDA", cuda));
+  const simulated_device level_zero_gpu(usable_device("Sim L0", level_zero));
   queue_handle cuda_queue = create_queue_for(selector_of(device_record(cuda_gpu.device())), host_a::record());
   const queue_handle level_zero_queue =
       create_queue_for(selector_of(device_record(level_zero_gpu.device())), host_a::record());

@@ -12,15 +12,11 @@
 
 #include <hostsycl/runtime_queries.hpp>
 
-#include "test_support.hpp"
+#include "hostsycl_test_support.hpp"
 
 namespace {
 
 using namespace hostsycl_test;
-using hostsycl::testing::device_config;
-using hostsycl::testing::post_async_error;
-using hostsycl::testing::pending_async_errors;
-using hostsycl::testing::simulated_device;
 
 std::exception_ptr error(const std::string& message) { return std::make_exception_ptr(std::runtime_error(message)); }
 
@@ -223,10 +219,11 @@ TEST_F(DevicesTest, HostDevice) {
   EXPECT_EQ(host.get_info<sycl::info::device::driver_version>(), "1.2");
   EXPECT_EQ(hostsycl::driver_version(host), "1.2");
   EXPECT_EQ(hostsycl::architecture(host), "<native-cpu>");
-  EXPECT_EQ(hostsycl::backend_id(host), 4);
+  EXPECT_EQ(hostsycl::backend_id(host), hostsycl::openmp_host);
   EXPECT_EQ(host.get_backend(), sycl::backend::omp);
   EXPECT_EQ(host.get_platform().get_backend(), sycl::backend::omp);
-  for (int property : {0, 1, 41, 47, 100})
+  const int properties[] = {0, 1, hostsycl::global_memory_size_property, hostsycl::vendor_id_property, 100};
+  for (const int property : properties)
     EXPECT_EQ(hostsycl::device_property(host, property), UINT64_MAX) << "property " << property;
   for (int aspect = 0; aspect < 40; ++aspect) EXPECT_TRUE(hostsycl::device_supports(host, aspect)) << "aspect " << aspect;
   for (sycl::aspect a : {sycl::aspect::cpu, sycl::aspect::fp64, sycl::aspect::atomic64, sycl::aspect::usm_device_allocations,
@@ -236,14 +233,17 @@ TEST_F(DevicesTest, HostDevice) {
 }
 
 TEST_F(DevicesTest, SimulatedDeviceDescription) {
-  simulated_device hip{device_config{.backend_id = 1,
-                                     .name = "Simulated HIP",
-                                     .vendor = "Simulated vendor",
-                                     .driver_version = "5.7",
-                                     .architecture = "gfx90a",
-                                     .properties = {{41, std::uint64_t{1} << 34}, {47, 0x1002}},
-                                     .aspects = {9, 10, 11},
-                                     .memory_capacity = 1 << 20}};
+  simulated_device hip{device_config{
+      .backend_id = hostsycl::hip,
+      .name = "Simulated HIP",
+      .vendor = "Simulated vendor",
+      .driver_version = "5.7",
+      .architecture = "gfx90a",
+      .properties = {{hostsycl::global_memory_size_property, std::uint64_t{1} << 34},
+                     {hostsycl::vendor_id_property, 0x1002}},
+      .aspects = {hostsycl::usm_device_allocations_aspect, hostsycl::usm_host_allocations_aspect,
+                  hostsycl::usm_shared_allocations_aspect},
+      .memory_capacity = 1 << 20}};
   const sycl::device d = hip.device();
   EXPECT_TRUE(d.is_gpu());
   EXPECT_FALSE(d.is_cpu());
@@ -254,14 +254,14 @@ TEST_F(DevicesTest, SimulatedDeviceDescription) {
   EXPECT_EQ(d.get_info<sycl::info::device::global_mem_size>(), 1u << 20);
   EXPECT_EQ(hostsycl::driver_version(d), "5.7");
   EXPECT_EQ(hostsycl::architecture(d), "gfx90a");
-  EXPECT_EQ(hostsycl::backend_id(d), 1);
+  EXPECT_EQ(hostsycl::backend_id(d), hostsycl::hip);
   EXPECT_EQ(d.get_backend(), sycl::backend::hip);
-  EXPECT_EQ(hostsycl::device_property(d, 41), std::uint64_t{1} << 34);
-  EXPECT_EQ(hostsycl::device_property(d, 47), 0x1002u);
+  EXPECT_EQ(hostsycl::device_property(d, hostsycl::global_memory_size_property), std::uint64_t{1} << 34);
+  EXPECT_EQ(hostsycl::device_property(d, hostsycl::vendor_id_property), 0x1002u);
   EXPECT_EQ(hostsycl::device_property(d, 5), 0u) << "unlisted properties read 0";
-  EXPECT_TRUE(hostsycl::device_supports(d, 9));
-  EXPECT_TRUE(hostsycl::device_supports(d, 11));
-  EXPECT_FALSE(hostsycl::device_supports(d, 2));
+  EXPECT_TRUE(hostsycl::device_supports(d, hostsycl::usm_device_allocations_aspect));
+  EXPECT_TRUE(hostsycl::device_supports(d, hostsycl::usm_shared_allocations_aspect));
+  EXPECT_FALSE(hostsycl::device_supports(d, hostsycl::host_unified_memory_aspect));
   EXPECT_TRUE(d.has(sycl::aspect::gpu));
   EXPECT_TRUE(d.has(sycl::aspect::usm_shared_allocations));
   EXPECT_FALSE(d.has(sycl::aspect::fp64));
@@ -276,10 +276,11 @@ std::vector<std::string> names(const std::vector<sycl::device>& devices) {
 TEST_F(DevicesTest, EnumerationAndSelection) {
   const std::string host = "AdaptiveCpp OpenMP host device";
   {
-    simulated_device a{device_config{.backend_id = 0, .name = "A"}};
-    simulated_device b{device_config{.backend_id = 3, .name = "B"}};
-    simulated_device c{device_config{.backend_id = 0, .name = "C"}};
-    simulated_device d{device_config{.backend_id = 2, .type = sycl::info::device_type::cpu, .name = "D"}};
+    simulated_device a{device_config{.backend_id = hostsycl::cuda, .name = "A"}};
+    simulated_device b{device_config{.backend_id = hostsycl::opencl, .name = "B"}};
+    simulated_device c{device_config{.backend_id = hostsycl::cuda, .name = "C"}};
+    simulated_device d{
+        device_config{.backend_id = hostsycl::level_zero, .type = sycl::info::device_type::cpu, .name = "D"}};
     // After the host, grouped by backend in the order backends first appeared.
     EXPECT_EQ(names(sycl::device::get_devices()), (std::vector<std::string>{host, "A", "C", "B", "D"}));
     EXPECT_EQ(names(sycl::device::get_devices(sycl::info::device_type::gpu)), (std::vector<std::string>{"A", "C", "B"}));
@@ -318,9 +319,9 @@ TEST_F(DevicesTest, EnumerationAndSelection) {
 
 TEST_F(DevicesTest, QueuesOnOneBackendShareAContext) {
   error_log log;
-  simulated_device a{device_config{.backend_id = 0, .name = "A"}};
-  simulated_device b{device_config{.backend_id = 3, .name = "B"}};
-  simulated_device c{device_config{.backend_id = 0, .name = "C"}};
+  simulated_device a{device_config{.backend_id = hostsycl::cuda, .name = "A"}};
+  simulated_device b{device_config{.backend_id = hostsycl::opencl, .name = "B"}};
+  simulated_device c{device_config{.backend_id = hostsycl::cuda, .name = "C"}};
   sycl::queue qa(a.device(), log.handler()), qa2(a.device(), log.handler()), qb(b.device(), log.handler()),
       qc(c.device(), log.handler()), qh(host_device(), log.handler()), qh2(host_device(), log.handler());
   EXPECT_TRUE(qa.get_context() == qa2.get_context());

@@ -7,7 +7,7 @@
 #include <limits>
 #include <vector>
 
-#include "test_support.hpp"
+#include "hostsycl_test_support.hpp"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <type_traits>
 #include <vector>
 
-#include "test_support.hpp"
+#include "hostsycl_test_support.hpp"
 
 namespace {
 

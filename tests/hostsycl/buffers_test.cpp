@@ -10,13 +10,11 @@
 #include <utility>
 #include <vector>
 
-#include "test_support.hpp"
+#include "hostsycl_test_support.hpp"
 
 namespace {
 
 using namespace hostsycl_test;
-using hostsycl::testing::device_config;
-using hostsycl::testing::simulated_device;
 
 class BuffersTest : public host_and_gpu_test<> {};
 
@@ -207,7 +205,7 @@ TEST_F(BuffersTest, DataMovesOnlyWhenTheOtherSideIsStale) {
 }
 
 TEST_F(BuffersTest, DataFollowsTheBufferBetweenDevices) {
-  simulated_device second{device_config{.backend_id = 3, .name = "Second simulated GPU"}};
+  simulated_device second{device_config{.backend_id = hostsycl::opencl, .name = "Second simulated GPU"}};
   sycl::queue second_q{second.device(), log.handler()};
   constexpr std::size_t n = 300;
   std::vector<int> caller = iota_vector(n);

@@ -1,66 +1,45 @@
 // Whole runs of the particle erosion through its export, and single launches of its kernels.
 #include <gtest/gtest.h>
-#include <omp.h>
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <set>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "erosion_test_support.hpp"
-#include "frame/async_errors.hpp"
 #include "frame/queues.hpp"
 #include "parallel_erosion/particle_walk.hpp"
 #include "parallel_erosion/path_rendering.hpp"
+#include "tests/support/grid_comparison.hpp"
+#include "tests/support/simulated_devices.hpp"
+#include "tests/support/thread_count_guard.hpp"
 
 namespace parallel_erosion {
 namespace {
 
-using erosion_test::host_a;
-using erosion_test::run_erosion;
-using erosion_test::run_grids;
-using erosion_test::test_parameters;
-using frame_test::simulated_device;
-using frame_test::usable_config;
+using namespace erosion_test;
 
-class ErosionRunTest : public erosion_test::erosion_fixture {
+class ErosionRunTest : public erosion_fixture {
  protected:
-  sycl::queue queue{hostsycl_test::host_device(), queue_async_handler{}, sycl::property::queue::in_order{}};
+  sycl::queue queue = library_queue();
   PelorinQueue* handle = handle_of(&queue);
-};
-
-bool same_bits(const std::vector<float>& a, const std::vector<float>& b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](float x, float y) {
-           return std::bit_cast<std::uint32_t>(x) == std::bit_cast<std::uint32_t>(y);
-         });
-}
-
-// Restores the thread count when the test ends.
-class thread_count {
- public:
-  explicit thread_count(int threads) : previous_(omp_get_max_threads()) { omp_set_num_threads(threads); }
-  ~thread_count() { omp_set_num_threads(previous_); }
-
- private:
-  int previous_;
 };
 
 TEST_F(ErosionRunTest, ResultsDoNotDependOnTheThreadCount) {
   Parameters p = test_parameters(96, 80);
   p.iterations = 3.0f;
-  std::vector<float> density(96 * 80);
-  for (std::size_t i = 0; i < density.size(); ++i) density[i] = static_cast<float>(i % 7) / 6.0f;
+  const std::vector<float> density = stepped_mask(96 * 80, 7);
   for (const bool with_density : {false, true}) {
     SCOPED_TRACE(with_density ? "with spawn density" : "without spawn density");
     run_grids one(p), several(p);
     {
-      const thread_count threads(1);
+      const thread_count_guard threads(1);
       ASSERT_EQ(run_erosion(handle, one, p, with_density ? density.data() : nullptr), RUN_FINISHED);
     }
     {
-      const thread_count threads(4);
+      const thread_count_guard threads(4);
       ASSERT_EQ(run_erosion(handle, several, p, with_density ? density.data() : nullptr), RUN_FINISHED);
     }
     EXPECT_TRUE(same_bits(one.heights, several.heights));
@@ -187,10 +166,8 @@ TEST_F(ErosionRunTest, UnusableArgumentsAreRefused) {
 }
 
 TEST_F(ErosionRunTest, ARunThatCannotFitSendsOnlyTheFirstText) {
-  frame_test::device_config config = usable_config("Sim GPU");
-  config.memory_capacity = std::size_t{300} << 20;
-  const simulated_device gpu(config);
-  sycl::queue gpu_queue(gpu.device(), queue_async_handler{}, sycl::property::queue::in_order{});
+  const simulated_device gpu(with_memory(usable_device("Sim GPU"), std::size_t{300} << 20));
+  sycl::queue gpu_queue = library_queue(gpu.device());
   Parameters p = test_parameters(2048, 2048);  // 80 MiB by the estimate, beyond the 44 MiB left
   std::vector<float> grid(1, 0.0f);            // never touched
   const Callbacks record = host_a::run_record();
@@ -203,8 +180,8 @@ TEST_F(ErosionRunTest, ARunThatCannotFitSendsOnlyTheFirstText) {
 }
 
 TEST_F(ErosionRunTest, TheSameRunOnASimulatedGpuMatchesTheCpu) {
-  const simulated_device gpu(usable_config("Sim GPU"));
-  sycl::queue gpu_queue(gpu.device(), queue_async_handler{}, sycl::property::queue::in_order{});
+  const simulated_device gpu(usable_device("Sim GPU"));
+  sycl::queue gpu_queue = library_queue(gpu.device());
   const Parameters p = test_parameters(48, 40);
   const std::vector<float> density(48 * 40, 0.7f);
   run_grids on_cpu(p), on_gpu(p);
@@ -222,7 +199,7 @@ class ErosionLaunchTest : public ErosionRunTest {
  protected:
   static constexpr std::int32_t width = 48, height = 32;
   Parameters params = test_parameters(width, height);
-  std::vector<float> heights = erosion_test::rolling_terrain(width, height);
+  std::vector<float> heights = rolling_valley(width, height);
   std::vector<float> flow = std::vector<float>(heights.size()), deposition = flow, erosion = flow;
   ParallelErosion module{queue,           params, heights.data(), nullptr, flow.data(), deposition.data(),
                          erosion.data(), host_a::record()};
@@ -357,9 +334,8 @@ TEST_F(ErosionLaunchTest, ALaunchChangesEachCellByTheWeightedMeanOfItsPoints) {
   const sycl::host_accessor terrain{module.root.heights, sycl::read_only};
   const sycl::host_accessor path_sums{module.root.path_sums, sycl::read_only};
   const sycl::host_accessor path_weights{module.root.path_weights, sycl::read_only};
+  ASSERT_TRUE(same_bits(std::span(terrain.get_pointer(), terrain.size()), expected, width));
   for (std::size_t cell = 0; cell < expected.size(); ++cell) {
-    ASSERT_EQ(std::bit_cast<std::uint32_t>(terrain.get_pointer()[cell]), std::bit_cast<std::uint32_t>(expected[cell]))
-        << "cell " << cell;
     ASSERT_EQ(path_sums.get_pointer()[cell], 0) << "the merge clears what it used";
     ASSERT_EQ(path_weights.get_pointer()[cell], 0);
   }

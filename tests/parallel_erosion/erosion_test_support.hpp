@@ -1,46 +1,34 @@
-// Helpers shared by the particle erosion tests: a terrain, parameters, an erosion object over test grids and
-// runs of the export.
+// Helpers of the particle erosion's tests, beside the shared ones: parameters, an erosion object over test grids
+// and runs of the export.
 #pragma once
 
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <cstdint>
 #include <vector>
 
 #include <sycl/sycl.hpp>
 
-#include "../../examples/erosion_parameters.hpp"
-#include "../frame/frame_test_support.hpp"
+#include "examples/erosion_parameters.hpp"
 #include "parallel_erosion/parallel_erosion.hpp"
+#include "tests/support/frame_fixture.hpp"
+#include "tests/support/terrains.hpp"
 
 namespace erosion_test {
 
-using frame_test::host_a;
+using namespace test_support;
 
-class erosion_fixture : public frame_test::frame_fixture {};
-
-// A rolling terrain with a valley: particles have somewhere to go.
-inline std::vector<float> rolling_terrain(std::int32_t width, std::int32_t height) {
-  std::vector<float> heights(static_cast<std::size_t>(width) * height);
-  for (std::int32_t y = 0; y < height; ++y)
-    for (std::int32_t x = 0; x < width; ++x) {
-      const float u = static_cast<float>(x) / width, v = static_cast<float>(y) / height;
-      heights[static_cast<std::size_t>(y) * width + x] =
-          0.3f * std::sin(7.0f * u) * std::cos(5.0f * v) + 0.5f * std::abs(u - 0.5f) + 0.2f * v;
-    }
-  return heights;
-}
+class erosion_fixture : public frame_fixture {};
 
 // The example host's record for a 1000-unit world 200 units high, features of 100 units, six iterations.
 inline parallel_erosion::Parameters test_parameters(std::int32_t width, std::int32_t height) {
   return erosion_parameters(width, height, 1000.0f, 200.0f, 100.0f, 6.0f, 42);
 }
 
-// The grids of one run, filled and read by the caller.
+// The grids of one run over the rolling valley, filled and read by the caller.
 struct run_grids {
   explicit run_grids(const parallel_erosion::Parameters& p)
-      : heights(rolling_terrain(p.width, p.height)),
+      : heights(rolling_valley(p.width, p.height)),
         flow(heights.size(), -1.0f),
         deposition(heights.size(), -1.0f),
         erosion(heights.size(), -1.0f) {}
@@ -58,7 +46,7 @@ inline RunStatus run_erosion(PelorinQueue* queue, run_grids& grids, const parall
 
 // The direction table an erosion object builds for the seed.
 inline std::vector<sycl::vec<float, 2>> direction_table(std::int32_t seed) {
-  sycl::queue queue{hostsycl_test::host_device()};
+  sycl::queue queue{host_device()};
   parallel_erosion::Parameters p = test_parameters(8, 8);
   p.seed = seed;
   std::vector<float> grid(64, 0.0f);

@@ -11,11 +11,9 @@
 namespace thermal_test {
 namespace {
 
-using frame_test::simulated_device;
-using frame_test::usable_config;
 using notices = std::vector<std::size_t>;
 
-class ThermalExport : public frame_test::frame_fixture {
+class ThermalExport : public frame_fixture {
  protected:
   sycl::queue queue = library_queue();
   const Callbacks callbacks = host_a::run_record();
@@ -93,11 +91,9 @@ TEST_F(ThermalExport, NoticesCarrySeventeenFloatsPerCellAndAtLeast64MiB) {
 }
 
 TEST_F(ThermalExport, ADeviceWithoutRoomReturnsTwoAtOnce) {
-  frame_test::device_config config = usable_config("Small GPU");
-  config.memory_capacity = std::size_t{64} << 20;
-  const simulated_device gpu(config);
+  const simulated_device gpu(with_memory(usable_device("Small GPU"), std::size_t{64} << 20));
   sycl::queue small = library_queue(gpu.device());
-  const thermal_run run = run_thermal(small, hills(32, 32, 1), unit_cell_parameters(32, 32), callbacks);
+  const thermal_run run = run_thermal(small, noisy_hills(32, 32, 1), unit_cell_parameters(32, 32), callbacks);
   EXPECT_EQ(run.status, RUN_OUT_OF_DEVICE_MEMORY);
   EXPECT_TRUE(host_a::error.empty());
   EXPECT_TRUE(host_a::opened.empty());
@@ -109,7 +105,7 @@ TEST_F(ThermalExport, LeavesTheRecordAndIgnoresTheResultGridsContents) {
   p.feature_size = 8.0f;
   p.duration = 0.01f;
   const thermal::Parameters before = p;
-  const std::vector<float> heights = hills(40, 30, 2);
+  const std::vector<float> heights = noisy_hills(40, 30, 2);
   const thermal_run first = run_thermal(queue, heights, p, callbacks);
   thermal_run again{heights, std::vector<float>(heights.size(), -100.0f), std::vector<float>(heights.size(), 1e9f)};
   again.status = ThermalSimulation(handle_of(&queue), again.heights.data(), again.sediment.data(), again.erosion.data(),
@@ -121,7 +117,7 @@ TEST_F(ThermalExport, LeavesTheRecordAndIgnoresTheResultGridsContents) {
 
 TEST_F(ThermalExport, AMaskCountsOnlyWithItsFlagAndItsGrid) {
   constexpr std::int32_t width = 36, height = 28;
-  const std::vector<float> heights = hills(width, height, 3), ramp = hills(width, height, 4, 1.0f);
+  const std::vector<float> heights = noisy_hills(width, height, 3), ramp = noisy_hills(width, height, 4, 1.0f);
   const std::vector<float> zeros(heights.size(), 0.0f);
   thermal::Parameters plain = unit_cell_parameters(width, height);
   plain.feature_size = 4.0f;
@@ -132,10 +128,9 @@ TEST_F(ThermalExport, AMaskCountsOnlyWithItsFlagAndItsGrid) {
   thermal::Parameters flagged = plain;
   flagged.use_erosion_mask = flagged.use_sediment_mask = true;
   // A grid without its flag, or a flag without its grid, changes nothing.
-  EXPECT_EQ(first_difference(run_thermal(queue, heights, plain, callbacks, ramp.data(), ramp.data()).heights,
-                             without.heights),
-            "");
-  EXPECT_EQ(first_difference(run_thermal(queue, heights, flagged, callbacks).heights, without.heights), "");
+  EXPECT_TRUE(
+      same_bits(run_thermal(queue, heights, plain, callbacks, ramp.data(), ramp.data()).heights, without.heights));
+  EXPECT_TRUE(same_bits(run_thermal(queue, heights, flagged, callbacks).heights, without.heights));
   // With both, the masks weigh the weathering and the loss.
   EXPECT_NE(run_thermal(queue, heights, flagged, callbacks, nullptr, ramp.data()).heights, without.heights);
   thermal::Parameters single_level = flagged;  // no merge, whose rounding would blur the comparison
@@ -159,7 +154,8 @@ TEST_F(ThermalExport, RunsOnOddSizesAndUnboundedRatios) {
     p.duration = 0.01f;
     p.use_erosion_mask = p.use_sediment_mask = true;
     p.sediment_removal = 0.2f;
-    const std::vector<float> heights = hills(c.width, c.height, 5), mask = hills(c.width, c.height, 6, 1.0f);
+    const std::vector<float> heights = noisy_hills(c.width, c.height, 5),
+                             mask = noisy_hills(c.width, c.height, 6, 1.0f);
     const thermal_run run = run_thermal(queue, heights, p, callbacks, mask.data(), mask.data());
     ASSERT_EQ(run.status, RUN_FINISHED);
     for (std::size_t i = 0; i < heights.size(); ++i) {

@@ -1,5 +1,6 @@
-// The two passes of a thermal iteration against a direct reading of the three kernels of each iteration kind:
-// kernel by kernel, cell by cell, with the slope grid and the released amounts kept in grids of their own.
+// The two passes of a thermal iteration, regular and closing, against a direct reading of each: the release pass
+// (weathering, then the drop sums) and the transfer pass, cell by cell, with the slope grid and the released
+// amounts kept in grids of their own.
 #include "thermal/iteration_rows.hpp"
 
 #include <algorithm>
@@ -75,19 +76,26 @@ constexpr int row_order[8][2] = {{-1, -1}, {-1, 0}, {-1, 1}, {0, -1}, {0, 1}, {1
 constexpr int column_order[8][2] = {{-1, -1}, {0, -1}, {1, -1}, {-1, 0}, {1, 0}, {-1, 1}, {0, 1}, {1, 1}};
 float weight(int dr, int dc) { return dr != 0 && dc != 0 ? 0.7071f : 1.0f; }
 
-// Kernels #1 to #3 (closing false) or #4 to #6 (closing true).
-iteration_result reference_iteration(const level_state& g, const case_values& v, bool closing) {
+std::size_t index(const level_state& g, int r, int c) { return static_cast<std::size_t>(r * g.columns + c); }
+bool interior(const level_state& g, int r, int c) { return r >= 1 && c >= 1 && r <= g.rows - 2 && c <= g.columns - 2; }
+
+// What the release pass leaves for the transfer pass besides the iteration's grids: every cell's slope, which the
+// regular transfer reads, and the amount every cell gives away.
+struct release_leftovers {
+  grid slope, released;
+};
+
+// The release pass read directly, as two sweeps over the grid: every cell weathers (and, in a closing iteration,
+// gets its push), then every cell that sheds material sums its weighted drops.
+release_leftovers reference_release(const level_state& g, const case_values& v, bool closing, iteration_result& out) {
   const std::size_t cells = g.heights.size();
-  iteration_result out{g.sediment, g.erosion, grid(cells), grid(cells), grid(cells), grid(cells), grid(cells)};
-  grid slope(cells);
-  const auto index = [&](int r, int c) { return static_cast<std::size_t>(r * g.columns + c); };
-  const auto interior = [&](int r, int c) { return r >= 1 && c >= 1 && r <= g.rows - 2 && c <= g.columns - 2; };
-  for (int r = 0; r < g.rows; ++r)  // #1 or #4
+  release_leftovers left{grid(cells), grid(cells)};
+  for (int r = 0; r < g.rows; ++r)  // weathering
     for (int c = 0; c < g.columns; ++c) {
-      const std::size_t i = index(r, c);
+      const std::size_t i = index(g, r, c);
       const window9 window = clamped_window(g, r, c);
       const slope_parts parts = slope_of(window);
-      slope[i] = parts.slope;
+      left.slope[i] = parts.slope;
       const float s = v.law.inverse_cell_scale * parts.slope;
       if (closing) {
         const float t = v.law.talus_slope;
@@ -101,41 +109,55 @@ iteration_result reference_iteration(const level_state& g, const case_values& v,
       out.sediment[i] = g.sediment[i] + a;
       out.erosion[i] = g.erosion[i] + a;
     }
-  grid released(cells);
-  for (int r = 0; r < g.rows; ++r)  // #2 or #5
+  for (int r = 0; r < g.rows; ++r)  // drop sums
     for (int c = 0; c < g.columns; ++c) {
-      const std::size_t i = index(r, c);
+      const std::size_t i = index(g, r, c);
       float sum = 0.0f;
-      if (closing ? interior(r, c) : slope[i] > v.talus_drop)
+      if (closing ? interior(g, r, c) : left.slope[i] > v.talus_drop)
         for (const auto& [dr, dc] : closing ? column_order : row_order) {
           const int y = r + dr, x = c + dc;
           if (y < 0 || x < 0 || y >= g.rows || x >= g.columns) continue;
-          float drop = g.heights[i] - g.heights[index(y, x)];
+          float drop = g.heights[i] - g.heights[index(g, y, x)];
           if (closing) drop = (drop + dc * out.push_x[i]) + dr * out.push_y[i];
           sum += std::max(weight(dr, dc) * drop, 0.0f);
         }
       out.descent[i] = sum;
-      released[i] = -std::min(out.sediment[i], sum);
+      left.released[i] = -std::min(out.sediment[i], sum);
     }
-  for (int r = 0; r < g.rows; ++r)  // #3 or #6
+  return left;
+}
+
+// The transfer pass read directly: every cell gives away what it released and, off the outermost ring, receives
+// its neighbours' shares less the removed fraction; the balance moves height and loose material alike.
+void reference_transfer(const level_state& g, const case_values& v, bool closing, const release_leftovers& left,
+                        iteration_result& out) {
+  for (int r = 0; r < g.rows; ++r)
     for (int c = 0; c < g.columns; ++c) {
-      const std::size_t i = index(r, c);
+      const std::size_t i = index(g, r, c);
       float inflow = 0.0f;
-      if (interior(r, c))
+      if (interior(g, r, c))
         for (const auto& [dr, dc] : column_order) {
-          const std::size_t n = index(r + dr, c + dc);
-          const bool sends = closing ? out.descent[n] > 0.0f : slope[n] > v.talus_drop && out.descent[n] > 0.0f;
+          const std::size_t n = index(g, r + dr, c + dc);
+          const bool sends = closing ? out.descent[n] > 0.0f : left.slope[n] > v.talus_drop && out.descent[n] > 0.0f;
           if (!sends) continue;
           float drop = g.heights[n] - g.heights[i];
           if (closing) drop = (drop - dc * out.push_x[n]) - dr * out.push_y[n];
           inflow += std::max(weight(dr, dc) * drop, 0.0f) * std::min(out.sediment[n], out.descent[n]) / out.descent[n];
         }
       const float m = g.sediment_mask.empty() ? 1.0f : g.sediment_mask[i];
-      const float balance = released[i] + (1.0f - v.sediment_removal * m) * inflow;
+      const float balance = left.released[i] + (1.0f - v.sediment_removal * m) * inflow;
       const float step = closing ? 0.14f : 0.2f;
       out.heights_next[i] = g.heights[i] + step * balance;
       out.sediment_next[i] = out.sediment[i] + step * balance;
     }
+}
+
+// One regular or closing iteration read directly: the release pass, then the transfer pass.
+iteration_result reference_iteration(const level_state& g, const case_values& v, bool closing) {
+  const std::size_t cells = g.heights.size();
+  iteration_result out{g.sediment, g.erosion, grid(cells), grid(cells), grid(cells), grid(cells), grid(cells)};
+  const release_leftovers left = reference_release(g, v, closing, out);
+  reference_transfer(g, v, closing, left, out);
   return out;
 }
 
@@ -170,7 +192,7 @@ iteration_result module_iteration(const level_state& g, const case_values& v, bo
 }
 
 level_state random_level(int rows, int columns, bool masks, std::uint64_t seed) {
-  level_state g{rows, columns, hills(columns, rows, seed, 2.0f), grid(), grid(), grid(), grid()};
+  level_state g{rows, columns, noisy_hills(columns, rows, seed, 2.0f), grid(), grid(), grid(), grid()};
   for (std::size_t i = 0; i < g.heights.size(); ++i) {
     const std::uint64_t r = scramble(seed * 31 + i);
     g.sediment.push_back(r % 4 == 0 ? 0.0f : static_cast<float>(r >> 44) / 2097152.0f);  // 0 to 0.5
@@ -183,12 +205,7 @@ level_state random_level(int rows, int columns, bool masks, std::uint64_t seed) 
   return g;
 }
 
-void expect_same(const grid& got, const grid& expected, const char* what) {
-  ASSERT_EQ(got.size(), expected.size()) << what;
-  for (std::size_t i = 0; i < got.size(); ++i) ASSERT_EQ(got[i], expected[i]) << what << " differs at cell " << i;
-}
-
-TEST(ThermalIterationRows, AgreeWithTheKernelsCellByCell) {
+TEST(ThermalIterationRows, ReleaseAndTransferPassesAgreeWithTheDirectReading) {
   struct {
     int rows, columns;
     float talus_angle_radians;  // 0 for the iterations after the threshold is switched off
@@ -209,16 +226,16 @@ TEST(ThermalIterationRows, AgreeWithTheKernelsCellByCell) {
     const level_state level = random_level(c.rows, c.columns, c.masks, c.rows * 100 + c.columns);
     const iteration_result expected = reference_iteration(level, values, c.closing);
     const iteration_result got = module_iteration(level, values, c.closing);
-    expect_same(got.sediment, expected.sediment, "sediment");
-    expect_same(got.erosion, expected.erosion, "erosion");
-    expect_same(got.descent, expected.descent, "descent");
-    expect_same(got.heights_next, expected.heights_next, "heights_next");
-    expect_same(got.sediment_next, expected.sediment_next, "sediment_next");
+    EXPECT_TRUE(same_bits(got.sediment, expected.sediment, c.columns)) << "sediment";
+    EXPECT_TRUE(same_bits(got.erosion, expected.erosion, c.columns)) << "erosion";
+    EXPECT_TRUE(same_bits(got.descent, expected.descent, c.columns)) << "descent";
+    EXPECT_TRUE(same_bits(got.heights_next, expected.heights_next, c.columns)) << "heights_next";
+    EXPECT_TRUE(same_bits(got.sediment_next, expected.sediment_next, c.columns)) << "sediment_next";
     if (c.rows >= 3 && c.columns >= 3)  // material moved, so the transfer was exercised
       EXPECT_NE(got.heights_next, level.heights);
     if (c.closing) {
-      expect_same(got.push_x, expected.push_x, "push_x");
-      expect_same(got.push_y, expected.push_y, "push_y");
+      EXPECT_TRUE(same_bits(got.push_x, expected.push_x, c.columns)) << "push_x";
+      EXPECT_TRUE(same_bits(got.push_y, expected.push_y, c.columns)) << "push_y";
     }
   }
 }

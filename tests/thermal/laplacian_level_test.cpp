@@ -9,17 +9,13 @@
 #include <vector>
 
 #include "frame/grid_buffers.hpp"
+#include "tests/support/device_contents.hpp"
 #include "thermal_test_support.hpp"
 
 namespace thermal_test {
 namespace {
 
 using grid = std::vector<float>;
-
-grid contents(sycl::buffer<float, 2>& buffer) {
-  sycl::host_accessor cells(buffer, sycl::read_only);
-  return grid(cells.get_pointer(), cells.get_pointer() + buffer.size());
-}
 
 void fill(sycl::buffer<float, 2>& buffer, const grid& values) {
   sycl::host_accessor cells(buffer, sycl::write_only, sycl::no_init);
@@ -35,7 +31,7 @@ float upsample_sum(const grid& coarse, int rows, int columns, int r, int c) {
   return (9.0f * g(cr, cc) + g(nr, nc)) + 3.0f * (g(nr, cc) + g(cr, nc));
 }
 
-class ThermalLevel : public frame_test::frame_fixture {
+class ThermalLevel : public frame_fixture {
  protected:
   sycl::queue queue = library_queue();
 
@@ -57,9 +53,9 @@ class ThermalLevel : public frame_test::frame_fixture {
 };
 
 TEST_F(ThermalLevel, ConstructionClearsTheLayers) {
-  auto level = root(3, 4, hills(4, 3, 1));
-  EXPECT_EQ(contents(level->sediment), grid(12, 0.0f));
-  EXPECT_EQ(contents(level->erosion), grid(12, 0.0f));
+  auto level = root(3, 4, noisy_hills(4, 3, 1));
+  EXPECT_EQ(contents_of(level->sediment), grid(12, 0.0f));
+  EXPECT_EQ(contents_of(level->erosion), grid(12, 0.0f));
 }
 
 // Odd sizes too: their last row and column take the last coarse row and column as the centre.
@@ -68,19 +64,19 @@ TEST_F(ThermalLevel, MergingAnUntouchedLevelGivesTheParentBack) {
   for (const bool with_mask : {false, true}) {
     for (const auto& [rows, columns] : sizes) {
       SCOPED_TRACE(std::to_string(rows) + " x " + std::to_string(columns) + (with_mask ? " with mask" : ""));
-      const grid heights = hills(columns, rows, rows * columns);
+      const grid heights = noisy_hills(columns, rows, rows * columns);
       thermal::Parameters p = unit_cell_parameters(columns, rows);
       p.use_sediment_mask = with_mask;
       p.sediment_removal = 1.0f;
-      auto level = root(rows, columns, heights, with_mask ? hills(columns, rows, 3, 1.0f) : grid());
+      auto level = root(rows, columns, heights, with_mask ? noisy_hills(columns, rows, 3, 1.0f) : grid());
       const std::unique_ptr<thermal::LaplacianLevel> coarse = level->create_subsequent_level(p);
       ASSERT_EQ(coarse->range, sycl::range<2>(rows / 2, columns / 2));
       EXPECT_EQ(coarse->sediment_mask.get_range(), with_mask ? coarse->range : sycl::range<2>(1, 1));
       coarse->reconstruct_previous_level(p);
-      const grid merged = contents(level->heights);
+      const grid merged = contents_of(level->heights);
       for (std::size_t i = 0; i < heights.size(); ++i) EXPECT_NEAR(merged[i], heights[i], 1e-5f) << "cell " << i;
-      EXPECT_EQ(contents(level->sediment), grid(heights.size(), 0.0f));
-      EXPECT_EQ(contents(level->erosion), grid(heights.size(), 0.0f));
+      EXPECT_EQ(contents_of(level->sediment), grid(heights.size(), 0.0f));
+      EXPECT_EQ(contents_of(level->erosion), grid(heights.size(), 0.0f));
     }
   }
 }
@@ -93,8 +89,8 @@ TEST_F(ThermalLevel, MergeFollowsTheLayerAndTheMaskCellByCell) {
   p.use_sediment_mask = true;
   p.sediment_removal = 0.75f;
   p.world_size = 20.0f;  // coarse cell_scale 4: erosion above 32 (16 times the upsampled erosion) damps the detail
-  const grid heights = hills(columns, rows, 5, 4.0f);
-  auto level = root(rows, columns, heights, hills(columns, rows, 6, 1.0f));
+  const grid heights = noisy_hills(columns, rows, 5, 4.0f);
+  auto level = root(rows, columns, heights, noisy_hills(columns, rows, 6, 1.0f));
   const std::unique_ptr<thermal::LaplacianLevel> coarse = level->create_subsequent_level(p);
   grid loose(coarse_cells), eroded(coarse_cells);
   for (std::size_t i = 0; i < coarse_cells; ++i) {
@@ -103,10 +99,10 @@ TEST_F(ThermalLevel, MergeFollowsTheLayerAndTheMaskCellByCell) {
   }
   fill(coarse->sediment, loose);
   fill(coarse->erosion, eroded);
-  const grid coarse_heights = contents(coarse->heights), coarse_mask = contents(coarse->sediment_mask);
-  const grid detail = contents(level->detail);
+  const grid coarse_heights = contents_of(coarse->heights), coarse_mask = contents_of(coarse->sediment_mask);
+  const grid detail = contents_of(level->detail);
   coarse->reconstruct_previous_level(p);
-  const grid h = contents(level->heights), s = contents(level->sediment), e = contents(level->erosion);
+  const grid h = contents_of(level->heights), s = contents_of(level->sediment), e = contents_of(level->erosion);
   const float cell_scale = 4.0f;
   int buried = 0, protruding = 0, bare = 0, removed_somewhere = 0;
   for (int r = 0; r < rows; ++r)
@@ -142,7 +138,7 @@ TEST_F(ThermalLevel, MergeFollowsTheLayerAndTheMaskCellByCell) {
 
 TEST_F(ThermalLevel, AMaskWhoseFlagIsOffIsSharedAndNeverHalved) {
   thermal::Parameters p = unit_cell_parameters(8, 8);
-  auto level = root(8, 8, hills(8, 8, 2), hills(8, 8, 3));
+  auto level = root(8, 8, noisy_hills(8, 8, 2), noisy_hills(8, 8, 3));
   const std::unique_ptr<thermal::LaplacianLevel> coarse = level->create_subsequent_level(p);
   EXPECT_TRUE(coarse->sediment_mask == level->sediment_mask);
   p.use_sediment_mask = true;

@@ -11,15 +11,13 @@
 
 #include "thermal/iteration_rows.hpp"
 #include "thermal/level_schedule.hpp"
+#include "tests/support/thread_count_guard.hpp"
 #include "thermal_test_support.hpp"
 
 namespace thermal_test {
 namespace {
 
-using frame_test::simulated_device;
-using frame_test::usable_config;
-
-class ThermalSimulationRun : public frame_test::frame_fixture {
+class ThermalSimulationRun : public frame_fixture {
  protected:
   sycl::queue queue = library_queue();
   const Callbacks callbacks = host_a::run_record();
@@ -71,7 +69,7 @@ TEST_F(ThermalSimulationRun, OnASingleLevelTheHeightChangeIsSedimentLessErosion)
   const thermal::weathering_law law{1.0f, 0.0f, 0.0f, 0.0f, 1.0f, 1.0f};  // unit cells, curvature 0
   for (const std::int32_t iterations : {1, 2, 3, 8, 11}) {
     SCOPED_TRACE(std::to_string(iterations) + " iterations");
-    const std::vector<float> heights = hills(48, 40, iterations);
+    const std::vector<float> heights = noisy_hills(48, 40, iterations);
     thermal::Parameters p = single_level(48, 40, iterations);
     p.curvature = 0.0f;
     const thermal_run run = run_thermal(queue, heights, p, callbacks);
@@ -146,28 +144,29 @@ TEST_F(ThermalSimulationRun, ResultsAreTheSameOnOneThreadAndOnMany) {
   p.duration = 0.02f;
   p.use_erosion_mask = p.use_sediment_mask = true;
   p.sediment_removal = 0.3f;
-  const std::vector<float> heights = hills(width, height, 9), erosion_mask = hills(width, height, 10, 1.0f),
-                           sediment_mask = hills(width, height, 11, 1.0f);
-  const int threads = omp_get_max_threads();
-  omp_set_num_threads(1);
-  const thermal_run one = run_thermal(queue, heights, p, callbacks, erosion_mask.data(), sediment_mask.data());
-  omp_set_num_threads(std::max(threads, 4));
-  const thermal_run many = run_thermal(queue, heights, p, callbacks, erosion_mask.data(), sediment_mask.data());
-  omp_set_num_threads(threads);
+  const std::vector<float> heights = noisy_hills(width, height, 9),
+                           erosion_mask = noisy_hills(width, height, 10, 1.0f),
+                           sediment_mask = noisy_hills(width, height, 11, 1.0f);
+  const auto run_on = [&](int threads) {
+    const thread_count_guard guard(threads);
+    return run_thermal(queue, heights, p, callbacks, erosion_mask.data(), sediment_mask.data());
+  };
+  const thermal_run one = run_on(1);
+  const thermal_run many = run_on(std::max(omp_get_max_threads(), 4));
   ASSERT_EQ(one.status, RUN_FINISHED);
   expect_same_results(many, one);
 }
 
 // A device with memory of its own gets the grids copied over and back: the results are those of the host.
 TEST_F(ThermalSimulationRun, ADeviceWithItsOwnMemoryGivesTheSameResults) {
-  const simulated_device gpu(usable_config("Thermal test GPU"));
+  const simulated_device gpu(usable_device("Thermal test GPU"));
   sycl::queue gpu_queue = library_queue(gpu.device());
   thermal::Parameters p = unit_cell_parameters(67, 45);  // odd sizes on every level
   p.feature_size = 8.0f;
   p.duration = 0.01f;
   p.use_sediment_mask = true;
   p.sediment_removal = 0.5f;
-  const std::vector<float> heights = hills(67, 45, 12), mask = hills(67, 45, 13, 1.0f);
+  const std::vector<float> heights = noisy_hills(67, 45, 12), mask = noisy_hills(67, 45, 13, 1.0f);
   const thermal_run host = run_thermal(queue, heights, p, callbacks, nullptr, mask.data());
   const thermal_run device = run_thermal(gpu_queue, heights, p, callbacks, nullptr, mask.data());
   ASSERT_EQ(host.status, RUN_FINISHED);
@@ -180,7 +179,7 @@ TEST_F(ThermalSimulationRun, EveryIterationIsTwoLaunchesAndOnlyTheClosingOnesAll
   std::size_t allocations_without_window = 0;
   for (const std::int32_t iterations : {17, 18, 30, 100}) {
     SCOPED_TRACE(std::to_string(iterations) + " iterations");
-    const simulated_device gpu(usable_config("Thermal test GPU"));
+    const simulated_device gpu(usable_device("Thermal test GPU"));
     sycl::queue gpu_queue = library_queue(gpu.device());
     thermal::Parameters p = unit_cell_parameters(32, 24);
     p.feature_size = 4.0f;
@@ -189,7 +188,7 @@ TEST_F(ThermalSimulationRun, EveryIterationIsTwoLaunchesAndOnlyTheClosingOnesAll
     ASSERT_EQ(schedule.coarser_levels, 1);
     ASSERT_EQ(schedule.iterations(0), iterations);
     ASSERT_EQ(schedule.iterations(1), iterations);
-    ASSERT_EQ(run_thermal(gpu_queue, hills(32, 24, 14), p, callbacks).status, RUN_FINISHED);
+    ASSERT_EQ(run_thermal(gpu_queue, noisy_hills(32, 24, 14), p, callbacks).status, RUN_FINISHED);
     // Clearing the root, halving, the detail, clearing the coarse level, its iterations, the merge, the root's
     // iterations, and after an odd count the copies of heights and sediment.
     const std::size_t launches = 4 + 2 * iterations + 1 + 2 * iterations + (iterations % 2 == 1 ? 2 : 0);
@@ -208,7 +207,7 @@ TEST_F(ThermalSimulationRun, ProgressReachesTheWholeForEveryRatio) {
     thermal::Parameters p = unit_cell_parameters(32, 32);
     p.feature_size = feature_size;
     p.duration = 0.02f;
-    ASSERT_EQ(run_thermal(queue, hills(32, 32, 15), p, callbacks).status, RUN_FINISHED);
+    ASSERT_EQ(run_thermal(queue, noisy_hills(32, 32, 15), p, callbacks).status, RUN_FINISHED);
     ASSERT_FALSE(host_a::progress.empty());
     EXPECT_EQ(host_a::progress.front(), 0.0);
     EXPECT_EQ(host_a::progress.back(), 100.0);
@@ -221,7 +220,7 @@ TEST_F(ThermalSimulationRun, ACancelledRunReturnsOneWithItsPartialResult) {
   host_a::cancel_answer = true;
   thermal::Parameters p = unit_cell_parameters(64, 64);
   p.feature_size = 8.0f;
-  const std::vector<float> heights = hills(64, 64, 16);
+  const std::vector<float> heights = noisy_hills(64, 64, 16);
   const thermal_run run = run_thermal(queue, heights, p, callbacks);
   EXPECT_EQ(run.status, RUN_CANCELLED);
   EXPECT_EQ(host_a::cancel_queries, 1);

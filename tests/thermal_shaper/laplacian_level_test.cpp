@@ -6,15 +6,15 @@
 #include <string>
 #include <vector>
 
-#include "../frame/frame_test_support.hpp"
 #include "shaper_test_support.hpp"
+#include "tests/support/device_contents.hpp"
+#include "tests/support/frame_fixture.hpp"
+#include "tests/support/simulated_devices.hpp"
 #include "thermal_shaper/laplacian_level.hpp"
 
 namespace {
 
-using namespace frame_test;
 using namespace shaper_test;
-using hostsycl::testing::pending_async_errors;
 using thermal_shaper::LaplacianLevel;
 using strings = std::vector<std::string>;
 
@@ -31,9 +31,9 @@ float direct_upsampled(const floats& coarse, std::int32_t rows, std::int32_t col
 
 class LaplacianLevelTest : public frame_fixture {
  protected:
-  simulated_device gpu{usable_config("Sim GPU")};
-  sycl::queue gpu_queue{gpu.device(), queue_async_handler{}, sycl::property::queue::in_order{}};
-  sycl::queue cpu_queue{host_device(), queue_async_handler{}, sycl::property::queue::in_order{}};
+  simulated_device gpu{usable_device("Sim GPU")};
+  sycl::queue gpu_queue = library_queue(gpu.device());
+  sycl::queue cpu_queue = library_queue();
 
   static LaplacianLevel root_over(sycl::queue& queue, floats& heights, std::int32_t width, std::int32_t height,
                                   float* mask = nullptr) {
@@ -52,7 +52,7 @@ TEST_F(LaplacianLevelTest, DetailAndMergeMatchTheDirectUpsamplingBitForBit) {
     for (const auto& shape : shapes) {
       SCOPED_TRACE(std::to_string(shape.width) + " x " + std::to_string(shape.height) + " on " +
                    queue->get_device().get_info<sycl::info::device::name>());
-      floats heights = test_terrain(shape.width, shape.height, 5);
+      floats heights = rough_tilted_hills(shape.width, shape.height, 5);
       const floats original = heights;
       LaplacianLevel root = root_over(*queue, heights, shape.width, shape.height);
       const std::unique_ptr<LaplacianLevel> coarse = root.create_subsequent_level();
@@ -61,11 +61,11 @@ TEST_F(LaplacianLevelTest, DetailAndMergeMatchTheDirectUpsamplingBitForBit) {
       EXPECT_EQ(coarse->parent, &root);
 
       // The coarse level is shaped into something else before it is merged back.
-      const floats coarse_heights = negated(read_back(coarse->heights));
+      const floats coarse_heights = negated(contents_of(coarse->heights));
       coarse->heights->queue.memcpy(coarse->heights->data, coarse_heights.data(), coarse->heights->bytes()).wait();
-      const floats detail = read_back(root.detail);
+      const floats detail = contents_of(root.detail);
       coarse->reconstruct_previous_level({shape.width, shape.height, 1, 1, 1, 1, 1, 0.7f});
-      const floats merged = read_back(root.heights);
+      const floats merged = contents_of(root.heights);
 
       floats expected_detail(original.size()), expected_merge(original.size());
       const floats halved = negated(coarse_heights);
@@ -76,8 +76,8 @@ TEST_F(LaplacianLevelTest, DetailAndMergeMatchTheDirectUpsamplingBitForBit) {
           expected_merge[i] =
               0.7f * expected_detail[i] + direct_upsampled(coarse_heights, coarse->height, coarse->width, y, x);
         }
-      EXPECT_EQ(first_difference(detail, expected_detail, shape.width), "");
-      EXPECT_EQ(first_difference(merged, expected_merge, shape.width), "");
+      EXPECT_TRUE(same_bits(detail, expected_detail, shape.width));
+      EXPECT_TRUE(same_bits(merged, expected_merge, shape.width));
     }
   }
 }
@@ -85,7 +85,7 @@ TEST_F(LaplacianLevelTest, DetailAndMergeMatchTheDirectUpsamplingBitForBit) {
 // With a gain of 1 and an unchanged coarser level the merge gives the heights back; with 0 only the upsampled
 // coarser heights remain.
 TEST_F(LaplacianLevelTest, MergeOfAnUnchangedLevel) {
-  floats heights = test_terrain(20, 14, 9);
+  floats heights = rough_tilted_hills(20, 14, 9);
   const floats original = heights;
   LaplacianLevel root = root_over(cpu_queue, heights, 20, 14);
   {
@@ -95,7 +95,7 @@ TEST_F(LaplacianLevelTest, MergeOfAnUnchangedLevel) {
     for (std::size_t i = 0; i < original.size(); ++i) ASSERT_NEAR(heights[i], original[i], 1e-5f) << i;
   }
   const std::unique_ptr<LaplacianLevel> coarse = root.create_subsequent_level();
-  const floats coarse_heights = read_back(coarse->heights);
+  const floats coarse_heights = contents_of(coarse->heights);
   coarse->reconstruct_previous_level({20, 14, 1, 1, 1, 1, 1, 0.0f});
   cpu_queue.wait();
   for (std::int32_t y = 0; y < 14; ++y)
@@ -104,7 +104,7 @@ TEST_F(LaplacianLevelTest, MergeOfAnUnchangedLevel) {
 }
 
 TEST_F(LaplacianLevelTest, LevelsBelowCountDownTheChain) {
-  floats heights = test_terrain(64, 32, 1);
+  floats heights = rough_tilted_hills(64, 32, 1);
   LaplacianLevel root = root_over(cpu_queue, heights, 64, 32);
   std::vector<std::unique_ptr<LaplacianLevel>> levels;
   LaplacianLevel* coarsest = &root;
@@ -120,7 +120,7 @@ TEST_F(LaplacianLevelTest, LevelsBelowCountDownTheChain) {
 
 // An absent mask stays absent at every level and costs no kernel; a present one is halved with the heights.
 TEST_F(LaplacianLevelTest, MaskIsHalvedOnlyWhenPresent) {
-  floats heights = test_terrain(16, 12, 2);
+  floats heights = rough_tilted_hills(16, 12, 2);
   floats mask(16 * 12, 0.5f);
   for (float* mask_data : {static_cast<float*>(nullptr), mask.data()}) {
     SCOPED_TRACE(mask_data ? "mask" : "no mask");
@@ -131,7 +131,7 @@ TEST_F(LaplacianLevelTest, MaskIsHalvedOnlyWhenPresent) {
       EXPECT_EQ(coarse->mask->data, nullptr);
       EXPECT_EQ(gpu.counters().kernel_launches - launches_before, 2u) << "heights halved, detail written";
     } else {
-      EXPECT_EQ(read_back(coarse->mask), floats(8 * 6, 0.5f));
+      EXPECT_EQ(contents_of(coarse->mask), floats(8 * 6, 0.5f));
       EXPECT_EQ(gpu.counters().kernel_launches - launches_before, 3u);
     }
   }
@@ -152,11 +152,9 @@ TEST_F(LaplacianLevelTest, HalvingKeepsEarlierErrorsAndFailsCleanly) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    device_config config = usable_config("Small GPU");
-    config.memory_capacity = root_bytes + c.room;
-    const simulated_device small_gpu(config);
-    sycl::queue queue(small_gpu.device(), queue_async_handler{}, sycl::property::queue::in_order{});
-    floats heights = test_terrain(16, 16, 4);
+    const simulated_device small_gpu(with_memory(usable_device("Small GPU"), root_bytes + c.room));
+    sycl::queue queue = library_queue(small_gpu.device());
+    floats heights = rough_tilted_hills(16, 16, 4);
     LaplacianLevel root = root_over(queue, heights, 16, 16);
     host_a::clear();
     async_error_flag = false;

@@ -62,9 +62,8 @@ TEST(ShapingPass, AgreesWithTheDirectFormulaOnEveryShape) {
   for (const auto& shape : shapes) {
     for (const bool masked : {false, true}) {
       SCOPED_TRACE(std::to_string(shape.width) + " x " + std::to_string(shape.height) + (masked ? ", masked" : ""));
-      const grid terrain{shape.width, shape.height, test_terrain(shape.width, shape.height, 3)};
-      floats mask(terrain.cells.size());
-      for (std::size_t i = 0; i < mask.size(); ++i) mask[i] = static_cast<float>(i % 5) * 0.25f;
+      const grid terrain{shape.width, shape.height, rough_tilted_hills(shape.width, shape.height, 3)};
+      const floats mask = stepped_mask(terrain.cells.size(), 5);
       const pass_constants k = constants(shape.width, 0.8f, 1.7f);
       const grid shaped = masked ? pass<true>(terrain, k, mask) : pass<false>(terrain, k);
       for (std::int32_t y = 0; y < shape.height; ++y)
@@ -121,7 +120,7 @@ TEST(ShapingPass, SpikeStaysAndPitRises) {
     const grid shaped = c.masked ? pass<true>(terrain, k, zero_mask) : pass<false>(terrain, k);
     grid expected = terrain;
     expected.cells[3 * 9 + 4] = shaped.at(3, 4);
-    EXPECT_EQ(first_difference(shaped.cells, expected.cells, 9), "");
+    EXPECT_TRUE(same_bits(shaped.cells, expected.cells, 9));
     EXPECT_NEAR(shaped.at(3, 4), c.expected_centre, 1e-6f);
   }
 }
@@ -129,7 +128,7 @@ TEST(ShapingPass, SpikeStaysAndPitRises) {
 // On any terrain: a border cell never rises (across the border it sees itself), no cell sinks by more than its
 // steepest drop, and a flat grid or a single cell stays as it is.
 TEST(ShapingPass, BordersNeverRiseAndNoCellSinksPastItsSteepestDrop) {
-  const grid terrain{40, 30, test_terrain(40, 30, 11)};
+  const grid terrain{40, 30, rough_tilted_hills(40, 30, 11)};
   const grid shaped = pass<false>(terrain, constants(terrain.width, 50.0f, 3.0f));
   for (std::int32_t y = 0; y < terrain.height; ++y)
     for (std::int32_t x = 0; x < terrain.width; ++x) {
@@ -144,7 +143,7 @@ TEST(ShapingPass, BordersNeverRiseAndNoCellSinksPastItsSteepestDrop) {
       if (y == 0 || x == 0 || y == 29 || x == 39) EXPECT_LE(shaped.at(y, x), h) << "border cell " << y << ", " << x;
     }
   const grid flat{8, 8, floats(64, 2.5f)};
-  EXPECT_EQ(first_difference(pass<false>(flat, constants(8, 4.0f)).cells, flat.cells, 8), "");
+  EXPECT_TRUE(same_bits(pass<false>(flat, constants(8, 4.0f)).cells, flat.cells, 8));
   const grid one{1, 1, floats{7.0f}};
   EXPECT_EQ(pass<false>(one, constants(1, 4.0f)).cells, one.cells);
 }

@@ -7,16 +7,16 @@
 #include <string>
 #include <vector>
 
-#include "../frame/frame_test_support.hpp"
+#include "frame/queues.hpp"
 #include "shaper_test_support.hpp"
+#include "tests/support/frame_fixture.hpp"
+#include "tests/support/simulated_devices.hpp"
 #include "thermal_shaper/shaping_schedule.hpp"
 #include "thermal_shaper/thermal_shaper.hpp"
 
 namespace {
 
-using namespace frame_test;
 using namespace shaper_test;
-using hostsycl::testing::pending_async_errors;
 using thermal_shaper::Parameters;
 using thermal_shaper::ThermalShaper;
 using strings = std::vector<std::string>;
@@ -33,8 +33,8 @@ Parameters pyramid_parameters(float strength, float blend = 1.0f) {
 
 class ThermalShaperRunTest : public frame_fixture {
  protected:
-  sycl::queue cpu_queue{host_device(), queue_async_handler{}, sycl::property::queue::in_order{}};
-  const floats terrain = test_terrain(width, height, 7);
+  sycl::queue cpu_queue = library_queue();
+  const floats terrain = rough_tilted_hills(width, height, 7);
 
   RunStatus run(sycl::queue& queue, floats& heights, const Parameters& params, const float* mask = nullptr,
                 const Callbacks& record = host_b::run_record()) {
@@ -70,7 +70,7 @@ TEST_F(ThermalShaperRunTest, MissingArgumentsAndUnusableSizesAreRefusedAtOnce) {
   }
   EXPECT_TRUE(host_b::opened.empty());
   EXPECT_TRUE(host_b::progress.empty());
-  EXPECT_EQ(first_difference(heights, terrain, width), "");
+  EXPECT_TRUE(same_bits(heights, terrain, width));
 }
 
 // Parameters whose arithmetic would leave the finite numbers end the run with a text, before any grid is made.
@@ -97,23 +97,22 @@ TEST_F(ThermalShaperRunTest, UnusableParametersEndTheRunWithAnErrorText) {
     EXPECT_EQ(host_b::error, strings{c.text});
     EXPECT_EQ(host_b::opened, host_b::closed);
     EXPECT_EQ(host_b::opened.size(), 1u);
-    EXPECT_EQ(first_difference(heights, terrain, width), "");
+    EXPECT_TRUE(same_bits(heights, terrain, width));
   }
 }
 
 // The sign of strength only says whether the terrain is shaped upside down: negating both the input and the
 // strength negates the result exactly.
 TEST_F(ThermalShaperRunTest, NegatedInputWithNegatedStrengthGivesTheNegatedResult) {
-  floats mask(terrain.size());
-  for (std::size_t i = 0; i < mask.size(); ++i) mask[i] = static_cast<float>(i % 7) / 6.0f;
+  const floats mask = stepped_mask(terrain.size(), 7);
   for (const float strength : {0.7f, 2.5f}) {
     for (const float* mask_data : {static_cast<const float*>(nullptr), static_cast<const float*>(mask.data())}) {
       SCOPED_TRACE(std::to_string(strength) + (mask_data ? ", masked" : ""));
       const floats upright = shaped(cpu_queue, pyramid_parameters(strength, 0.8f), mask_data);
       const floats upside_down =
           shaped(cpu_queue, pyramid_parameters(-strength, 0.8f), mask_data, negated(terrain));
-      EXPECT_NE(first_difference(upright, terrain, width), "") << "the run changed nothing";
-      EXPECT_EQ(first_difference(upside_down, negated(upright), width), "");
+      EXPECT_FALSE(same_bits(upright, terrain, width)) << "the run changed nothing";
+      EXPECT_TRUE(same_bits(upside_down, negated(upright), width));
     }
   }
 }
@@ -121,7 +120,7 @@ TEST_F(ThermalShaperRunTest, NegatedInputWithNegatedStrengthGivesTheNegatedResul
 TEST_F(ThermalShaperRunTest, BlendWeighsTheShapedHeightsAgainstTheInput) {
   for (const float strength : {1.5f, -1.5f}) {
     SCOPED_TRACE(strength);
-    EXPECT_EQ(first_difference(shaped(cpu_queue, pyramid_parameters(strength, 0.0f)), terrain, width), "");
+    EXPECT_TRUE(same_bits(shaped(cpu_queue, pyramid_parameters(strength, 0.0f)), terrain, width));
     const floats full = shaped(cpu_queue, pyramid_parameters(strength, 1.0f));
     for (const float blend : {0.25f, -0.5f, 2.0f}) {
       const floats blended = shaped(cpu_queue, pyramid_parameters(strength, blend));
@@ -166,20 +165,18 @@ TEST_F(ThermalShaperRunTest, PlaneOnASingleLevelMovesByTheSumOfItsPasses) {
 TEST_F(ThermalShaperRunTest, MaskWeighsTheLoweringAndEveryDeviceGivesTheSameBits) {
   const floats ones(terrain.size(), 1.0f), zeros(terrain.size(), 0.0f);
   const floats unmasked = shaped(cpu_queue, pyramid_parameters(1.2f));
-  EXPECT_EQ(first_difference(shaped(cpu_queue, pyramid_parameters(1.2f), ones.data()), unmasked, width), "");
+  EXPECT_TRUE(same_bits(shaped(cpu_queue, pyramid_parameters(1.2f), ones.data()), unmasked, width));
   const auto single_level = [](float strength) { return Parameters{width, height, 64, 64, 1, 1, strength, 1}; };
   const floats pits_only = shaped(cpu_queue, single_level(0.0f));
-  EXPECT_NE(first_difference(pits_only, terrain, width), "");
-  EXPECT_EQ(first_difference(shaped(cpu_queue, single_level(2.0f), zeros.data()), pits_only, width), "");
+  EXPECT_FALSE(same_bits(pits_only, terrain, width));
+  EXPECT_TRUE(same_bits(shaped(cpu_queue, single_level(2.0f), zeros.data()), pits_only, width));
 
-  floats mask(terrain.size());
-  for (std::size_t i = 0; i < mask.size(); ++i) mask[i] = static_cast<float>(i % 11) / 10.0f;
+  const floats mask = stepped_mask(terrain.size(), 11);
   const floats masked_mask = mask;
-  const simulated_device gpu(usable_config("Sim GPU"));
-  sycl::queue gpu_queue(gpu.device(), queue_async_handler{}, sycl::property::queue::in_order{});
-  EXPECT_EQ(first_difference(shaped(gpu_queue, pyramid_parameters(-0.9f), mask.data()),
-                             shaped(cpu_queue, pyramid_parameters(-0.9f), mask.data()), width),
-            "");
+  const simulated_device gpu(usable_device("Sim GPU"));
+  sycl::queue gpu_queue = library_queue(gpu.device());
+  EXPECT_TRUE(same_bits(shaped(gpu_queue, pyramid_parameters(-0.9f), mask.data()),
+                        shaped(cpu_queue, pyramid_parameters(-0.9f), mask.data()), width));
   EXPECT_EQ(mask, masked_mask) << "the mask is never written";
   EXPECT_EQ(gpu.counters().bytes_in_use, 0u);
 }
@@ -206,10 +203,8 @@ TEST_F(ThermalShaperRunTest, RunOutOfMemoryAnywhereLeavesTheHeightsAsTheyCame) {
   int failures_after_kernels = 0;
   for (std::size_t room = 0; room <= peak; room += 1024) {
     SCOPED_TRACE(room);
-    device_config config = usable_config("Small GPU");
-    config.memory_capacity = room;
-    const simulated_device gpu(config);
-    sycl::queue queue(gpu.device(), queue_async_handler{}, sycl::property::queue::in_order{});
+    const simulated_device gpu(with_memory(usable_device("Small GPU"), room));
+    sycl::queue queue = library_queue(gpu.device());
     floats heights = terrain;
     bool failed = false;
     try {
@@ -220,7 +215,7 @@ TEST_F(ThermalShaperRunTest, RunOutOfMemoryAnywhereLeavesTheHeightsAsTheyCame) {
       EXPECT_EQ(e.code(), sycl::make_error_code(sycl::errc::memory_allocation));
     }
     EXPECT_EQ(failed, room < peak);
-    EXPECT_EQ(first_difference(heights, failed ? terrain : expected, width), "");
+    EXPECT_TRUE(same_bits(heights, failed ? terrain : expected, width));
     EXPECT_EQ(gpu.counters().bytes_in_use, 0u);
     if (failed && gpu.counters().kernel_launches > 0) ++failures_after_kernels;
   }
@@ -237,10 +232,9 @@ struct device_hog {
 
 TEST_F(ThermalShaperRunTest, ExportReportsMemoryRunningOutMidRun) {
   const std::uint64_t estimate = thermal_shaper::memory_estimate(pyramid_parameters(1.0f), false);
-  device_config config = usable_config("Sim GPU");
-  config.memory_capacity = 256 * MiB + estimate;
+  const device_config config = with_memory(usable_device("Sim GPU"), 256 * MiB + estimate);
   const simulated_device gpu(config);
-  sycl::queue queue(gpu.device(), queue_async_handler{}, sycl::property::queue::in_order{});
+  sycl::queue queue = library_queue(gpu.device());
   device_hog::queue = &queue;
   device_hog::bytes = config.memory_capacity - (3 * grid_bytes + grid_bytes / 8);  // the pyramid does not fit
   Callbacks record = host_b::run_record();
@@ -255,7 +249,7 @@ TEST_F(ThermalShaperRunTest, ExportReportsMemoryRunningOutMidRun) {
   EXPECT_GT(gpu.counters().kernel_launches, 0u) << "the run failed before the terrain was inverted";
   EXPECT_EQ(host_b::error,
             strings{"Memory allocation error on device Sim GPU (CUDA): Failed to allocate memory on device"});
-  EXPECT_EQ(first_difference(heights, terrain, width), "");
+  EXPECT_TRUE(same_bits(heights, terrain, width));
   EXPECT_EQ(gpu.counters().bytes_in_use, 0u);
   EXPECT_EQ(host_b::closed, host_b::opened);
 }
@@ -263,8 +257,8 @@ TEST_F(ThermalShaperRunTest, ExportReportsMemoryRunningOutMidRun) {
 // A kernel that fails posts an asynchronous error; the next allocation's probe delivers it (it must not drop it),
 // the run returns 3 and the heights come back as they were, whichever kernel it was.
 TEST_F(ThermalShaperRunTest, FailedKernelLeavesTheHeightsAsTheyCame) {
-  simulated_device gpu(usable_config("Sim GPU"));
-  sycl::queue queue(gpu.device(), queue_async_handler{}, sycl::property::queue::in_order{});
+  simulated_device gpu(usable_device("Sim GPU"));
+  sycl::queue queue = library_queue(gpu.device());
   const Parameters params = pyramid_parameters(1.0f);
   shaped(queue, params);
   const std::size_t launches = gpu.counters().kernel_launches;
@@ -275,7 +269,7 @@ TEST_F(ThermalShaperRunTest, FailedKernelLeavesTheHeightsAsTheyCame) {
     floats heights = terrain;
     EXPECT_EQ(run(queue, heights, params), RUN_FAILED);
     EXPECT_EQ(host_a::error, strings{"Caught asynchronous SYCL exception: launch timed out"});
-    EXPECT_EQ(first_difference(heights, terrain, width), "");
+    EXPECT_TRUE(same_bits(heights, terrain, width));
   }
   EXPECT_EQ(gpu.counters().bytes_in_use, 0u);
 }

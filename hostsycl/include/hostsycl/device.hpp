@@ -7,6 +7,7 @@
 
 #include "detail/device_impl.hpp"
 #include "info.hpp"
+#include "runtime_queries.hpp"
 
 namespace sycl {
 
@@ -54,7 +55,8 @@ typename Descriptor::return_type device::get_info() const {
   else if constexpr (std::is_same_v<Descriptor, dev::vendor>) return d.vendor;
   else if constexpr (std::is_same_v<Descriptor, dev::driver_version>) return d.driver_version;
   else if constexpr (std::is_same_v<Descriptor, dev::version>) return d.driver_version;
-  else if constexpr (std::is_same_v<Descriptor, dev::vendor_id>) return static_cast<std::uint32_t>(impl_->property(47));
+  else if constexpr (std::is_same_v<Descriptor, dev::vendor_id>)
+    return static_cast<std::uint32_t>(impl_->property(hostsycl::vendor_id_property));
   else if constexpr (std::is_same_v<Descriptor, dev::max_compute_units>) return detail::max_compute_units();
   else if constexpr (std::is_same_v<Descriptor, dev::max_work_group_size>) return 1024;
   else if constexpr (std::is_same_v<Descriptor, dev::global_mem_size>) return d.memory_capacity;

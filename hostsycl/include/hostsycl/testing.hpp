@@ -11,18 +11,19 @@
 #include <string>
 
 #include "../sycl/sycl.hpp"
+#include "runtime_queries.hpp"
 
 namespace hostsycl::testing {
 
 struct device_config {
-  int backend_id = 0;  // 0 CUDA, 1 HIP, 2 Level Zero, 3 OpenCL, 4 OpenMP
+  int backend_id = cuda;  // a backend_number
   sycl::info::device_type type = sycl::info::device_type::gpu;
   std::string name = "Simulated GPU";
   std::string vendor = "Simulated vendor";
   std::string driver_version = "1.0";
   std::string architecture = "sm_86";
-  std::map<int, std::uint64_t> properties;  // numbered properties; those not listed read 0
-  std::set<int> aspects = {9, 10};          // numbered aspects present
+  std::map<int, std::uint64_t> properties;  // by property_number; those not listed read 0
+  std::set<int> aspects = {usm_device_allocations_aspect, usm_host_allocations_aspect};  // aspect_numbers present
   std::size_t memory_capacity = std::size_t{1} << 30;
 };
 

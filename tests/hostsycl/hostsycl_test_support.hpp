@@ -1,39 +1,26 @@
-// Helpers shared by the runtime's tests: a fixture that keeps the process-wide error list clean, a handler that
-// records what it receives, and USM arrays that free themselves.
+// Helpers of the runtime's tests, beside the shared ones: a handler that records what it receives, queues on the
+// host and on a simulated GPU, USM arrays that free themselves and launch sizes either side of the serial limit.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <cstddef>
-#include <cstdint>
 #include <exception>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
 #include <hostsycl/testing.hpp>
 #include <sycl/sycl.hpp>
 
+#include "tests/support/runtime_fixture.hpp"
+#include "tests/support/scramble.hpp"
+#include "tests/support/simulated_devices.hpp"
+
 namespace hostsycl_test {
 
-inline sycl::device host_device() { return sycl::device(sycl::cpu_selector_v); }
-
-// Takes every pending asynchronous error and drops it.
-inline void drain_async_errors() {
-  sycl::queue sink(host_device(), sycl::async_handler([](sycl::exception_list) {}));
-  sink.throw_asynchronous();
-}
-
-// Pending errors are shared by the whole process: each test starts with none and must leave none, so that a
-// stray error is blamed on the test that caused it and never reaches another test's handler.
-class runtime_test : public ::testing::Test {
- protected:
-  void SetUp() override { drain_async_errors(); }
-  void TearDown() override {
-    EXPECT_EQ(hostsycl::testing::pending_async_errors(), 0u) << "the test left asynchronous errors pending";
-    drain_async_errors();
-  }
-};
+using namespace test_support;
 
 // Records every call of an asynchronous handler. Must outlive the queues that use its handler.
 struct error_log {
@@ -74,7 +61,7 @@ template <std::size_t GpuMemory = std::size_t{1} << 30>
 class host_and_gpu_test : public runtime_test {
  protected:
   error_log log;
-  hostsycl::testing::simulated_device gpu{hostsycl::testing::device_config{.memory_capacity = GpuMemory}};
+  simulated_device gpu{device_config{.memory_capacity = GpuMemory}};
   sycl::queue host_q{host_device(), log.handler()};
   sycl::queue gpu_q{gpu.device(), log.handler()};
 };
@@ -94,14 +81,6 @@ usm_array<T> shared_array(const sycl::queue& q, std::size_t n, T value = T{}) {
   if (p == nullptr && n > 0) throw std::bad_alloc();
   for (std::size_t i = 0; i < n; ++i) p[i] = value;
   return usm_array<T>(p, usm_deleter<T>{q.get_context()});
-}
-
-// A well-spread deterministic sequence, for test data that looks random.
-inline std::uint64_t scramble(std::uint64_t x) {
-  x += 0x9e3779b97f4a7c15ull;
-  x = (x ^ (x >> 30)) * 0xbf58476d1ce4e5b9ull;
-  x = (x ^ (x >> 27)) * 0x94d049bb133111ebull;
-  return x ^ (x >> 31);
 }
 
 template <typename T>
