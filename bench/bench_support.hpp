@@ -1,8 +1,15 @@
-// Pieces the module benchmarks share: the CPU queue and the thread count a benchmark runs on.
+// Pieces the benchmarks share: the CPU queue, the thread count a benchmark runs on, and the machine's copy
+// bandwidth, the bound of the benchmarks that stream grids.
 #pragma once
 
 #include <benchmark/benchmark.h>
 #include <omp.h>
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <vector>
 
 #include <sycl/sycl.hpp>
 
@@ -29,3 +36,57 @@ class thread_count {
  private:
   int all_;
 };
+
+// A copy with all threads between two arrays of 256 MiB, too large for the caches, so that its bytes come from
+// memory and go back to it.
+class memory_copy {
+ public:
+  static constexpr std::size_t floats = std::size_t{1} << 26;
+  static constexpr double bytes = 2.0 * floats * sizeof(float);  // each copy reads and writes every byte
+
+  void run() {
+    constexpr std::size_t block = 4096;
+    const float* from = source_.data();
+    float* to = destination_.data();
+#pragma omp parallel for schedule(static)
+    for (std::size_t i = 0; i < floats; i += block) std::memcpy(to + i, from + i, block * sizeof(float));
+    benchmark::ClobberMemory();
+  }
+
+ private:
+  std::vector<float> source_ = std::vector<float>(floats, 1.0f);
+  std::vector<float> destination_ = std::vector<float>(floats, 0.0f);
+};
+
+// The bound: the mean seconds per byte read or written over several copies, measured now.
+inline double copy_seconds_per_byte() {
+  memory_copy copy;
+  copy.run();
+  constexpr int copies = 10;
+  const auto start = std::chrono::steady_clock::now();
+  for (int i = 0; i < copies; ++i) copy.run();
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  return seconds / (copies * memory_copy::bytes);
+}
+
+// The copy bandwidth as a benchmark of its own, printed next to the benchmarks it bounds.
+inline void BM_CopyBandwidth(benchmark::State& state) {
+  memory_copy copy;
+  for (auto _ : state) copy.run();
+  state.SetBytesProcessed(static_cast<std::int64_t>(static_cast<double>(state.iterations()) * memory_copy::bytes));
+}
+
+// Times run() once per iteration and reports the mean as a multiple of copying bytes_moved, with the bound
+// measured just before.
+template <typename Run>
+void against_copy_bound(benchmark::State& state, double bytes_moved, const Run& run) {
+  const double bound = copy_seconds_per_byte() * bytes_moved;
+  double seconds = 0.0;
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    run();
+    seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  }
+  state.counters["times_copy_bound"] = seconds / static_cast<double>(state.iterations()) / bound;
+  state.SetBytesProcessed(static_cast<std::int64_t>(static_cast<double>(state.iterations()) * bytes_moved));
+}

@@ -1,16 +1,13 @@
 // Grid filters against the machine's copy bandwidth, measured in the same run: the copy on its own, and next to
 // the halving and the blur, which report their time as a multiple of copying the bytes they move.
 #include <benchmark/benchmark.h>
-#include <omp.h>
 
-#include <algorithm>
-#include <chrono>
-#include <cstring>
+#include <cstdint>
 #include <vector>
 
 #include "bench_support.hpp"
 #include "blur/fastblur.hpp"
-#include "fractal_terrain.hpp"
+#include "examples/fractal_terrain.hpp"
 #include "median_filter/median_filter.hpp"
 #include "resampling/magic_kernel.hpp"
 
@@ -23,48 +20,6 @@ std::vector<float> ramp_grid(std::size_t n) {
   std::vector<float> grid(n * n);
   for (std::size_t i = 0; i < grid.size(); ++i) grid[i] = static_cast<float>(i % 1013) * 0.01f;
   return grid;
-}
-
-// Copies a 4096 x 4096 grid with all threads.
-void copy_grid(const std::vector<float>& source, std::vector<float>& destination) {
-#pragma omp parallel for schedule(static)
-  for (std::size_t row = 0; row < side; ++row)
-    std::memcpy(&destination[row * side], &source[row * side], side * sizeof(float));
-  benchmark::ClobberMemory();
-}
-
-// The bound: the mean seconds per byte read or written over several copies of a 4096 x 4096 grid.
-double copy_seconds_per_byte() {
-  const std::vector<float> source = ramp_grid(side);
-  std::vector<float> destination(side * side);
-  copy_grid(source, destination);
-  constexpr int copies = 20;
-  const auto start = std::chrono::steady_clock::now();
-  for (int i = 0; i < copies; ++i) copy_grid(source, destination);
-  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  return seconds / (copies * 2.0 * grid_bytes);
-}
-
-// Times run() once per iteration and reports the mean as a multiple of copying bytes_moved, the copies timed
-// just before.
-template <typename Run>
-void against_copy_bound(benchmark::State& state, double bytes_moved, const Run& run) {
-  const double bound = copy_seconds_per_byte() * bytes_moved;
-  double seconds = 0.0;
-  for (auto _ : state) {
-    const auto start = std::chrono::steady_clock::now();
-    run();
-    seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  }
-  state.counters["times_copy_bound"] = seconds / static_cast<double>(state.iterations()) / bound;
-  state.SetBytesProcessed(static_cast<int64_t>(static_cast<double>(state.iterations()) * bytes_moved));
-}
-
-void BM_CopyBandwidth(benchmark::State& state) {
-  const std::vector<float> source = ramp_grid(side);
-  std::vector<float> destination(side * side);
-  for (auto _ : state) copy_grid(source, destination);
-  state.SetBytesProcessed(static_cast<int64_t>(static_cast<double>(state.iterations()) * 2.0 * grid_bytes));
 }
 
 void BM_MagicHalving(benchmark::State& state) {

@@ -6,7 +6,6 @@
 
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <vector>
 
 #include "bench_support.hpp"
@@ -60,9 +59,8 @@ void run(benchmark::State& state, const ThermalParameters& params, double cell_i
   }
   state.counters["cell_iterations"] =
       benchmark::Counter(static_cast<double>(state.iterations()) * cell_iterations, benchmark::Counter::kIsRate);
-  state.counters["bytes"] =
-      benchmark::Counter(static_cast<double>(state.iterations()) * cell_iterations * bytes_per_cell_iteration,
-                         benchmark::Counter::kIsRate, benchmark::Counter::kIs1024);
+  state.SetBytesProcessed(
+      static_cast<std::int64_t>(static_cast<double>(state.iterations()) * cell_iterations * bytes_per_cell_iteration));
 }
 
 // The worked example: ratio 128, six levels below the root, 261,246,976 cell-iterations.
@@ -103,29 +101,12 @@ void BM_IterationTrafficBound(benchmark::State& state) {
   }
   const double cell_iterations = static_cast<double>(state.iterations()) * single_level_iterations * double{cells};
   state.counters["cell_iterations"] = benchmark::Counter(cell_iterations, benchmark::Counter::kIsRate);
-  state.counters["bytes"] = benchmark::Counter(cell_iterations * bytes_per_cell_iteration, benchmark::Counter::kIsRate,
-                                               benchmark::Counter::kIs1024);
-}
-
-// The machine's memory bandwidth: a copy of 1 GiB with all threads, too large for any cache, so that the bytes
-// come from memory.
-void BM_MemoryCopyBandwidth(benchmark::State& state) {
-  constexpr std::size_t count = std::size_t{1} << 28;
-  constexpr std::size_t block = 4096;
-  std::vector<float> source(count, 1.0f), destination(count);
-  for (auto _ : state) {
-#pragma omp parallel for schedule(static)
-    for (std::size_t i = 0; i < count; i += block)
-      std::memcpy(&destination[i], &source[i], block * sizeof(float));
-    benchmark::ClobberMemory();
-  }
-  state.counters["bytes"] = benchmark::Counter(static_cast<double>(state.iterations()) * 2.0 * count * sizeof(float),
-                                               benchmark::Counter::kIsRate, benchmark::Counter::kIs1024);
+  state.SetBytesProcessed(static_cast<std::int64_t>(cell_iterations * bytes_per_cell_iteration));
 }
 
 }  // namespace
 
-BENCHMARK(BM_MemoryCopyBandwidth)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CopyBandwidth)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_IterationTrafficBound)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ThermalRootIterations)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ThermalRatio128)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();

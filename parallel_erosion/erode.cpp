@@ -114,6 +114,7 @@ void ParallelErosion::erode_level(LaplacianLevel* level) {
     if (count_work(static_cast<double>(cells))) break;
     base += candidates;
   }
+  if (level_eroded) level_eroded(*level);
 }
 
 namespace {

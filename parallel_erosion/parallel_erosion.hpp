@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include <sycl/sycl.hpp>
@@ -92,6 +93,9 @@ class ParallelErosion : public ModuleBase {
   float level_shape_strength = 0;
   float level_shape_gain = 1;
   bool has_spawn_density = false;
+  // Called by erode_level once the level's iterations are done, with its visits (each point a particle recorded)
+  // complete: how a benchmark counts a run's particle steps. Empty in the export's runs.
+  std::function<void(LaplacianLevel&)> level_eroded;
 
  private:
   // The n evenly spaced unit directions, shuffled by the seed, in a device buffer.

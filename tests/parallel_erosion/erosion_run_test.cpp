@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numeric>
 #include <set>
 #include <span>
 #include <string>
@@ -54,6 +55,25 @@ TEST_F(ErosionRunTest, ResultsDoNotDependOnTheThreadCount) {
   EXPECT_EQ(host_a::info.front(), "1");
   EXPECT_EQ(host_a::progress.back(), 100.0);
   EXPECT_TRUE(host_a::error.empty());
+}
+
+// A run hands each level to level_eroded once, after its iterations, from the coarsest to the root, with the
+// visits of its particles' points complete.
+TEST_F(ErosionRunTest, EveryLevelIsHandedOverOnceAfterItsIterations) {
+  const Parameters p = test_parameters(96, 80);
+  run_grids grids(p);
+  ParallelErosion module{queue,           p, grids.heights.data(), nullptr, grids.flow.data(), grids.deposition.data(),
+                         grids.erosion.data(), host_a::record()};
+  std::vector<std::size_t> rows;
+  std::vector<double> visits;
+  module.level_eroded = [&](LaplacianLevel& level) {
+    rows.push_back(level.range[0]);
+    const sycl::host_accessor counts{level.flow, sycl::read_only};
+    visits.push_back(std::accumulate(counts.get_pointer(), counts.get_pointer() + counts.size(), 0.0));
+  };
+  ASSERT_TRUE(module.erode());
+  EXPECT_EQ(rows, (std::vector<std::size_t>{20, 40, 80}));
+  for (const double level_visits : visits) EXPECT_GT(level_visits, 0.0);
 }
 
 TEST_F(ErosionRunTest, ZeroIterationsGiveTheTerrainBack) {
