@@ -6,7 +6,8 @@
 #include <utility>
 #include <vector>
 
-#include "frame/kernel_random.hpp"
+#include "kernels/device_atomic.hpp"
+#include "kernels/kernel_random.hpp"
 #include "level_plan.hpp"
 #include "parallel_erosion.hpp"
 #include "particle_walk.hpp"
@@ -171,8 +172,8 @@ std::uint32_t ParallelErosion::spawn(LaplacianLevel& level, level_work& work, st
         const auto row = static_cast<std::int32_t>(sycl::fmin(y, static_cast<float>(rows - 1)));
         const auto column = static_cast<std::int32_t>(sycl::fmin(x, static_cast<float>(columns - 1)));
         if (!(density[row][column] > chance)) return;
-        slot = device_atomic<std::uint32_t>(counter[0]).fetch_add(1u);
-        device_atomic<std::uint32_t>(band_counter(band_counters, bands.of(y))).fetch_add(1u);
+        slot = kernels::device_atomic<std::uint32_t>(counter[0]).fetch_add(1u);
+        kernels::device_atomic<std::uint32_t>(band_counter(band_counters, bands.of(y))).fetch_add(1u);
       }
       Particle& p = particles[slot];
       p.position = {x, y};
@@ -223,7 +224,8 @@ void ParallelErosion::list_spawned(level_work& work, std::uint32_t count, const 
     cgh.parallel_for(sycl::range<1>(count), [=](sycl::id<1> slot) {
       const std::int32_t band = bands.of(particles[slot].position.y());
       // Counting the spawn's count back down leaves the counters at 0 for the first flow launch.
-      const std::uint32_t place = device_atomic<std::uint32_t>(band_counter(band_counters, band)).fetch_sub(1u) - 1u;
+      const std::uint32_t place =
+          kernels::device_atomic<std::uint32_t>(band_counter(band_counters, band)).fetch_sub(1u) - 1u;
       active[layout.base[band] + place] = static_cast<std::uint32_t>(slot[0]);
     });
   });

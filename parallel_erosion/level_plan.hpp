@@ -6,9 +6,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <limits>
 
 #include <sycl/sycl.hpp>
+
+#include "kernels/saturating_conversion.hpp"
 
 namespace parallel_erosion {
 
@@ -54,18 +55,10 @@ inline float iteration_falloff(std::int32_t levels_done, float fraction) {
   return std::exp(-0.6931472f * ((t + -1.3333334f) + 1.3333334f * std::exp(-0.75f * t)));
 }
 
-// ceil(value), limited to [0, INT32_MAX]; a count below zero runs nothing.
-inline std::int32_t clamped_count(float value) {
-  const float count = std::ceil(value);
-  if (!(count > 0.0f)) return 0;
-  if (count >= 2147483648.0f) return std::numeric_limits<std::int32_t>::max();
-  return static_cast<std::int32_t>(count);
-}
-
 // The iterations of the level worked after levels_done coarser ones; the coarsest runs the fraction only.
 inline std::int32_t level_iterations(float iterations, std::int32_t levels_done, float fraction) {
   const float share = levels_done > 0 ? 1.0f : fraction;
-  return clamped_count(iterations * share * iteration_falloff(levels_done, fraction));
+  return kernels::whole_count(iterations * share * iteration_falloff(levels_done, fraction));
 }
 
 // (t - a) + a e^(-b t): 0 for t = 0, then growing by about one per level.

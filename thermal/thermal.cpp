@@ -6,19 +6,17 @@
 
 #include "frame/grid_buffers.hpp"
 #include "iteration_rows.hpp"
+#include "kernels/accessor_pointer.hpp"
 #include "level_schedule.hpp"
 
 namespace thermal {
 namespace {
 
+using kernels::pointer_of;
+
 using read_grid = sycl::accessor<float, 2, sycl::access_mode::read>;
 using write_grid = sycl::accessor<float, 2, sycl::access_mode::write>;
 using read_write_grid = sycl::accessor<float, 2, sycl::access_mode::read_write>;
-
-template <typename Accessor>
-auto* data_of(const Accessor& grid) {
-  return grid.template get_multi_ptr<sycl::access::decorated::no>().get();
-}
 
 // A mask is wrapped only when its flag asks for it, and never written back: the caller's mask is read only.
 sycl::buffer<float, 2> mask_buffer(const float* mask, bool used, sycl::range<2> range, const sycl::queue& queue) {
@@ -44,11 +42,11 @@ struct release_access {
 
   release_grids view(float* push_x = nullptr, float* push_y = nullptr) const {
     const sycl::range<2> range = heights.get_range();
-    return {data_of(heights),
-            data_of(sediment),
-            data_of(erosion),
-            masked ? data_of(erosion_mask) : nullptr,
-            data_of(descent),
+    return {pointer_of(heights),
+            pointer_of(sediment),
+            pointer_of(erosion),
+            masked ? pointer_of(erosion_mask) : nullptr,
+            pointer_of(descent),
             push_x,
             push_y,
             static_cast<std::int64_t>(range[0]),
@@ -77,14 +75,14 @@ struct transfer_access {
 
   transfer_grids view(const float* push_x = nullptr, const float* push_y = nullptr) const {
     const sycl::range<2> range = heights.get_range();
-    return {data_of(heights),
-            data_of(sediment),
-            data_of(descent),
+    return {pointer_of(heights),
+            pointer_of(sediment),
+            pointer_of(descent),
             push_x,
             push_y,
-            masked ? data_of(sediment_mask) : nullptr,
-            data_of(heights_next),
-            data_of(sediment_next),
+            masked ? pointer_of(sediment_mask) : nullptr,
+            pointer_of(heights_next),
+            pointer_of(sediment_next),
             static_cast<std::int64_t>(range[0]),
             static_cast<std::int64_t>(range[1])};
   }
@@ -174,8 +172,9 @@ void Thermal::closing_iteration(LaplacianLevel& level, sycl::buffer<float, 2>& p
     const write_grid pushes_x(push_x, cgh, sycl::write_only, sycl::no_init);
     const write_grid pushes_y(push_y, cgh, sycl::write_only, sycl::no_init);
     const weathering_law law = values.law;
-    cgh.parallel_for(
-        rows, [=](sycl::id<1> r) { closing_release_row(grids.view(data_of(pushes_x), data_of(pushes_y)), r[0], law); });
+    cgh.parallel_for(rows, [=](sycl::id<1> r) {
+      closing_release_row(grids.view(pointer_of(pushes_x), pointer_of(pushes_y)), r[0], law);
+    });
   });
   queue.submit([&](sycl::handler& cgh) {
     const transfer_access grids(level, cgh, values.sediment_mask_active);
@@ -183,7 +182,7 @@ void Thermal::closing_iteration(LaplacianLevel& level, sycl::buffer<float, 2>& p
     const read_grid pushes_y(push_y, cgh, sycl::read_only);
     const float removal = values.sediment_removal;
     cgh.parallel_for(rows, [=](sycl::id<1> r) {
-      closing_transfer_row(grids.view(data_of(pushes_x), data_of(pushes_y)), r[0], removal);
+      closing_transfer_row(grids.view(pointer_of(pushes_x), pointer_of(pushes_y)), r[0], removal);
     });
   });
 }
