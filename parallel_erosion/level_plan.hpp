@@ -10,6 +10,7 @@
 #include <sycl/sycl.hpp>
 
 #include "kernels/saturating_conversion.hpp"
+#include "resampling/pyramid_depth.hpp"
 
 namespace parallel_erosion {
 
@@ -33,17 +34,9 @@ inline float coarsest_fraction(float scale_log2) {
   return f == 0.0f ? 1.0f : f;
 }
 
-// The number of levels that keep at least 2 rows and 2 columns: halving a smaller grid leaves nothing to
-// upsample from.
-inline std::int32_t deepest_level_count(sycl::range<2> root) {
-  std::int32_t count = 1;
-  while ((root[0] >> count) >= 2 && (root[1] >> count) >= 2) ++count;
-  return count;
-}
-
 // ceil(scale_log2) levels, at least the root and no more than the grid can halve into.
 inline std::int32_t planned_level_count(float scale_log2, sycl::range<2> root) {
-  const std::int32_t deepest = deepest_level_count(root);
+  const std::int32_t deepest = 1 + resampling::deepest_pyramid(root[0], root[1]);
   const float wanted = std::ceil(scale_log2);
   if (!(wanted > 1.0f)) return 1;
   return wanted >= static_cast<float>(deepest) ? deepest : static_cast<std::int32_t>(wanted);

@@ -4,6 +4,7 @@
 #include <sycl/sycl.hpp>
 
 #include "kernels/saturating_conversion.hpp"
+#include "resampling/pyramid_depth.hpp"
 
 namespace thermal {
 
@@ -15,17 +16,10 @@ std::int32_t level_schedule::iterations(int index) const {
   return kernels::whole_count((share * (duration * iterations_per_duration)) * falloff);
 }
 
-int deepest_pyramid(std::int64_t rows, std::int64_t columns) {
-  const std::int64_t smaller = rows < columns ? rows : columns;
-  int depth = 0;
-  while ((smaller >> (depth + 1)) >= 2) ++depth;
-  return depth;
-}
-
 level_schedule make_level_schedule(const Parameters& params) {
   const float octaves = std::log2(static_cast<float>(params.width) * params.feature_size / params.world_size);
   const float levels = std::ceil(octaves);
-  const int deepest = deepest_pyramid(params.height, params.width);
+  const int deepest = resampling::deepest_pyramid(params.height, params.width);
   int coarser_levels = 0;
   if (levels >= 2.0f)
     coarser_levels = levels - 1.0f >= static_cast<float>(deepest) ? deepest : static_cast<int>(levels) - 1;
