@@ -1,6 +1,5 @@
 #include "thermal.hpp"
 
-#include <deque>
 #include <memory>
 #include <utility>
 
@@ -8,6 +7,7 @@
 #include "iteration_rows.hpp"
 #include "kernels/accessor_pointer.hpp"
 #include "level_schedule.hpp"
+#include "resampling/coarsest_first.hpp"
 
 namespace thermal {
 namespace {
@@ -105,22 +105,18 @@ void Thermal::process() {
     plan_work(static_cast<double>(level.range.size()) * static_cast<double>(schedule.iterations(index)));
   };
   plan(root, schedule.coarser_levels);
-  std::deque<std::unique_ptr<LaplacianLevel>> levels;
-  LaplacianLevel* finer = &root;
-  for (int depth = 1; depth <= schedule.coarser_levels; ++depth) {
-    levels.push_back(finer->create_subsequent_level(params));
-    finer = levels.back().get();
-    plan(*finer, schedule.coarser_levels - depth);
-  }
-  // Coarsest first; a cancelled run still merges every level back.
-  int index = 0;
-  for (; !levels.empty(); ++index) {
-    LaplacianLevel& level = *levels.back();
-    if (!cancelled) simulation(schedule.iterations(index), level, index);
-    level.reconstruct_previous_level(params);
-    levels.pop_back();
-  }
-  if (!cancelled) simulation(schedule.iterations(index), root, index);
+  // A cancelled run still merges every level back.
+  resampling::run_coarsest_first(
+      root, schedule.coarser_levels,
+      [&](LaplacianLevel& finer, int depth) {
+        std::unique_ptr<LaplacianLevel> level = finer.create_subsequent_level(params);
+        plan(*level, schedule.coarser_levels - depth);
+        return level;
+      },
+      [&](LaplacianLevel& level, int index) {
+        if (!cancelled) simulation(schedule.iterations(index), level, index);
+      },
+      [&](LaplacianLevel& level) { level.reconstruct_previous_level(params); }, [] { return false; });
 }
 
 void Thermal::simulation(std::int32_t iterations, LaplacianLevel& level, int level_index) {
