@@ -10,7 +10,7 @@
 
 #include "bench_support.hpp"
 #include "blur/fastblur.hpp"
-#include "fractal_terrain.hpp"
+#include "examples/fractal_terrain.hpp"
 #include "median_filter/median_filter.hpp"
 #include "resampling/magic_kernel.hpp"
 

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "../examples/fractal_terrain.hpp"
 #include "bench_support.hpp"
+#include "examples/fractal_terrain.hpp"
 #include "frame/callbacks.hpp"
 #include "frame/queues.hpp"
 #include "pelorin_terrain.h"

@@ -1,6 +1,6 @@
 #include "runtime_adapter.hpp"
 
-#include <hostsycl/runtime_queries.hpp>
+#include "hostsycl/runtime_queries.hpp"
 
 namespace runtime {
 

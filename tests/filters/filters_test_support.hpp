@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
-#include <hostsycl/testing.hpp>
 #include <sycl/sycl.hpp>
 
-#include "../hostsycl/test_support.hpp"
 #include "frame/usm_ptr.hpp"
+#include "hostsycl/testing.hpp"
+#include "tests/hostsycl/test_support.hpp"
 
 namespace filters_test {
 

@@ -14,13 +14,13 @@
 
 #include <sycl/sycl.hpp>
 
-#include "../frame/frame_test_support.hpp"
 #include "filters_test_support.hpp"
 #include "frame/async_errors.hpp"
 #include "frame/queues.hpp"
 #include "median_filter/median_filter.hpp"
 #include "median_filter/ranked_tiles.hpp"
 #include "pelorin_terrain.h"
+#include "tests/frame/frame_test_support.hpp"
 
 namespace {
 

@@ -13,17 +13,17 @@
 #include <utility>
 #include <vector>
 
-#include <hostsycl/testing.hpp>
 #include <sycl/sycl.hpp>
 
-#include "../hostsycl/test_support.hpp"
 #include "frame/async_errors.hpp"
 #include "frame/callbacks.hpp"
 #include "frame/device_names.hpp"
 #include "frame/device_record.hpp"
 #include "frame/pinned_pools.hpp"
 #include "frame/queues.hpp"
+#include "hostsycl/testing.hpp"
 #include "pelorin_terrain.h"
+#include "tests/hostsycl/test_support.hpp"
 
 namespace frame_test {
 

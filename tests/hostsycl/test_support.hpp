@@ -11,8 +11,9 @@
 #include <string>
 #include <vector>
 
-#include <hostsycl/testing.hpp>
 #include <sycl/sycl.hpp>
+
+#include "hostsycl/testing.hpp"
 
 namespace hostsycl_test {
 

@@ -10,9 +10,9 @@
 
 #include <sycl/sycl.hpp>
 
-#include "../../examples/erosion_parameters.hpp"
-#include "../frame/frame_test_support.hpp"
+#include "examples/erosion_parameters.hpp"
 #include "parallel_erosion/parallel_erosion.hpp"
+#include "tests/frame/frame_test_support.hpp"
 
 namespace erosion_test {
 

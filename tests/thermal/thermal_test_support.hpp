@@ -10,10 +10,10 @@
 #include <sycl/sycl.hpp>
 #include <vector>
 
-#include "../frame/frame_test_support.hpp"
 #include "frame/async_errors.hpp"
 #include "frame/queues.hpp"
 #include "pelorin_terrain.h"
+#include "tests/frame/frame_test_support.hpp"
 #include "thermal/parameters.hpp"
 
 namespace thermal_test {

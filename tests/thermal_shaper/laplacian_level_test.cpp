@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "../frame/frame_test_support.hpp"
 #include "shaper_test_support.hpp"
+#include "tests/frame/frame_test_support.hpp"
 #include "thermal_shaper/laplacian_level.hpp"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "../filters/filters_test_support.hpp"
+#include "tests/filters/filters_test_support.hpp"
 
 namespace shaper_test {
 

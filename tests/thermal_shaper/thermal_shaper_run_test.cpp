@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "../frame/frame_test_support.hpp"
 #include "shaper_test_support.hpp"
+#include "tests/frame/frame_test_support.hpp"
 #include "thermal_shaper/shaping_schedule.hpp"
 #include "thermal_shaper/thermal_shaper.hpp"
 

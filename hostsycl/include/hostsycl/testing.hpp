@@ -10,7 +10,7 @@
 #include <set>
 #include <string>
 
-#include "../sycl/sycl.hpp"
+#include <sycl/sycl.hpp>
 
 namespace hostsycl::testing {
 
