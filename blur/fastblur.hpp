@@ -7,6 +7,7 @@
 
 #include <sycl/sycl.hpp>
 
+#include "kernels/prefetch.hpp"
 #include "simd/lane_vectors.hpp"
 
 namespace blur::detail {
@@ -208,11 +209,11 @@ void fastblur_half_pass(sycl::queue& queue, float* src, float* dst, std::int32_t
         const std::int64_t next_end = std::min(end + stretch, stride);
         for (std::int64_t i = end; i < next_end; ++i)
           for (std::int64_t row = band_first; row < band_first + rows; row += block_positions)
-            __builtin_prefetch(dst + i * stride + row, 1);
+            kernels::prefetch_for_write(dst + i * stride + row);
         const std::int64_t read_from = std::min(end + b.r + 1, stride), read_to = std::min(next_end + b.r + 1, stride);
         for (std::int64_t row = band_first; row < band_first + rows; ++row)
           for (std::int64_t i = read_from / block_positions * block_positions; i < read_to; i += block_positions)
-            __builtin_prefetch(in + row * stride + i, 0);
+            kernels::prefetch(in + row * stride + i);
       }
       for (std::int64_t g = 0; g < full_groups; ++g) {
         const std::int64_t first_row = band_first + lanes * g;

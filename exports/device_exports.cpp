@@ -1,6 +1,6 @@
 // The host's device functions: listing devices, opening and closing queues, describing a queue's device.
-#include "../frame/device_enumeration.hpp"
-#include "../frame/queues.hpp"
+#include "frame/device_enumeration.hpp"
+#include "frame/queues.hpp"
 #include "pelorin_terrain.h"
 
 extern "C" {

@@ -1,7 +1,7 @@
 // MedianFilter: the median filter of a square grid, in place.
-#include "../frame/async_errors.hpp"
-#include "../frame/queues.hpp"
-#include "../median_filter/median_filter.hpp"
+#include "frame/async_errors.hpp"
+#include "frame/queues.hpp"
+#include "median_filter/median_filter.hpp"
 #include "pelorin_terrain.h"
 
 extern "C" PELORIN_API RunStatus MedianFilter(PelorinQueue* handle, float* grid,

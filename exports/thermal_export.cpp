@@ -3,9 +3,9 @@
 #include <cstdint>
 #include <limits>
 
-#include "../frame/export_frame.hpp"
-#include "../frame/queues.hpp"
-#include "../thermal/thermal.hpp"
+#include "frame/export_frame.hpp"
+#include "frame/queues.hpp"
+#include "thermal/thermal.hpp"
 #include "pelorin_terrain.h"
 
 namespace {

@@ -2,9 +2,9 @@
 #include <cstdint>
 #include <limits>
 
-#include "../frame/export_frame.hpp"
-#include "../frame/queues.hpp"
-#include "../thermal_shaper/thermal_shaper.hpp"
+#include "frame/export_frame.hpp"
+#include "frame/queues.hpp"
+#include "thermal_shaper/thermal_shaper.hpp"
 #include "pelorin_terrain.h"
 
 extern "C" PELORIN_API RunStatus ThermalShaper_Process(PelorinQueue* handle, float* heights, const float* mask,

@@ -5,8 +5,9 @@
 #include <cstdint>
 #include <string>
 
-#include <hostsycl/runtime_queries.hpp>
 #include <sycl/sycl.hpp>
+
+#include "hostsycl/runtime_queries.hpp"
 
 namespace runtime {
 

@@ -19,6 +19,7 @@
 #include <immintrin.h>
 #endif
 
+#include "kernels/accessor_pointer.hpp"
 #include "median_filter.hpp"
 #include "selection.hpp"
 
@@ -146,8 +147,8 @@ void ranked_tiles_pass(sycl::queue& queue, sycl::buffer<float, 2>& source, sycl:
     const sycl::accessor in{source, cgh, sycl::read_only};
     const sycl::accessor out{destination, cgh, sycl::write_only, sycl::no_init};
     cgh.parallel_for(sycl::range<2>(tiles, tiles), [=](sycl::id<2> tile) {
-      const float* grid = in.get_multi_ptr<sycl::access::decorated::no>().get();
-      float* result = out.get_multi_ptr<sycl::access::decorated::no>().get();
+      const float* grid = kernels::pointer_of(in);
+      float* result = kernels::pointer_of(out);
       const std::int64_t y0 = static_cast<std::int64_t>(tile[0]) * tile_side;
       const std::int64_t x0 = static_cast<std::int64_t>(tile[1]) * tile_side;
       const std::int32_t rows = static_cast<std::int32_t>(std::min<std::int64_t>(tile_side, size - y0));

@@ -1,15 +1,16 @@
 // The erosion driver and the level loop.
 #include <algorithm>
 #include <cmath>
-#include <deque>
 #include <memory>
 #include <utility>
 #include <vector>
 
-#include "frame/kernel_random.hpp"
+#include "kernels/device_atomic.hpp"
+#include "kernels/kernel_random.hpp"
 #include "level_plan.hpp"
 #include "parallel_erosion.hpp"
 #include "particle_walk.hpp"
+#include "resampling/coarsest_first.hpp"
 
 namespace parallel_erosion {
 
@@ -42,27 +43,23 @@ bool ParallelErosion::erode() {
   const float fraction = coarsest_fraction(scale_log2);
 
   plan_work(level_work_amount(root.range, level_iterations(params.iterations, level_count - 1, fraction)));
-  std::deque<std::unique_ptr<LaplacianLevel>> levels;
-  for (level_index = 1; level_index < level_count; ++level_index) {
-    LaplacianLevel* finer = levels.empty() ? &root : levels.back().get();
-    levels.push_back(std::unique_ptr<LaplacianLevel>(new LaplacianLevel(*queue_ptr, finer)));
-    const std::int32_t coarser_levels = level_count - 1 - level_index;  // worked before this one
-    plan_work(level_work_amount(levels.back()->range, level_iterations(params.iterations, coarser_levels, fraction)));
-  }
-
-  level_index = level_count - 1;
-  levels_done = 0;
-  LaplacianLevel* current = levels.empty() ? &root : levels.back().get();
-  while (!levels.empty() && !cancelled) {
-    erode_level(current);
-    current->reconstruct_previous_level(params, level_index);
-    current = current->finer;
-    levels.pop_back();
-    --level_index;
-    ++levels_done;
-  }
-  // The root, or after a cancellation the level the last merge wrote into, which then runs no iteration.
-  erode_level(current);
+  // After a cancellation no further level is merged; the level the last merge wrote into is the last one worked,
+  // and runs no iteration.
+  resampling::run_coarsest_first(
+      root, level_count - 1,
+      [&](LaplacianLevel& finer, int depth) {
+        std::unique_ptr<LaplacianLevel> level(new LaplacianLevel(*queue_ptr, &finer));
+        const std::int32_t coarser_levels = level_count - 1 - depth;  // worked before this one
+        plan_work(level_work_amount(level->range, level_iterations(params.iterations, coarser_levels, fraction)));
+        return level;
+      },
+      [&](LaplacianLevel& level, int index) {
+        levels_done = index;
+        level_index = level_count - 1 - index;
+        erode_level(&level);
+      },
+      [&](LaplacianLevel& level) { level.reconstruct_previous_level(params, level_index); },
+      [&] { return cancelled; });
   if (cancelled) return false;
 
   queue_ptr->submit([&](sycl::handler& cgh) {
@@ -172,8 +169,8 @@ std::uint32_t ParallelErosion::spawn(LaplacianLevel& level, level_work& work, st
         const auto row = static_cast<std::int32_t>(sycl::fmin(y, static_cast<float>(rows - 1)));
         const auto column = static_cast<std::int32_t>(sycl::fmin(x, static_cast<float>(columns - 1)));
         if (!(density[row][column] > chance)) return;
-        slot = device_atomic<std::uint32_t>(counter[0]).fetch_add(1u);
-        device_atomic<std::uint32_t>(band_counter(band_counters, bands.of(y))).fetch_add(1u);
+        slot = kernels::device_atomic<std::uint32_t>(counter[0]).fetch_add(1u);
+        kernels::device_atomic<std::uint32_t>(band_counter(band_counters, bands.of(y))).fetch_add(1u);
       }
       Particle& p = particles[slot];
       p.position = {x, y};
@@ -224,7 +221,8 @@ void ParallelErosion::list_spawned(level_work& work, std::uint32_t count, const 
     cgh.parallel_for(sycl::range<1>(count), [=](sycl::id<1> slot) {
       const std::int32_t band = bands.of(particles[slot].position.y());
       // Counting the spawn's count back down leaves the counters at 0 for the first flow launch.
-      const std::uint32_t place = device_atomic<std::uint32_t>(band_counter(band_counters, band)).fetch_sub(1u) - 1u;
+      const std::uint32_t place =
+          kernels::device_atomic<std::uint32_t>(band_counter(band_counters, band)).fetch_sub(1u) - 1u;
       active[layout.base[band] + place] = static_cast<std::uint32_t>(slot[0]);
     });
   });

@@ -6,9 +6,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <limits>
 
 #include <sycl/sycl.hpp>
+
+#include "kernels/saturating_conversion.hpp"
+#include "resampling/pyramid_depth.hpp"
 
 namespace parallel_erosion {
 
@@ -32,17 +34,9 @@ inline float coarsest_fraction(float scale_log2) {
   return f == 0.0f ? 1.0f : f;
 }
 
-// The number of levels that keep at least 2 rows and 2 columns: halving a smaller grid leaves nothing to
-// upsample from.
-inline std::int32_t deepest_level_count(sycl::range<2> root) {
-  std::int32_t count = 1;
-  while ((root[0] >> count) >= 2 && (root[1] >> count) >= 2) ++count;
-  return count;
-}
-
 // ceil(scale_log2) levels, at least the root and no more than the grid can halve into.
 inline std::int32_t planned_level_count(float scale_log2, sycl::range<2> root) {
-  const std::int32_t deepest = deepest_level_count(root);
+  const std::int32_t deepest = 1 + resampling::deepest_pyramid(root[0], root[1]);
   const float wanted = std::ceil(scale_log2);
   if (!(wanted > 1.0f)) return 1;
   return wanted >= static_cast<float>(deepest) ? deepest : static_cast<std::int32_t>(wanted);
@@ -54,18 +48,10 @@ inline float iteration_falloff(std::int32_t levels_done, float fraction) {
   return std::exp(-0.6931472f * ((t + -1.3333334f) + 1.3333334f * std::exp(-0.75f * t)));
 }
 
-// ceil(value), limited to [0, INT32_MAX]; a count below zero runs nothing.
-inline std::int32_t clamped_count(float value) {
-  const float count = std::ceil(value);
-  if (!(count > 0.0f)) return 0;
-  if (count >= 2147483648.0f) return std::numeric_limits<std::int32_t>::max();
-  return static_cast<std::int32_t>(count);
-}
-
 // The iterations of the level worked after levels_done coarser ones; the coarsest runs the fraction only.
 inline std::int32_t level_iterations(float iterations, std::int32_t levels_done, float fraction) {
   const float share = levels_done > 0 ? 1.0f : fraction;
-  return clamped_count(iterations * share * iteration_falloff(levels_done, fraction));
+  return kernels::whole_count(iterations * share * iteration_falloff(levels_done, fraction));
 }
 
 // (t - a) + a e^(-b t): 0 for t = 0, then growing by about one per level.

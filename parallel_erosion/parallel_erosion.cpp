@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "frame/grid_buffers.hpp"
-#include "frame/seeded_shuffle.hpp"
+#include "kernels/seeded_shuffle.hpp"
 #include "particle_walk.hpp"
 
 namespace parallel_erosion {

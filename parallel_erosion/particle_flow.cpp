@@ -1,5 +1,8 @@
 // The flow launch and the rendering of its paths.
-#include "frame/prefetch.hpp"
+#include "kernels/accessor_pointer.hpp"
+#include "kernels/device_atomic.hpp"
+#include "kernels/fixed_point_sums.hpp"
+#include "kernels/prefetch.hpp"
 #include "parallel_erosion.hpp"
 #include "path_rendering.hpp"
 #include "particle_walk.hpp"
@@ -16,16 +19,6 @@ constexpr std::size_t particles_per_group = 4;
 sycl::nd_range<1> particle_launch(std::size_t count) {
   const std::size_t rounded = (count + particles_per_group - 1) / particles_per_group * particles_per_group;
   return {sycl::range<1>(rounded), sycl::range<1>(particles_per_group)};
-}
-
-// Adds value to the fixed-point sum, saturating instead of wrapping round. The sums start each launch at 0 and
-// most cells take one point, so the first exchange expects 0 rather than reading the sum first (which would
-// fetch the cache line twice, shared and then owned).
-inline void add_saturating(std::int32_t& sum, std::int32_t value) {
-  const device_atomic<std::int32_t> target(sum);
-  std::int32_t expected = 0;
-  while (!target.compare_exchange_weak(expected, saturating_add(expected, value))) {
-  }
 }
 
 // The cell a path point lies in.
@@ -72,31 +65,29 @@ void ParallelErosion::flow(level_work& work, sycl::buffer<float, 2>& heights, sy
       const std::uint32_t index = active[listing.index];
       Particle& p = slots[item.get_local_id(0)];
       copy_particle_fields(p, particles[index]);
-      const terrain_view view{terrain.get_multi_ptr<sycl::access::decorated::no>().get(), columns, rows};
-      float* const counts = visit_counts.get_multi_ptr<sycl::access::decorated::no>().get();
-      std::int32_t* const sum_cells = sums.get_multi_ptr<sycl::access::decorated::no>().get();
-      std::int32_t* const weight_cells = weights.get_multi_ptr<sycl::access::decorated::no>().get();
+      const terrain_view view{kernels::pointer_of(terrain), columns, rows};
+      float* const counts = kernels::pointer_of(visit_counts);
+      std::int32_t* const sum_cells = kernels::pointer_of(sums);
+      std::int32_t* const weight_cells = kernels::pointer_of(weights);
       // The cells of the visits and of the path sums are fetched while the walk goes on, and added to after it.
-      walk_particle(p, view, table.get_multi_ptr<sycl::access::decorated::no>().get(),
-                    [&](std::int64_t row, std::int64_t column) {
-                      const std::int64_t cell = row * columns + column;
-                      frame_hints::prefetch_for_write(counts + cell);
-                      frame_hints::prefetch_for_write(sum_cells + cell);
-                      frame_hints::prefetch_for_write(weight_cells + cell);
-                    });
+      walk_particle(p, view, kernels::pointer_of(table), [&](std::int64_t row, std::int64_t column) {
+        const std::int64_t cell = row * columns + column;
+        kernels::prefetch_for_write(counts + cell);
+        kernels::prefetch_for_write(sum_cells + cell);
+        kernels::prefetch_for_write(weight_cells + cell);
+      });
       for (int k = 0; k < p.steps; ++k)
-        device_atomic<float>(counts[cell_of(p.path[k], columns)]).fetch_add(1.0f);
+        kernels::device_atomic<float>(counts[cell_of(p.path[k], columns)]).fetch_add(1.0f);
 
       // The path is rendered as soon as it is walked: the path sums are read by the merge alone, and nothing of
       // the walk depends on them.
-      std::uint64_t* const owned =
-          first_visits.get_multi_ptr<sycl::access::decorated::no>().get() + std::size_t{g} * path_capacity;
+      std::uint64_t* const owned = kernels::pointer_of(first_visits) + std::size_t{g} * path_capacity;
       for (int k = 0; k < path_capacity; ++k) owned[k] = no_cell;
       render_path(p, constants, [&](int point, float value, std::int32_t weight) {
         const std::int64_t cell = cell_of(p.path[point], columns);
-        add_saturating(sum_cells[cell], to_fixed_point(value));
+        kernels::add_saturating(sum_cells[cell], kernels::to_fixed_point(value));
         // The point that gives a cell its first weight of the launch hands the cell to the merge.
-        if (device_atomic<std::int32_t>(weight_cells[cell]).fetch_add(weight) == 0)
+        if (kernels::device_atomic<std::int32_t>(weight_cells[cell]).fetch_add(weight) == 0)
           owned[point] = static_cast<std::uint64_t>(cell);
       });
 
@@ -105,7 +96,8 @@ void ParallelErosion::flow(level_work& work, sycl::buffer<float, 2>& heights, sy
         // was counted in: the filing has room for those.
         const std::int32_t band = listing.segment;
         const std::int32_t to = sycl::clamp(bands.of(p.position.y()), band - 1, band + 1);
-        const std::uint32_t filed = device_atomic<std::uint32_t>(band_counter(band_counters, to)).fetch_add(1u);
+        const std::uint32_t filed =
+            kernels::device_atomic<std::uint32_t>(band_counter(band_counters, to)).fetch_add(1u);
         next_active[filing.base[to] + filed] = index;
       }
       copy_particle_fields(particles[index], p);
@@ -128,14 +120,14 @@ void ParallelErosion::render_flow(level_work& work, sycl::buffer<float, 2>& heig
     cgh.parallel_for(sycl::range<1>(std::size_t{work.listed.count()} * path_capacity), [=](sycl::id<1> i) {
       const std::uint64_t cell = first_visits[i];
       if (cell == no_cell) return;
-      std::int32_t& sum = sums.get_multi_ptr<sycl::access::decorated::no>().get()[cell];
-      std::int32_t& weight = weights.get_multi_ptr<sycl::access::decorated::no>().get()[cell];
+      std::int32_t& sum = kernels::pointer_of(sums)[cell];
+      std::int32_t& weight = kernels::pointer_of(weights)[cell];
       if (weight > 0) {
         // The weighted mean change of the points rendered into the cell.
-        const float change = static_cast<float>(sum) * fixed_point_unit / static_cast<float>(weight);
-        float& height = height_cells.get_multi_ptr<sycl::access::decorated::no>().get()[cell];
-        float& layer = deposition_cells.get_multi_ptr<sycl::access::decorated::no>().get()[cell];
-        float& removed = erosion_cells.get_multi_ptr<sycl::access::decorated::no>().get()[cell];
+        const float change = static_cast<float>(sum) * kernels::fixed_point_unit / static_cast<float>(weight);
+        float& height = kernels::pointer_of(height_cells)[cell];
+        float& layer = kernels::pointer_of(deposition_cells)[cell];
+        float& removed = kernels::pointer_of(erosion_cells)[cell];
         height = height + change;
         layer = sycl::fmax(layer + (change > 0.0f ? change : 0.95f * change), 0.0f);
         removed = removed - sycl::fmin(change, 0.0f);

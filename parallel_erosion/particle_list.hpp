@@ -45,9 +45,6 @@ auto& band_counter(const Counters& counters, std::int32_t b) {
   return counters[static_cast<std::size_t>(b) * band_counter_stride];
 }
 
-template <typename T>
-using device_atomic = sycl::atomic_ref<T, sycl::memory_order::relaxed, sycl::memory_scope::device>;
-
 // Where a launch's work-items find their particles: work-item g of segment s (start[s] <= g < start[s + 1]) reads
 // list entry base[s] + g - start[s]. Segment s holds the particles counted in band s.
 struct list_layout {

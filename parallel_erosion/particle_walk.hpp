@@ -6,7 +6,7 @@
 
 #include <sycl/sycl.hpp>
 
-#include "frame/prefetch.hpp"
+#include "kernels/prefetch.hpp"
 #include "particle.hpp"
 
 namespace parallel_erosion {
@@ -43,8 +43,8 @@ struct terrain_view {
   void prefetch(float x, float y) const {
     const auto column = static_cast<std::int64_t>(sycl::fmin(sycl::fmax(x - 0.5f, 0.0f), float(columns - 1)));
     const auto row = static_cast<std::int64_t>(sycl::fmin(sycl::fmax(y - 0.5f, 0.0f), float(rows - 2)));
-    frame_hints::prefetch(heights + row * columns + column);
-    frame_hints::prefetch(heights + (row + 1) * columns + column);
+    kernels::prefetch(heights + row * columns + column);
+    kernels::prefetch(heights + (row + 1) * columns + column);
   }
 };
 

@@ -1,5 +1,5 @@
 // Rendering one particle's path of one flow launch: the height it carves at each point, its carried material,
-// and each point's weighted change in fixed point.
+// and each point's weighted change.
 #pragma once
 
 #include <cstdint>
@@ -9,25 +9,6 @@
 #include "particle.hpp"
 
 namespace parallel_erosion {
-
-// Fixed point of the path sums: 2^23 units per height unit, so a cell's sum holds +-256 height units.
-inline constexpr float fixed_point_one = 8388608.0f;
-inline constexpr float fixed_point_unit = 0x1p-23f;
-
-// v in fixed point, truncated toward zero; values beyond the 32-bit range saturate and NaN counts as 0.
-inline std::int32_t to_fixed_point(float v) {
-  const float scaled = v * fixed_point_one;
-  if (scaled >= 2147483648.0f) return INT32_MAX;
-  if (scaled <= -2147483648.0f) return INT32_MIN;
-  if (!(scaled == scaled)) return 0;
-  return static_cast<std::int32_t>(scaled);
-}
-
-// The 32-bit sum a + b, saturated at the ends of the range.
-inline std::int32_t saturating_add(std::int32_t a, std::int32_t b) {
-  const std::int64_t sum = static_cast<std::int64_t>(a) + b;
-  return static_cast<std::int32_t>(sycl::clamp<std::int64_t>(sum, INT32_MIN, INT32_MAX));
-}
 
 // What the path rendering of a level reads besides the particle.
 struct path_constants {

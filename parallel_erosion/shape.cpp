@@ -1,6 +1,7 @@
 // The shaping step that ends every iteration of a level.
 #include <cstdint>
 
+#include "kernels/accessor_pointer.hpp"
 #include "parallel_erosion.hpp"
 #include "shaping.hpp"
 #include "stencils/neighbourhood.hpp"
@@ -10,11 +11,6 @@ namespace parallel_erosion {
 namespace {
 
 constexpr float mask_per_visit = 0.25f;  // four visits give a cell the full mask
-
-template <typename Accessor>
-auto* cells_of(const Accessor& grid) {
-  return grid.template get_multi_ptr<sycl::access::decorated::no>().get();
-}
 
 }  // namespace
 
@@ -52,17 +48,17 @@ void ParallelErosion::shape(sycl::buffer<float, 2>& heights, sycl::buffer<float,
     const std::int64_t rows = static_cast<std::int64_t>(range[0]), columns = static_cast<std::int64_t>(range[1]);
     cgh.parallel_for(sycl::range<1>(range[0]), [=](sycl::id<1> row) {
       const std::int64_t r = static_cast<std::int64_t>(row[0]);
-      const stencils::clamped_rows terrain_rows(cells_of(terrain), r, rows, columns);
-      float* const delta_row = cells_of(delta) + r * columns;
-      float* const removed_row = cells_of(removed) + r * columns;
+      const stencils::clamped_rows terrain_rows(kernels::pointer_of(terrain), r, rows, columns);
+      float* const delta_row = kernels::pointer_of(delta) + r * columns;
+      float* const removed_row = kernels::pointer_of(removed) + r * columns;
       const auto cell = [&](std::int64_t c, std::int64_t left, std::int64_t right, auto)
                             __attribute__((always_inline)) {
         const stencils::window z = stencils::window_at(terrain_rows, left, c, right);
         float change = shaping_change(z, constants);
         if constexpr (WithSpawnDensity) {
-          const stencils::clamped_rows mask_rows(cells_of(mask.first), r, rows, columns);
+          const stencils::clamped_rows mask_rows(kernels::pointer_of(mask.first), r, rows, columns);
           const float spread = spread_mask(stencils::window_at(mask_rows, left, c, right), z, constants.cell_ratio);
-          cells_of(mask.second)[r * columns + c] = spread;
+          kernels::pointer_of(mask.second)[r * columns + c] = spread;
           change = strength * spread * change;
         } else {
           change = strength * change;

@@ -4,12 +4,14 @@
 
 #include <sycl/sycl.hpp>
 
+#include "stencils/neighbour_order.hpp"
 #include "stencils/neighbourhood.hpp"
 
 namespace parallel_erosion {
 
-// The weight of a diagonal neighbour, and 1 / (4 + 4 x that weight).
-inline constexpr float diagonal_weight = 0.7071f;
+using stencils::diagonal_weight;
+
+// 1 / (4 + 4 x the weight of a diagonal neighbour).
 inline constexpr float neighbour_mean_factor = 0.1464472f;
 
 // A neighbour lower than the cell by more than these many cell widths passes its flow mask on (a slope of

@@ -9,6 +9,7 @@
 #include <sycl/sycl.hpp>
 
 #include "frame/usm_ptr.hpp"
+#include "kernels/accessor_pointer.hpp"
 
 namespace resampling {
 namespace detail {
@@ -60,8 +61,8 @@ inline void downsample_magic(sycl::buffer<float, 2>& source, sycl::buffer<float,
     const std::int64_t out_w = static_cast<std::int64_t>(destination.get_range()[1]);
     cgh.parallel_for(sycl::range<1>(destination.get_range()[0]), [=](sycl::id<1> row) {
       const std::int64_t y = static_cast<std::int64_t>(row[0]);
-      float* out_row = out.get_multi_ptr<sycl::access::decorated::no>().get() + y * out_w;
-      detail::magic_kernel_row(in.get_multi_ptr<sycl::access::decorated::no>().get(), h, w, y, out_row, out_w);
+      float* out_row = kernels::pointer_of(out) + y * out_w;
+      detail::magic_kernel_row(kernels::pointer_of(in), h, w, y, out_row, out_w);
     });
   });
 }

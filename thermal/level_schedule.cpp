@@ -1,40 +1,25 @@
 #include "level_schedule.hpp"
 
 #include <cmath>
-#include <limits>
 #include <sycl/sycl.hpp>
 
+#include "kernels/saturating_conversion.hpp"
+#include "resampling/pyramid_depth.hpp"
+
 namespace thermal {
-namespace {
-
-// A float count as a whole number of iterations: NaN and negative counts run none, huge ones saturate.
-std::int32_t whole_count(float count) {
-  if (!(count > 0.0f)) return 0;
-  if (count >= 2147483648.0f) return std::numeric_limits<std::int32_t>::max();
-  return static_cast<std::int32_t>(count);
-}
-
-}  // namespace
 
 std::int32_t level_schedule::iterations(int index) const {
   // Each level runs about half as long as the next coarser one, except the coarsest ones.
   const float x = sycl::fmax(0.0f, (static_cast<float>(index) + -2.5f) + weight);
   const float falloff = std::exp(-0.6931472f * sycl::fma(std::exp(-6.0f * x), 0.16666667f, x + -0.16666667f));
   const float share = index == 0 ? weight : 1.0f;
-  return whole_count(std::ceil((share * (duration * iterations_per_duration)) * falloff));
-}
-
-int deepest_pyramid(std::int64_t rows, std::int64_t columns) {
-  const std::int64_t smaller = rows < columns ? rows : columns;
-  int depth = 0;
-  while ((smaller >> (depth + 1)) >= 2) ++depth;
-  return depth;
+  return kernels::whole_count((share * (duration * iterations_per_duration)) * falloff);
 }
 
 level_schedule make_level_schedule(const Parameters& params) {
   const float octaves = std::log2(static_cast<float>(params.width) * params.feature_size / params.world_size);
   const float levels = std::ceil(octaves);
-  const int deepest = deepest_pyramid(params.height, params.width);
+  const int deepest = resampling::deepest_pyramid(params.height, params.width);
   int coarser_levels = 0;
   if (levels >= 2.0f)
     coarser_levels = levels - 1.0f >= static_cast<float>(deepest) ? deepest : static_cast<int>(levels) - 1;

@@ -19,9 +19,6 @@ struct level_schedule {
   std::int32_t iterations(int index) const;
 };
 
-// The most halvings of a rows x columns grid that keep at least 2 rows and 2 columns.
-int deepest_pyramid(std::int64_t rows, std::int64_t columns);
-
 // One level per octave of width x feature_size / world_size beyond the first, as deep as the grid allows. A
 // ratio that is not finite adds no level beyond that bound; counts are whole numbers within the 32-bit range.
 level_schedule make_level_schedule(const Parameters& params);

@@ -1,24 +1,22 @@
 #include "thermal.hpp"
 
-#include <deque>
 #include <memory>
 #include <utility>
 
 #include "frame/grid_buffers.hpp"
 #include "iteration_rows.hpp"
+#include "kernels/accessor_pointer.hpp"
 #include "level_schedule.hpp"
+#include "resampling/coarsest_first.hpp"
 
 namespace thermal {
 namespace {
 
+using kernels::pointer_of;
+
 using read_grid = sycl::accessor<float, 2, sycl::access_mode::read>;
 using write_grid = sycl::accessor<float, 2, sycl::access_mode::write>;
 using read_write_grid = sycl::accessor<float, 2, sycl::access_mode::read_write>;
-
-template <typename Accessor>
-auto* data_of(const Accessor& grid) {
-  return grid.template get_multi_ptr<sycl::access::decorated::no>().get();
-}
 
 // A mask is wrapped only when its flag asks for it, and never written back: the caller's mask is read only.
 sycl::buffer<float, 2> mask_buffer(const float* mask, bool used, sycl::range<2> range, const sycl::queue& queue) {
@@ -44,11 +42,11 @@ struct release_access {
 
   release_grids view(float* push_x = nullptr, float* push_y = nullptr) const {
     const sycl::range<2> range = heights.get_range();
-    return {data_of(heights),
-            data_of(sediment),
-            data_of(erosion),
-            masked ? data_of(erosion_mask) : nullptr,
-            data_of(descent),
+    return {pointer_of(heights),
+            pointer_of(sediment),
+            pointer_of(erosion),
+            masked ? pointer_of(erosion_mask) : nullptr,
+            pointer_of(descent),
             push_x,
             push_y,
             static_cast<std::int64_t>(range[0]),
@@ -77,14 +75,14 @@ struct transfer_access {
 
   transfer_grids view(const float* push_x = nullptr, const float* push_y = nullptr) const {
     const sycl::range<2> range = heights.get_range();
-    return {data_of(heights),
-            data_of(sediment),
-            data_of(descent),
+    return {pointer_of(heights),
+            pointer_of(sediment),
+            pointer_of(descent),
             push_x,
             push_y,
-            masked ? data_of(sediment_mask) : nullptr,
-            data_of(heights_next),
-            data_of(sediment_next),
+            masked ? pointer_of(sediment_mask) : nullptr,
+            pointer_of(heights_next),
+            pointer_of(sediment_next),
             static_cast<std::int64_t>(range[0]),
             static_cast<std::int64_t>(range[1])};
   }
@@ -107,22 +105,18 @@ void Thermal::process() {
     plan_work(static_cast<double>(level.range.size()) * static_cast<double>(schedule.iterations(index)));
   };
   plan(root, schedule.coarser_levels);
-  std::deque<std::unique_ptr<LaplacianLevel>> levels;
-  LaplacianLevel* finer = &root;
-  for (int depth = 1; depth <= schedule.coarser_levels; ++depth) {
-    levels.push_back(finer->create_subsequent_level(params));
-    finer = levels.back().get();
-    plan(*finer, schedule.coarser_levels - depth);
-  }
-  // Coarsest first; a cancelled run still merges every level back.
-  int index = 0;
-  for (; !levels.empty(); ++index) {
-    LaplacianLevel& level = *levels.back();
-    if (!cancelled) simulation(schedule.iterations(index), level, index);
-    level.reconstruct_previous_level(params);
-    levels.pop_back();
-  }
-  if (!cancelled) simulation(schedule.iterations(index), root, index);
+  // A cancelled run still merges every level back.
+  resampling::run_coarsest_first(
+      root, schedule.coarser_levels,
+      [&](LaplacianLevel& finer, int depth) {
+        std::unique_ptr<LaplacianLevel> level = finer.create_subsequent_level(params);
+        plan(*level, schedule.coarser_levels - depth);
+        return level;
+      },
+      [&](LaplacianLevel& level, int index) {
+        if (!cancelled) simulation(schedule.iterations(index), level, index);
+      },
+      [&](LaplacianLevel& level) { level.reconstruct_previous_level(params); }, [] { return false; });
 }
 
 void Thermal::simulation(std::int32_t iterations, LaplacianLevel& level, int level_index) {
@@ -174,8 +168,9 @@ void Thermal::closing_iteration(LaplacianLevel& level, sycl::buffer<float, 2>& p
     const write_grid pushes_x(push_x, cgh, sycl::write_only, sycl::no_init);
     const write_grid pushes_y(push_y, cgh, sycl::write_only, sycl::no_init);
     const weathering_law law = values.law;
-    cgh.parallel_for(
-        rows, [=](sycl::id<1> r) { closing_release_row(grids.view(data_of(pushes_x), data_of(pushes_y)), r[0], law); });
+    cgh.parallel_for(rows, [=](sycl::id<1> r) {
+      closing_release_row(grids.view(pointer_of(pushes_x), pointer_of(pushes_y)), r[0], law);
+    });
   });
   queue.submit([&](sycl::handler& cgh) {
     const transfer_access grids(level, cgh, values.sediment_mask_active);
@@ -183,7 +178,7 @@ void Thermal::closing_iteration(LaplacianLevel& level, sycl::buffer<float, 2>& p
     const read_grid pushes_y(push_y, cgh, sycl::read_only);
     const float removal = values.sediment_removal;
     cgh.parallel_for(rows, [=](sycl::id<1> r) {
-      closing_transfer_row(grids.view(data_of(pushes_x), data_of(pushes_y)), r[0], removal);
+      closing_transfer_row(grids.view(pointer_of(pushes_x), pointer_of(pushes_y)), r[0], removal);
     });
   });
 }

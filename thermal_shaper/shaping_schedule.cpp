@@ -1,10 +1,11 @@
 #include "shaping_schedule.hpp"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 
 #include <sycl/sycl.hpp>
+
+#include "resampling/pyramid_depth.hpp"
 
 namespace thermal_shaper {
 
@@ -15,12 +16,6 @@ constexpr float full_pass_budget = 64.0f;
 // log2(1.5): the convexity weight grows by 1.5 per level.
 constexpr float log2_of_convexity_growth = 0.5849625f;
 
-// The most coarser levels a width x height grid allows while each keeps at least 2 rows and columns.
-std::int32_t deepest_pyramid(std::int32_t width, std::int32_t height) {
-  const auto shorter_side = static_cast<std::uint32_t>(std::min(width, height));
-  return std::max(0, static_cast<std::int32_t>(std::bit_width(shorter_side)) - 2);
-}
-
 }  // namespace
 
 pyramid_depth plan_pyramid_depth(float ratio, std::int32_t width, std::int32_t height) {
@@ -29,7 +24,7 @@ pyramid_depth plan_pyramid_depth(float ratio, std::int32_t width, std::int32_t h
   float fraction = depth - std::floor(depth);
   if (fraction == 0.0f && depth >= 1.0f) fraction = 1.0f;
   const auto levels = static_cast<std::int32_t>(std::ceil(depth));
-  const std::int32_t bound = deepest_pyramid(width, height);
+  const std::int32_t bound = resampling::deepest_pyramid(height, width);
   if (levels - 1 > bound) return {bound, 1.0f};
   return {std::max(0, levels - 1), fraction};
 }

@@ -1,12 +1,11 @@
 #include "thermal_shaper.hpp"
 
 #include <cstdint>
-#include <deque>
-#include <memory>
 #include <utility>
 
 #include "frame/async_errors.hpp"
 #include "grid_kernels.hpp"
+#include "resampling/coarsest_first.hpp"
 #include "shaping_schedule.hpp"
 
 namespace thermal_shaper {
@@ -66,21 +65,11 @@ void ThermalShaper::shape(const usm_ptr<float, 2>& unshaped, bool inverted) {
 
   const pyramid_depth depth = plan_pyramid_depth(depth_ratio(params), params.width, params.height);
   level_fraction = depth.fraction;
-  std::deque<std::unique_ptr<LaplacianLevel>> levels;
-  LaplacianLevel* coarsest = &root;
-  for (std::int32_t k = 0; k < depth.coarser_levels; ++k) {
-    levels.push_back(coarsest->create_subsequent_level());
-    coarsest = levels.back().get();
-  }
   pass_budget = rescaled_pass_budget(params.strength, depth.coarser_levels);
-
-  while (!levels.empty()) {
-    LaplacianLevel& level = *levels.back();
-    shape_level(level);
-    level.reconstruct_previous_level(params);
-    levels.pop_back();
-  }
-  shape_level(root);
+  resampling::run_coarsest_first(
+      root, depth.coarser_levels, [](LaplacianLevel& finer, int) { return finer.create_subsequent_level(); },
+      [&](LaplacianLevel& level, int) { shape_level(level); },
+      [&](LaplacianLevel& level) { level.reconstruct_previous_level(params); }, [] { return false; });
   blend_result(unshaped, inverted);
 }
 

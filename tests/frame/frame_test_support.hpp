@@ -21,6 +21,7 @@
 #include "frame/device_record.hpp"
 #include "frame/pinned_pools.hpp"
 #include "frame/queues.hpp"
+#include "hostsycl/testing.hpp"
 #include "pelorin_terrain.h"
 #include "tests/support/frame_fixture.hpp"
 #include "tests/support/simulated_devices.hpp"

@@ -10,7 +10,7 @@
 #include <type_traits>
 #include <vector>
 
-#include <hostsycl/runtime_queries.hpp>
+#include "hostsycl/runtime_queries.hpp"
 
 #include "hostsycl_test_support.hpp"
 

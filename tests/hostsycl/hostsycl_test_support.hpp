@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include <hostsycl/testing.hpp>
 #include <sycl/sycl.hpp>
 
 #include "tests/support/runtime_fixture.hpp"

@@ -11,6 +11,7 @@
 
 #include "erosion_test_support.hpp"
 #include "frame/queues.hpp"
+#include "kernels/fixed_point_sums.hpp"
 #include "parallel_erosion/particle_walk.hpp"
 #include "parallel_erosion/path_rendering.hpp"
 #include "tests/support/grid_comparison.hpp"
@@ -333,7 +334,7 @@ TEST_F(ErosionLaunchTest, ALaunchChangesEachCellByTheWeightedMeanOfItsPoints) {
       render_path(copy, module.level_path_constants(width), [&](int point, float value, std::int32_t weight) {
         const auto cell = static_cast<std::size_t>(static_cast<int>(copy.path[point].y()) * width +
                                                    static_cast<int>(copy.path[point].x()));
-        sums[cell] = saturating_add(sums[cell], to_fixed_point(value));
+        sums[cell] = kernels::saturating_add(sums[cell], kernels::to_fixed_point(value));
         weights[cell] += weight;
         contributors[cell].insert(i);
       });
@@ -343,7 +344,7 @@ TEST_F(ErosionLaunchTest, ALaunchChangesEachCellByTheWeightedMeanOfItsPoints) {
   std::size_t shared_cells = 0;
   for (std::size_t cell = 0; cell < expected.size(); ++cell) {
     if (weights[cell] > 0)
-      expected[cell] += static_cast<float>(sums[cell]) * fixed_point_unit / static_cast<float>(weights[cell]);
+      expected[cell] += static_cast<float>(sums[cell]) * kernels::fixed_point_unit / static_cast<float>(weights[cell]);
     shared_cells += contributors[cell].size() > 1 ? 1 : 0;
   }
   ASSERT_GT(shared_cells, 0u) << "no cell takes points of two particles";

@@ -49,7 +49,6 @@ TEST(LevelPlanTest, EveryLevelKeepsTwoRowsAndColumns) {
   for (const grid_case c : {grid_case{1024, 1024, 10}, {3, 4096, 1}, {4, 4096, 2}, {1, 1, 1}, {1025, 1025, 10},
                             {7, 9, 2}}) {
     SCOPED_TRACE(std::to_string(c.rows) + " x " + std::to_string(c.columns));
-    EXPECT_EQ(deepest_level_count({c.rows, c.columns}), c.deepest);
     EXPECT_EQ(planned_level_count(40.0f, {c.rows, c.columns}), c.deepest);
   }
 }

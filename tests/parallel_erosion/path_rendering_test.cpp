@@ -112,18 +112,5 @@ TEST(PathRenderingTest, AHollowFillsFromTheLoadAndARiseReleasesMoreThanItGains) 
   EXPECT_NEAR(p.sediment, 0.65f, 1e-6f);
 }
 
-TEST(PathRenderingTest, FixedPointTruncatesAndSaturates) {
-  EXPECT_EQ(to_fixed_point(1.0f), 8388608);
-  EXPECT_EQ(to_fixed_point(-1.5f), -12582912);
-  EXPECT_EQ(to_fixed_point(0x1p-24f), 0);  // half a unit truncates toward zero
-  EXPECT_EQ(to_fixed_point(-0x1p-24f), 0);
-  EXPECT_EQ(to_fixed_point(300.0f), INT32_MAX);
-  EXPECT_EQ(to_fixed_point(-300.0f), INT32_MIN);
-  EXPECT_EQ(to_fixed_point(NAN), 0);
-  EXPECT_EQ(saturating_add(INT32_MAX - 1, 5), INT32_MAX);
-  EXPECT_EQ(saturating_add(INT32_MIN + 1, -5), INT32_MIN);
-  EXPECT_EQ(saturating_add(-7, 5), -2);
-}
-
 }  // namespace
 }  // namespace parallel_erosion

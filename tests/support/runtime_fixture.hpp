@@ -7,8 +7,9 @@
 #include <exception>
 #include <string>
 
-#include <hostsycl/testing.hpp>
 #include <sycl/sycl.hpp>
+
+#include "hostsycl/testing.hpp"
 
 namespace test_support {
 

@@ -4,9 +4,10 @@
 #include <cstddef>
 #include <string>
 
-#include <hostsycl/runtime_queries.hpp>
-#include <hostsycl/testing.hpp>
 #include <sycl/sycl.hpp>
+
+#include "hostsycl/runtime_queries.hpp"
+#include "hostsycl/testing.hpp"
 
 namespace test_support {
 

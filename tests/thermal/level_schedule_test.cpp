@@ -68,13 +68,6 @@ TEST(ThermalLevelSchedule, ARatioJustAboveAnOctaveAddsAShortCoarsestLevel) {
 }
 
 TEST(ThermalLevelSchedule, TheCoarsestLevelKeepsTwoRowsAndColumns) {
-  struct {
-    std::int64_t rows, columns;
-    int deepest;
-  } const grids[] = {{1, 1, 0}, {2, 2, 0}, {3, 3, 0}, {4, 4, 1}, {7, 100, 1}, {8, 8, 2}, {1024, 1024, 9}, {1024, 9, 2}};
-  for (const auto& g : grids)
-    EXPECT_EQ(thermal::deepest_pyramid(g.rows, g.columns), g.deepest) << g.rows << " x " << g.columns;
-
   const float huge_ratios[] = {1e30f, std::numeric_limits<float>::infinity()};
   for (const float feature_size : huge_ratios) {
     const thermal::level_schedule schedule =

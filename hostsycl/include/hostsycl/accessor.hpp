@@ -5,8 +5,8 @@
 #include <type_traits>
 
 #include "buffer.hpp"
-#include "detail/local_memory.hpp"
 #include "handler.hpp"
+#include "hostsycl/detail/local_memory.hpp"
 #include "item.hpp"
 #include "reduction.hpp"
 

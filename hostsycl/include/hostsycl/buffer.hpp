@@ -6,7 +6,7 @@
 #include <type_traits>
 
 #include "access.hpp"
-#include "detail/buffer_storage.hpp"
+#include "hostsycl/detail/buffer_storage.hpp"
 #include "property.hpp"
 #include "range.hpp"
 

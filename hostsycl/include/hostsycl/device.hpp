@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "detail/device_impl.hpp"
+#include "hostsycl/detail/device_impl.hpp"
 #include "info.hpp"
 #include "runtime_queries.hpp"
 

@@ -4,7 +4,7 @@
 #include <memory>
 #include <vector>
 
-#include "detail/queue_impl.hpp"
+#include "hostsycl/detail/queue_impl.hpp"
 #include "info.hpp"
 
 namespace sycl {

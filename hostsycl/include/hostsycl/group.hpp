@@ -1,7 +1,7 @@
 // group and nd_item: a work-item's position in an nd-range kernel, and the barrier of its work-group.
 #pragma once
 
-#include "detail/work_group_fibers.hpp"
+#include "hostsycl/detail/work_group_fibers.hpp"
 #include "nd_range.hpp"
 
 namespace sycl {

@@ -9,11 +9,11 @@
 #include <utility>
 #include <vector>
 
-#include "detail/async_errors.hpp"
-#include "detail/executor.hpp"
-#include "detail/local_memory.hpp"
-#include "detail/queue_impl.hpp"
 #include "event.hpp"
+#include "hostsycl/detail/async_errors.hpp"
+#include "hostsycl/detail/executor.hpp"
+#include "hostsycl/detail/local_memory.hpp"
+#include "hostsycl/detail/queue_impl.hpp"
 
 namespace sycl {
 namespace detail {

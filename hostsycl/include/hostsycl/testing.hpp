@@ -10,8 +10,9 @@
 #include <set>
 #include <string>
 
-#include "../sycl/sycl.hpp"
-#include "runtime_queries.hpp"
+#include <sycl/sycl.hpp>
+
+#include "hostsycl/runtime_queries.hpp"
 
 namespace hostsycl::testing {
 

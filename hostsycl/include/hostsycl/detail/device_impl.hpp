@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "../info.hpp"
+#include "hostsycl/info.hpp"
 
 namespace sycl::detail {
 

@@ -13,9 +13,9 @@
 #include <tuple>
 #include <utility>
 
-#include "../group.hpp"
-#include "../item.hpp"
-#include "../reduction.hpp"
+#include "hostsycl/group.hpp"
+#include "hostsycl/item.hpp"
+#include "hostsycl/reduction.hpp"
 #include "kernel_error_trap.hpp"
 #include "local_memory.hpp"
 

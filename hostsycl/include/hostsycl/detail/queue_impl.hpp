@@ -3,8 +3,8 @@
 
 #include <memory>
 
-#include "../exception.hpp"
-#include "../platform.hpp"
+#include "hostsycl/exception.hpp"
+#include "hostsycl/platform.hpp"
 
 namespace sycl::detail {
 

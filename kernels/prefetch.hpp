@@ -2,7 +2,7 @@
 // atomic update later does not stall on it (locked instructions wait for their line with nothing else in flight).
 #pragma once
 
-namespace frame_hints {
+namespace kernels {
 
 template <typename T>
 inline void prefetch_for_write(const T* p) {
@@ -23,4 +23,4 @@ inline void prefetch(const T* p) {
 #endif
 }
 
-}  // namespace frame_hints
+}  // namespace kernels

@@ -1,0 +1,24 @@
+// Floats to 32-bit integers without undefined behaviour: values beyond the range saturate and NaN gives 0.
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
+namespace kernels {
+
+// v truncated toward zero; at least 2^31 gives INT32_MAX, at most -2^31 gives INT32_MIN, NaN gives 0.
+inline std::int32_t saturating_int32(float v) {
+  if (v >= 2147483648.0f) return std::numeric_limits<std::int32_t>::max();
+  if (v <= -2147483648.0f) return std::numeric_limits<std::int32_t>::min();
+  if (!(v == v)) return 0;
+  return static_cast<std::int32_t>(v);
+}
+
+// ceil(v) as a count of runs: NaN and anything up to 0 run none, huge counts saturate at INT32_MAX.
+inline std::int32_t whole_count(float v) {
+  const std::int32_t count = saturating_int32(std::ceil(v));
+  return count > 0 ? count : 0;
+}
+
+}  // namespace kernels
