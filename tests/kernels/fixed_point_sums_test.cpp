@@ -7,7 +7,7 @@
 #include <sycl/sycl.hpp>
 
 #include "kernels/fixed_point_sums.hpp"
-#include "tests/hostsycl/test_support.hpp"
+#include "tests/support/runtime_fixture.hpp"
 
 namespace {
 
@@ -28,10 +28,10 @@ TEST(FixedPointSumsTest, ConversionTruncatesAndSaturates) {
   EXPECT_EQ(saturating_add(-7, 5), -2);
 }
 
-class AtomicFixedPointSumTest : public hostsycl_test::runtime_test {};
+class AtomicFixedPointSumTest : public test_support::runtime_test {};
 
 TEST_F(AtomicFixedPointSumTest, WorkItemsAddingToOneSumLoseNoTermAndSaturate) {
-  sycl::queue queue{hostsycl_test::host_device()};
+  sycl::queue queue{test_support::host_device()};
   struct sum_case {
     std::int32_t term;
     std::int32_t expected;  // of 4096 terms
