@@ -41,7 +41,7 @@ void ThermalShaper::process() {
   const usm_ptr<float, 2> unshaped(root.heights->range, queue_ref);
   submit_grid_copy(queue_ref, root.heights->data, unshaped->data, root.heights->range);
   // The heights can be restored only from a copy known to be whole; without one they are left as they came.
-  if (work_failed()) return;
+  if (work_failed(queue_ref)) return;
   try {
     shape(unshaped, params.strength >= 0.0f);
   } catch (...) {
@@ -49,13 +49,7 @@ void ThermalShaper::process() {
     throw;
   }
   // The export fails a run whose work posted an asynchronous error: its heights must not come back half shaped.
-  if (work_failed()) restore_heights(unshaped);
-}
-
-bool ThermalShaper::work_failed() {
-  queue_ref.wait();
-  queue_ref.throw_asynchronous();
-  return async_error_flag;
+  if (work_failed(queue_ref)) restore_heights(unshaped);
 }
 
 void ThermalShaper::shape(const usm_ptr<float, 2>& unshaped, bool inverted) {

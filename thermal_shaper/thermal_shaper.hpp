@@ -31,8 +31,6 @@ class ThermalShaper : public ModuleBase {
   void invert_heights();
   void blend_result(const usm_ptr<float, 2>& unshaped, bool inverted);
   void restore_heights(const usm_ptr<float, 2>& unshaped);
-  // Waits for the queue and delivers its asynchronous errors; true when any was reported during the run.
-  bool work_failed();
 
   Parameters params;
   sycl::queue& queue_ref;
