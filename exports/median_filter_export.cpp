@@ -7,9 +7,10 @@
 extern "C" PELORIN_API RunStatus MedianFilter(PelorinQueue* handle, float* grid,
                                              const MedianFilterParameters* parameters) {
   sycl::queue* queue = queue_of(handle);
-  if (queue == nullptr || grid == nullptr || parameters == nullptr || parameters->size == 0) return RUN_FAILED;
-  // No memory check and no memory notices, and no texts: the filter takes no callbacks record. It is never
-  // cancelled.
+  if (queue == nullptr || grid == nullptr || parameters == nullptr) return RUN_FAILED;
+  // The filter takes no callbacks record: it tells the host nothing but its status.
+  if (const auto reason = median_filter::refusal(*parameters)) return refuse_run(nullptr, *reason);
+  // No memory check and no memory notices; the filter is never cancelled.
   return run_protected(*queue, std::nullopt, cancellation::not_reported, [&] {
     median_filter::filter<256>(*queue, grid, *parameters);
     return false;

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <stdexcept>
+#include <string>
 #include <utility>
 
 #include "frame/async_errors.hpp"
@@ -13,8 +15,9 @@ namespace thermal_shaper {
 
 namespace {
 
+// The run reports a refused record from inside the frame, as its failure, after its memory notice.
 const Parameters& checked(const Parameters& params) {
-  check_parameters(params);
+  if (const auto reason = refusal(params)) throw std::invalid_argument(std::string(*reason));
   return params;
 }
 
