@@ -33,7 +33,6 @@ class ThermalShaper : public ModuleBase {
   void restore_heights(const usm_ptr<float, 2>& unshaped);
 
   Parameters params;
-  sycl::queue& queue_ref;
   LaplacianLevel root;
   float pass_budget = 64.0f;    // the passes of the coarsest level at full weight, once the depth is known
   float level_fraction = 0.0f;  // weight of the coarsest level
