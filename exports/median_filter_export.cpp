@@ -1,5 +1,5 @@
 // MedianFilter: the median filter of a square grid, in place.
-#include "frame/async_errors.hpp"
+#include "frame/export_frame.hpp"
 #include "frame/queues.hpp"
 #include "median_filter/median_filter.hpp"
 #include "pelorin_terrain.h"
@@ -7,18 +7,12 @@
 extern "C" PELORIN_API RunStatus MedianFilter(PelorinQueue* handle, float* grid,
                                              const MedianFilterParameters* parameters) {
   sycl::queue* queue = queue_of(handle);
-  if (queue == nullptr || grid == nullptr || parameters == nullptr || parameters->size == 0) return RUN_FAILED;
-  try {
-    // Errors of earlier work are theirs; only this run's errors fail it.
-    queue->throw_asynchronous();
-    async_error_flag = false;
+  if (queue == nullptr || grid == nullptr || parameters == nullptr) return RUN_FAILED;
+  // The filter takes no callbacks record: it tells the host nothing but its status.
+  if (const auto reason = median_filter::refusal(*parameters)) return refuse_run(nullptr, *reason);
+  // No memory check and no memory notices; the filter is never cancelled.
+  return run_protected(*queue, std::nullopt, cancellation::not_reported, [&] {
     median_filter::filter<256>(*queue, grid, *parameters);
-    queue->wait();
-    queue->throw_asynchronous();
-    return async_error_flag ? RUN_FAILED : RUN_FINISHED;
-  } catch (const sycl::exception& e) {
-    return e.code() == sycl::errc::memory_allocation ? RUN_OUT_OF_DEVICE_MEMORY : RUN_FAILED;
-  } catch (...) {
-    return RUN_FAILED;
-  }
+    return false;
+  });
 }

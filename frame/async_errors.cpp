@@ -40,3 +40,9 @@ void queue_async_handler::operator()(sycl::exception_list errors) const {
     }
   }
 }
+
+bool work_failed(sycl::queue& queue) {
+  queue.wait();
+  queue.throw_asynchronous();
+  return async_error_flag;
+}

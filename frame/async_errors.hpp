@@ -14,3 +14,7 @@ extern bool suppress_next_async_errors;
 struct queue_async_handler {
   void operator()(sycl::exception_list errors) const;
 };
+
+// Waits for the queue's work and delivers its asynchronous errors; true when any error was reported since the flag
+// was last cleared.
+bool work_failed(sycl::queue& queue);

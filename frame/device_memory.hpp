@@ -51,9 +51,3 @@ class MemoryNotice {
 };
 
 std::uint64_t memory_notice_value(std::uint64_t estimate, const sycl::device& device);
-
-// Starts a run's memory notices: the value is computed and the opening notice sent now.
-inline MemoryNotice notify_memory_use(std::uint64_t estimate, sycl::queue& queue, const Callbacks& record,
-                                      module_id module) {
-  return MemoryNotice(estimate, queue, record, module);
-}

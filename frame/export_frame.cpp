@@ -13,24 +13,26 @@ RunStatus refuse_run(const Callbacks* record, std::string_view reason) noexcept 
   return RUN_FAILED;
 }
 
-RunStatus report_run_failure(module_id module, const sycl::queue& queue) noexcept {
+RunStatus report_run_failure(std::optional<module_id> module, const sycl::queue& queue) noexcept {
   RunStatus status = RUN_FAILED;
   try {
     try {
       throw;
     } catch (const sycl::exception& e) {
+      const bool out_of_memory = e.code() == sycl::errc::memory_allocation;
+      if (!module) return out_of_memory ? RUN_OUT_OF_DEVICE_MEMORY : RUN_FAILED;
       const std::string device = device_display_name(queue);
       const std::string backend = backend_name(queue.get_device());
-      if (e.code() == sycl::errc::memory_allocation) {
+      if (out_of_memory) {
         status = RUN_OUT_OF_DEVICE_MEMORY;
-        report_error(module, fmt::format("Memory allocation error on device {} ({}): {}", device, backend, e.what()));
+        report_error(*module, fmt::format("Memory allocation error on device {} ({}): {}", device, backend, e.what()));
       } else {
-        report_error(module, fmt::format("Runtime error on device {} ({}): {}", device, backend, e.what()));
+        report_error(*module, fmt::format("Runtime error on device {} ({}): {}", device, backend, e.what()));
       }
     } catch (const std::exception& e) {
-      report_error(module, fmt::format("Error: {}", e.what()));
+      if (module) report_error(*module, fmt::format("Error: {}", e.what()));
     } catch (...) {
-      report_error(module, "Unknown exception occurred.");
+      if (module) report_error(*module, "Unknown exception occurred.");
     }
   } catch (...) {
     // The text could not be made or sent; the status still tells the host.

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <exception>
+#include <optional>
 #include <string_view>
 
 #include <sycl/sycl.hpp>
@@ -16,34 +17,54 @@
 // Whether an export tells the host that its run stopped on the cancel query.
 enum class cancellation { reported, not_reported };
 
+// The parts of the frame an export may leave out.
+struct frame_options {
+  bool memory_check = true;    // status 2 at once when the device cannot hold the estimate
+  bool memory_notices = true;  // the opening and closing notices around the run
+};
+
 // Refuses a run whose arguments are unusable, before the frame starts: sends "Error: <reason>" through the
 // caller's record when there is one, and returns RUN_FAILED.
 RunStatus refuse_run(const Callbacks* record, std::string_view reason) noexcept;
 
-// The error text and status of an exception that ended a run; call inside a catch block.
-RunStatus report_run_failure(module_id module, const sycl::queue& queue) noexcept;
+// The status of an exception that ended a run, with its error text sent through the callbacks copy of the module
+// when one is named; call inside a catch block.
+RunStatus report_run_failure(std::optional<module_id> module, const sycl::queue& queue) noexcept;
 
-// Runs run() (which builds the module, runs its driver, destroys the module and returns whether it was
-// cancelled) inside the frame, and returns the run's status.
+// The protected run: delivers the errors of earlier work and clears the flag, so that only this run's errors fail
+// it; runs run() (which returns whether it was cancelled); waits for the queue, delivers the run's errors and
+// releases the queue's pinned pools; and returns the run's status. An exception that ends the run is turned into
+// its status, with its text for the module named in texts (none: the status alone).
 template <typename Run>
-RunStatus run_export(sycl::queue& queue, const Callbacks& record, module_id module, std::uint64_t memory_estimate,
-                     cancellation cancel_rule, const Run& run) noexcept {
+RunStatus run_protected(sycl::queue& queue, std::optional<module_id> texts, cancellation cancel_rule,
+                        const Run& run) noexcept {
   try {
-    if (!check_device_memory(queue, memory_estimate)) return RUN_OUT_OF_DEVICE_MEMORY;
-    const MemoryNotice notice = notify_memory_use(memory_estimate, queue, record, module);
-    // Errors of earlier work are reported now, so that only this run's errors fail it.
     queue.throw_asynchronous();
     async_error_flag = false;
-    try {
-      const bool cancelled = run();
-      queue.wait();
-      queue.throw_asynchronous();
-      release_pinned_pools(queue);
-      if (async_error_flag) return RUN_FAILED;
-      return cancelled && cancel_rule == cancellation::reported ? RUN_CANCELLED : RUN_FINISHED;
-    } catch (...) {
-      return report_run_failure(module, queue);
-    }
+    const bool cancelled = run();
+    const bool failed = work_failed(queue);
+    release_pinned_pools(queue);
+    if (failed) return RUN_FAILED;
+    return cancelled && cancel_rule == cancellation::reported ? RUN_CANCELLED : RUN_FINISHED;
+  } catch (...) {
+    return report_run_failure(texts, queue);
+  }
+}
+
+// Runs run() (which builds the module, runs its driver, destroys the module and returns whether it was
+// cancelled) inside the frame, and returns the run's status. The record goes to the module's callbacks copy
+// before the run, which the module's texts and the closing notice use.
+template <typename Run>
+RunStatus run_export(sycl::queue& queue, const Callbacks& record, module_id module, std::uint64_t memory_estimate,
+                     cancellation cancel_rule, const Run& run, frame_options options = {}) noexcept {
+  try {
+    if (options.memory_check && !check_device_memory(queue, memory_estimate)) return RUN_OUT_OF_DEVICE_MEMORY;
+    std::optional<MemoryNotice> notice;
+    if (options.memory_notices)
+      notice.emplace(memory_estimate, queue, record, module);
+    else
+      module_callbacks(module) = record;
+    return run_protected(queue, module, cancel_rule, run);
   } catch (...) {
     return RUN_FAILED;  // the device could not be examined
   }

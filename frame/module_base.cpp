@@ -3,13 +3,12 @@
 #include "pinned_pools.hpp"
 
 ModuleBase::ModuleBase(sycl::queue& caller_queue, const Callbacks& record, module_id module)
-    : callbacks(record), progress(record.progress), queue(caller_queue) {
-  progress(0.0);
-  queue_ptr = &caller_queue;
+    : queue(caller_queue), callbacks(record) {
+  callbacks.progress(0.0);
   module_callbacks(module) = record;
 }
 
-ModuleBase::~ModuleBase() { release_pinned_pools(*queue_ptr); }
+ModuleBase::~ModuleBase() { release_pinned_pools(queue); }
 
 void ModuleBase::plan_work(double amount) {
   work_total += amount;
@@ -24,7 +23,7 @@ bool ModuleBase::count_work(double amount) {
   queue.wait();
   queue.throw_asynchronous();
   // A run that planned no work is done as soon as it counts any.
-  progress(work_total > 0 ? 100.0 * work_done / work_total : 100.0);
+  callbacks.progress(work_total > 0 ? 100.0 * work_done / work_total : 100.0);
   if (!callbacks.cancel_requested()) return false;
   cancelled = true;
   return true;

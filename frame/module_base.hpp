@@ -19,13 +19,14 @@ class ModuleBase {
   // Counts work done and reports progress when a threshold is passed. Returns true when the run is to stop.
   bool count_work(double amount);
 
+  sycl::queue queue;       // the caller's queue
+  bool cancelled = false;  // set once the cancel query said to stop
+
+ private:
+  static constexpr double progress_step = 0.05;
+
   Callbacks callbacks;
   double work_done = 0;
   double work_total = 0;
-  double progress_step = 0.05;
-  double next_report = 0;
-  void (*progress)(double percent);
-  sycl::queue queue;
-  sycl::queue* queue_ptr;
-  bool cancelled = false;
+  double next_report = 0;  // the work done at which progress is next reported
 };

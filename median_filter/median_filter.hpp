@@ -6,12 +6,9 @@
 
 #include <sycl/sycl.hpp>
 
-#include "pelorin_terrain.h"
+#include "parameters.hpp"
 
 namespace median_filter {
-
-using Parameters = MedianFilterParameters;
-static_assert(sizeof(Parameters) == 12 && offsetof(Parameters, radius) == 4 && offsetof(Parameters, iterations) == 8);
 
 inline constexpr std::int32_t max_radius = 8;
 

@@ -1,6 +1,5 @@
 // The erosion driver and the level loop.
 #include <algorithm>
-#include <cmath>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -16,7 +15,6 @@ namespace parallel_erosion {
 
 namespace {
 
-constexpr float degrees_to_radians = 0.017453294f;
 constexpr std::size_t cells_per_particle = 256;
 constexpr float visits_to_flow = 0.001f;  // flow output per visit, up to 1
 
@@ -33,85 +31,75 @@ double level_work_amount(sycl::range<2> level_range, std::int32_t iterations) {
 
 bool ParallelErosion::erode() {
   params.feature_size = limited_feature_size(params.feature_size, params.terrain_size);
-  tan_flat = std::tan(degrees_to_radians * params.flat_angle);
-  tan_band = std::tan(degrees_to_radians * params.band_angle);
-  tan_slope_limit = std::tan(degrees_to_radians * params.slope_limit_angle);
-  has_spawn_density = root.has_spawn_density();
-  scale_log2 = scale_log2_of(params.feature_size, params.width, params.terrain_size);
-  shape_scale_log2 = params.shape_scale == 0.0f ? 100.0f : std::log2(1.0f / params.shape_scale);
-  level_count = planned_level_count(scale_log2, range);
-  const float fraction = coarsest_fraction(scale_log2);
+  const std::int32_t level_count =
+      planned_level_count(scale_log2_of(params.feature_size, params.width, params.terrain_size), root.range);
+  // The level of index k (0 at the root) is worked after level_count - 1 - k coarser ones.
+  const auto plan_level = [&](const LaplacianLevel& level, std::int32_t levels_done) {
+    plan_work(level_work_amount(level.range, values_of_level(params, levels_done).iterations));
+  };
 
-  plan_work(level_work_amount(root.range, level_iterations(params.iterations, level_count - 1, fraction)));
+  plan_level(root, level_count - 1);
+  std::int32_t level_index = 0;  // of the level being worked, 0 at the root
   // After a cancellation no further level is merged; the level the last merge wrote into is the last one worked,
   // and runs no iteration.
   resampling::run_coarsest_first(
       root, level_count - 1,
       [&](LaplacianLevel& finer, int depth) {
-        std::unique_ptr<LaplacianLevel> level(new LaplacianLevel(*queue_ptr, &finer));
-        const std::int32_t coarser_levels = level_count - 1 - depth;  // worked before this one
-        plan_work(level_work_amount(level->range, level_iterations(params.iterations, coarser_levels, fraction)));
+        std::unique_ptr<LaplacianLevel> level(new LaplacianLevel(queue, &finer));
+        plan_level(*level, level_count - 1 - depth);
         return level;
       },
-      [&](LaplacianLevel& level, int index) {
-        levels_done = index;
-        level_index = level_count - 1 - index;
-        erode_level(&level);
+      [&](LaplacianLevel& level, int levels_done) {
+        erode_level(level, values_of_level(params, levels_done));
+        level_index = level_count - 1 - levels_done;
       },
       [&](LaplacianLevel& level) { level.reconstruct_previous_level(params, level_index); },
       [&] { return cancelled; });
   if (cancelled) return false;
 
-  queue_ptr->submit([&](sycl::handler& cgh) {
+  queue.submit([&](sycl::handler& cgh) {
     const sycl::accessor visits{root.flow, cgh, sycl::read_write};
     cgh.parallel_for(root.range, [=](sycl::id<2> cell) { visits[cell] = sycl::fmin(visits_to_flow * visits[cell], 1.0f); });
   });
   return true;
 }
 
-void ParallelErosion::erode_level(LaplacianLevel* level) {
-  const float fraction = coarsest_fraction(scale_log2);
-  const std::int32_t iterations = level_iterations(params.iterations, levels_done, fraction);
-  const level_strengths strengths =
-      strengths_of_level(params.erosion_strength, params.shape_strength, shape_scale_log2, levels_done, fraction);
-  level_erosion_strength = strengths.erosion_strength;
-  level_shape_strength = strengths.shape_strength;
-  level_shape_gain = strengths.shape_gain;
-
-  const std::size_t cells = level->range.size();
+void ParallelErosion::erode_level(LaplacianLevel& level, const level_values& values) {
+  const std::size_t cells = level.range.size();
   const auto candidates =
       static_cast<std::uint32_t>(std::clamp<std::size_t>(cells / cells_per_particle, 1, UINT32_MAX / path_capacity));
-  level_work work(candidates, static_cast<std::int64_t>(level->range[0]));
+  level_work work(candidates, static_cast<std::int64_t>(level.range[0]));
 
-  queue_ptr->submit([&](sycl::handler& cgh) {
-    const sycl::accessor sums{level->path_sums, cgh, sycl::write_only, sycl::no_init};
-    const sycl::accessor weights{level->path_weights, cgh, sycl::write_only, sycl::no_init};
-    cgh.parallel_for(level->path_sums.get_range(), [=](sycl::id<2> cell) {
+  queue.submit([&](sycl::handler& cgh) {
+    const sycl::accessor sums{level.path_sums, cgh, sycl::write_only, sycl::no_init};
+    const sycl::accessor weights{level.path_weights, cgh, sycl::write_only, sycl::no_init};
+    cgh.parallel_for(level.path_sums.get_range(), [=](sycl::id<2> cell) {
       sums[cell] = 0;
       weights[cell] = 0;
     });
   });
 
   std::uint32_t base = 0;
-  for (std::int32_t i = 0; i < iterations && !cancelled; ++i) {
-    for (std::uint32_t count = spawn(*level, work, base, candidates); count > 0; count = take_survivors(work)) {
-      flow(work, level->heights, level->flow, level->path_weights, level->path_sums);
-      render_flow(work, level->heights, level->path_weights, level->path_sums, level->erosion, level->deposition);
+  for (std::int32_t i = 0; i < values.iterations && !cancelled; ++i) {
+    for (std::uint32_t count = spawn(level, work, base, candidates); count > 0; count = take_survivors(work)) {
+      flow(work, values, level.heights, level.flow, level.path_weights, level.path_sums);
+      render_flow(work, level.heights, level.path_weights, level.path_sums, level.erosion, level.deposition);
     }
     if (params.shape_strength > 0.0f) {
-      if (has_spawn_density) {
-        shape<true>(level->heights, level->flow, level->shape_delta, level->shape_mask, level->shape_mask_next,
-                    level->erosion);
-        std::swap(level->shape_mask, level->shape_mask_next);
+      // The flow mask comes with the root's spawn density.
+      if (root.has_spawn_density()) {
+        shape<true>(values, level.heights, level.flow, level.shape_delta, level.shape_mask, level.shape_mask_next,
+                    level.erosion);
+        std::swap(level.shape_mask, level.shape_mask_next);
       } else {
-        shape<false>(level->heights, level->flow, level->shape_delta, level->shape_mask, level->shape_mask_next,
-                     level->erosion);
+        shape<false>(values, level.heights, level.flow, level.shape_delta, level.shape_mask, level.shape_mask_next,
+                     level.erosion);
       }
     }
     if (count_work(static_cast<double>(cells))) break;
     base += candidates;
   }
-  if (level_eroded) level_eroded(*level);
+  if (level_eroded) level_eroded(level);
 }
 
 namespace {
@@ -147,7 +135,7 @@ std::uint32_t ParallelErosion::take_survivors(level_work& work) {
 std::uint32_t ParallelErosion::spawn(LaplacianLevel& level, level_work& work, std::uint32_t base,
                                      std::uint32_t candidates) {
   const bool with_density = level.has_spawn_density();
-  queue_ptr->submit([&](sycl::handler& cgh) {
+  queue.submit([&](sycl::handler& cgh) {
     const sycl::accessor particles{work.particles, cgh, sycl::write_only};
     const sycl::accessor counter{work.counter, cgh, sycl::read_write};
     const sycl::accessor band_counters{work.band_counters, cgh, sycl::read_write};
@@ -213,7 +201,7 @@ void ParallelErosion::list_candidates(level_work& work, std::uint32_t base, std:
 
 void ParallelErosion::list_spawned(level_work& work, std::uint32_t count, const band_counts& counts) {
   const list_layout layout = list_layout::exact(counts, work.bands.count);
-  queue_ptr->submit([&](sycl::handler& cgh) {
+  queue.submit([&](sycl::handler& cgh) {
     const sycl::accessor particles{work.particles, cgh, sycl::read_only};
     const sycl::accessor active{work.active, cgh, sycl::write_only};
     const sycl::accessor band_counters{work.band_counters, cgh, sycl::read_write};

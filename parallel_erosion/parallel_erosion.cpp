@@ -70,10 +70,9 @@ ParallelErosion::ParallelErosion(sycl::queue& queue, const Parameters& parameter
                                  const float* spawn_density, float* flow_grid, float* deposition, float* erosion,
                                  const Callbacks& callbacks)
     : ModuleBase(queue, callbacks, module_id::parallel_erosion),
-      range(grid_range(parameters)),
-      params(parameters),
-      root(root_level(queue, range, heights, spawn_density, flow_grid, deposition, erosion)),
-      directions(create_random_directions(direction_count, parameters.seed, queue)) {}
+      root(root_level(queue, grid_range(parameters), heights, spawn_density, flow_grid, deposition, erosion)),
+      directions(create_random_directions(direction_count, parameters.seed, queue)),
+      params(parameters) {}
 
 sycl::buffer<sycl::vec<float, 2>, 1> ParallelErosion::create_random_directions(unsigned int n, int seed,
                                                                                 sycl::queue queue) {

@@ -10,6 +10,7 @@
 
 #include "frame/module_base.hpp"
 #include "laplacian_level.hpp"
+#include "level_values.hpp"
 #include "parameters.hpp"
 #include "particle.hpp"
 #include "particle_list.hpp"
@@ -54,45 +55,24 @@ class ParallelErosion : public ModuleBase {
 
   // Erodes every level from the coarsest to the root. False when the host cancelled.
   bool erode();
-  // Runs the level's iterations: spawn, flow launches with their rendering until no particle moves, shaping.
-  void erode_level(LaplacianLevel* level);
   // Places the iteration's particles and lists them in work.active; returns how many were kept.
   std::uint32_t spawn(LaplacianLevel& level, level_work& work, std::uint32_t base, std::uint32_t candidates);
-  // One flow launch of the particles listed in work.active: each walks, counts its visits and renders its path
-  // into the path sums and weights; survivors are filed into work.next_active.
-  void flow(level_work& work, sycl::buffer<float, 2>& heights, sycl::buffer<float, 2>& visits,
-            sycl::buffer<std::int32_t, 2>& path_weights, sycl::buffer<std::int32_t, 2>& path_sums);
+  // One flow launch of the particles listed in work.active on a level of the given values: each walks, counts
+  // its visits and renders its path into the path sums and weights; survivors are filed into work.next_active.
+  void flow(level_work& work, const level_values& values, sycl::buffer<float, 2>& heights,
+            sycl::buffer<float, 2>& visits, sycl::buffer<std::int32_t, 2>& path_weights,
+            sycl::buffer<std::int32_t, 2>& path_sums);
   // After a launch: lists its survivors for the next one, clears the band counters and returns how many there are.
   static std::uint32_t take_survivors(level_work& work);
   // Merges the path sums of the launch just made into the level, visiting every cell its points reached once.
   void render_flow(level_work& work, sycl::buffer<float, 2>& heights, sycl::buffer<std::int32_t, 2>& path_weights,
                    sycl::buffer<std::int32_t, 2>& path_sums, sycl::buffer<float, 2>& erosion,
                    sycl::buffer<float, 2>& deposition);
-  // The constants of path rendering on the current level, columns wide.
-  path_constants level_path_constants(std::int64_t columns) const;
-  // The shaping step after an iteration; with a spawn density it works only along the flow mask, which it
-  // spreads into shape_mask_next.
-  template <bool WithSpawnDensity>
-  void shape(sycl::buffer<float, 2>& heights, sycl::buffer<float, 2>& visits, sycl::buffer<float, 2>& shape_delta,
-             sycl::buffer<float, 2>& shape_mask, sycl::buffer<float, 2>& shape_mask_next,
-             sycl::buffer<float, 2>& erosion);
+  // The constants of path rendering on a level of the given values, columns wide.
+  path_constants level_path_constants(const level_values& values, std::int64_t columns) const;
 
-  sycl::range<2> range;  // (height, width)
-  Parameters params;
-  LaplacianLevel root;
-  sycl::buffer<sycl::vec<float, 2>, 1> directions;
-  std::int32_t level_index = 0;
-  std::int32_t level_count = 1;
-  std::int32_t levels_done = 0;
-  float scale_log2 = 0;
-  float shape_scale_log2 = 0;
-  float tan_slope_limit = 0;
-  float tan_flat = 0;
-  float tan_band = 0;
-  float level_erosion_strength = 0;
-  float level_shape_strength = 0;
-  float level_shape_gain = 1;
-  bool has_spawn_density = false;
+  LaplacianLevel root;                               // over the caller's grids
+  sycl::buffer<sycl::vec<float, 2>, 1> directions;  // the walk's unit directions, shuffled by the seed
   // Called by erode_level once the level's iterations are done, with its visits (each point a particle recorded)
   // complete: how a benchmark counts a run's particle steps. Empty in the export's runs.
   std::function<void(LaplacianLevel&)> level_eroded;
@@ -101,10 +81,20 @@ class ParallelErosion : public ModuleBase {
   // The n evenly spaced unit directions, shuffled by the seed, in a device buffer.
   static sycl::buffer<sycl::vec<float, 2>, 1> create_random_directions(unsigned int n, int seed, sycl::queue queue);
 
+  // Runs the level's iterations: spawn, flow launches with their rendering until no particle moves, shaping.
+  void erode_level(LaplacianLevel& level, const level_values& values);
   // Lists every candidate of a spawn without density, slot j for candidate j, filed by band.
   void list_candidates(level_work& work, std::uint32_t base, std::uint32_t candidates, float width, float height);
   // Lists the particles 0 .. count - 1 that a spawn with density kept, counts[b] of them in band b, filed by band.
   void list_spawned(level_work& work, std::uint32_t count, const band_counts& counts);
+  // The shaping step after an iteration; with a spawn density it works only along the flow mask, which it
+  // spreads into shape_mask_next.
+  template <bool WithSpawnDensity>
+  void shape(const level_values& values, sycl::buffer<float, 2>& heights, sycl::buffer<float, 2>& visits,
+             sycl::buffer<float, 2>& shape_delta, sycl::buffer<float, 2>& shape_mask,
+             sycl::buffer<float, 2>& shape_mask_next, sycl::buffer<float, 2>& erosion);
+
+  Parameters params;  // with its feature size limited once the run starts
 };
 
 }  // namespace parallel_erosion

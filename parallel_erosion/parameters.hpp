@@ -1,7 +1,11 @@
-// The particle erosion's parameter record, as the host fills it.
+// The particle erosion's parameter record, as the host fills it, the records a run refuses and what a run costs in
+// device memory.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string_view>
 
 #include "pelorin_terrain.h"
 
@@ -18,6 +22,12 @@ static_assert(offsetof(Parameters, terrain_size) == 8 && offsetof(Parameters, he
               offsetof(Parameters, slope_limit_angle) == 60 && offsetof(Parameters, flat_deposition) == 64 &&
               offsetof(Parameters, flat_angle) == 68 && offsetof(Parameters, band_deposition) == 72 &&
               offsetof(Parameters, band_angle) == 76 && offsetof(Parameters, capacity_blend) == 80);
+
+// Why a run cannot use the record, or none when it can. The reserved fields may hold anything.
+std::optional<std::string_view> refusal(const Parameters& params);
+
+// Device bytes of a run: 20 per cell, saturated.
+std::uint64_t memory_estimate(const Parameters& params);
 
 // The horizontal size of one cell of a level of the given column count, in grid height units.
 inline float cell_ratio(const Parameters& params, std::size_t columns) {

@@ -28,23 +28,29 @@ inline std::int64_t cell_of(sycl::vec<float, 2> point, std::int64_t columns) {
 
 }  // namespace
 
-path_constants ParallelErosion::level_path_constants(std::int64_t columns) const {
+path_constants ParallelErosion::level_path_constants(const level_values& values, std::int64_t columns) const {
   const float slope_scale = params.height_scale * static_cast<float>(static_cast<std::int32_t>(columns)) /
                             params.terrain_size;
-  return {slope_scale,         cell_ratio(params, static_cast<std::size_t>(columns)),
-          level_erosion_strength, params.erosion_strength,
-          params.slope_factor,  tan_slope_limit,
-          tan_flat,             tan_band,
-          params.flat_deposition, params.band_deposition,
+  return {slope_scale,
+          cell_ratio(params, static_cast<std::size_t>(columns)),
+          values.strengths.erosion_strength,
+          params.erosion_strength,
+          params.slope_factor,
+          values.tan_slope_limit,
+          values.tan_flat,
+          values.tan_band,
+          params.flat_deposition,
+          params.band_deposition,
           params.capacity_blend};
 }
 
-void ParallelErosion::flow(level_work& work, sycl::buffer<float, 2>& heights, sycl::buffer<float, 2>& visits,
-                           sycl::buffer<std::int32_t, 2>& path_weights, sycl::buffer<std::int32_t, 2>& path_sums) {
+void ParallelErosion::flow(level_work& work, const level_values& values, sycl::buffer<float, 2>& heights,
+                           sycl::buffer<float, 2>& visits, sycl::buffer<std::int32_t, 2>& path_weights,
+                           sycl::buffer<std::int32_t, 2>& path_sums) {
   const std::int64_t columns = static_cast<std::int64_t>(heights.get_range()[1]);
   const std::int64_t rows = static_cast<std::int64_t>(heights.get_range()[0]);
-  const path_constants constants = level_path_constants(columns);
-  queue_ptr->submit([&](sycl::handler& cgh) {
+  const path_constants constants = level_path_constants(values, columns);
+  queue.submit([&](sycl::handler& cgh) {
     const sycl::accessor particles{work.particles, cgh, sycl::read_write};
     const sycl::accessor active{work.active, cgh, sycl::read_only};
     const sycl::accessor next_active{work.next_active, cgh, sycl::write_only};
@@ -110,7 +116,7 @@ void ParallelErosion::render_flow(level_work& work, sycl::buffer<float, 2>& heig
                                   sycl::buffer<std::int32_t, 2>& path_sums, sycl::buffer<float, 2>& erosion,
                                   sycl::buffer<float, 2>& deposition) {
   // The merge visits only the cells the launch's points reached, each once.
-  queue_ptr->submit([&](sycl::handler& cgh) {
+  queue.submit([&](sycl::handler& cgh) {
     const sycl::accessor first_visits{work.first_visits, cgh, sycl::read_only};
     const sycl::accessor sums{path_sums, cgh, sycl::read_write};
     const sycl::accessor weights{path_weights, cgh, sycl::read_write};

@@ -15,16 +15,17 @@ constexpr float mask_per_visit = 0.25f;  // four visits give a cell the full mas
 }  // namespace
 
 template <bool WithSpawnDensity>
-void ParallelErosion::shape(sycl::buffer<float, 2>& heights, sycl::buffer<float, 2>& visits,
-                            sycl::buffer<float, 2>& shape_delta, sycl::buffer<float, 2>& shape_mask,
-                            sycl::buffer<float, 2>& shape_mask_next, sycl::buffer<float, 2>& erosion) {
+void ParallelErosion::shape(const level_values& values, sycl::buffer<float, 2>& heights,
+                            sycl::buffer<float, 2>& visits, sycl::buffer<float, 2>& shape_delta,
+                            sycl::buffer<float, 2>& shape_mask, sycl::buffer<float, 2>& shape_mask_next,
+                            sycl::buffer<float, 2>& erosion) {
   const sycl::range<2> range = heights.get_range();
-  const shaping_constants constants{cell_ratio(params, range[1]), params.shape_factor, level_shape_gain};
-  const float strength = level_shape_strength;
+  const shaping_constants constants{cell_ratio(params, range[1]), params.shape_factor, values.strengths.shape_gain};
+  const float strength = values.strengths.shape_strength;
 
   if constexpr (WithSpawnDensity) {
     // Cells that particles visited join the mask.
-    queue_ptr->submit([&](sycl::handler& cgh) {
+    queue.submit([&](sycl::handler& cgh) {
       const sycl::accessor mask{shape_mask, cgh, sycl::read_write};
       const sycl::accessor counts{visits, cgh, sycl::read_only};
       cgh.parallel_for(visits.get_range(), [=](sycl::id<2> cell) {
@@ -33,7 +34,7 @@ void ParallelErosion::shape(sycl::buffer<float, 2>& heights, sycl::buffer<float,
     });
   }
 
-  queue_ptr->submit([&](sycl::handler& cgh) {
+  queue.submit([&](sycl::handler& cgh) {
     const sycl::accessor terrain{heights, cgh, sycl::read_only};
     const sycl::accessor delta{shape_delta, cgh, sycl::write_only};
     const sycl::accessor removed{erosion, cgh, sycl::read_write};
@@ -70,7 +71,7 @@ void ParallelErosion::shape(sycl::buffer<float, 2>& heights, sycl::buffer<float,
     });
   });
 
-  queue_ptr->submit([&](sycl::handler& cgh) {
+  queue.submit([&](sycl::handler& cgh) {
     const sycl::accessor terrain{heights, cgh, sycl::read_write};
     const sycl::accessor delta{shape_delta, cgh, sycl::read_write};
     cgh.parallel_for(range, [=](sycl::id<2> cell) {
@@ -80,10 +81,11 @@ void ParallelErosion::shape(sycl::buffer<float, 2>& heights, sycl::buffer<float,
   });
 }
 
-template void ParallelErosion::shape<true>(sycl::buffer<float, 2>&, sycl::buffer<float, 2>&, sycl::buffer<float, 2>&,
-                                           sycl::buffer<float, 2>&, sycl::buffer<float, 2>&, sycl::buffer<float, 2>&);
-template void ParallelErosion::shape<false>(sycl::buffer<float, 2>&, sycl::buffer<float, 2>&,
-                                            sycl::buffer<float, 2>&, sycl::buffer<float, 2>&,
-                                            sycl::buffer<float, 2>&, sycl::buffer<float, 2>&);
+template void ParallelErosion::shape<true>(const level_values&, sycl::buffer<float, 2>&, sycl::buffer<float, 2>&,
+                                           sycl::buffer<float, 2>&, sycl::buffer<float, 2>&, sycl::buffer<float, 2>&,
+                                           sycl::buffer<float, 2>&);
+template void ParallelErosion::shape<false>(const level_values&, sycl::buffer<float, 2>&, sycl::buffer<float, 2>&,
+                                            sycl::buffer<float, 2>&, sycl::buffer<float, 2>&, sycl::buffer<float, 2>&,
+                                            sycl::buffer<float, 2>&);
 
 }  // namespace parallel_erosion

@@ -1,6 +1,9 @@
 #include "thermal_shaper.hpp"
 
 #include <cstdint>
+#include <memory>
+#include <stdexcept>
+#include <string>
 #include <utility>
 
 #include "frame/async_errors.hpp"
@@ -12,8 +15,9 @@ namespace thermal_shaper {
 
 namespace {
 
+// The run reports a refused record from inside the frame, as its failure, after its memory notice.
 const Parameters& checked(const Parameters& params) {
-  check_parameters(params);
+  if (const auto reason = refusal(params)) throw std::invalid_argument(std::string(*reason));
   return params;
 }
 
@@ -33,14 +37,13 @@ ThermalShaper::ThermalShaper(sycl::queue& queue, float* heights, const float* ma
                              const Callbacks& callbacks)
     : ModuleBase(queue, callbacks, module_id::thermal_shaper),
       params(checked(parameters)),
-      queue_ref(queue),
       root(make_root(queue, heights, mask, params)) {}
 
 void ThermalShaper::process() {
-  const usm_ptr<float, 2> unshaped(root.heights->range, queue_ref);
-  submit_grid_copy(queue_ref, root.heights->data, unshaped->data, root.heights->range);
+  const usm_ptr<float, 2> unshaped(root.heights->range, queue);
+  submit_grid_copy(queue, root.heights->data, unshaped->data, root.heights->range);
   // The heights can be restored only from a copy known to be whole; without one they are left as they came.
-  if (work_failed()) return;
+  if (work_failed(queue)) return;
   try {
     shape(unshaped, params.strength >= 0.0f);
   } catch (...) {
@@ -48,13 +51,7 @@ void ThermalShaper::process() {
     throw;
   }
   // The export fails a run whose work posted an asynchronous error: its heights must not come back half shaped.
-  if (work_failed()) restore_heights(unshaped);
-}
-
-bool ThermalShaper::work_failed() {
-  queue_ref.wait();
-  queue_ref.throw_asynchronous();
-  return async_error_flag;
+  if (work_failed(queue)) restore_heights(unshaped);
 }
 
 void ThermalShaper::shape(const usm_ptr<float, 2>& unshaped, bool inverted) {
@@ -82,7 +79,7 @@ void ThermalShaper::shape_level(LaplacianLevel& level) {
 
 void ThermalShaper::invert_heights() {
   const std::int32_t columns = params.width;
-  queue_ref.parallel_for(root.heights->range, [=, heights = root.heights->data](sycl::item<2> cell) {
+  queue.parallel_for(root.heights->range, [=, heights = root.heights->data](sycl::item<2> cell) {
     const std::int32_t i = cell_index(cell, columns);
     heights[i] = -heights[i];
   });
@@ -91,8 +88,8 @@ void ThermalShaper::invert_heights() {
 void ThermalShaper::blend_result(const usm_ptr<float, 2>& unshaped, bool inverted) {
   const std::int32_t columns = params.width;
   const float blend = params.blend;
-  queue_ref.parallel_for(root.heights->range, [=, heights = root.heights->data,
-                                               before = unshaped->data](sycl::item<2> cell) {
+  queue.parallel_for(root.heights->range, [=, heights = root.heights->data,
+                                           before = unshaped->data](sycl::item<2> cell) {
     const std::int32_t i = cell_index(cell, columns);
     const float shaped = inverted ? -heights[i] : heights[i];
     heights[i] = sycl::fma(shaped - before[i], blend, before[i]);
@@ -100,7 +97,7 @@ void ThermalShaper::blend_result(const usm_ptr<float, 2>& unshaped, bool inverte
 }
 
 void ThermalShaper::restore_heights(const usm_ptr<float, 2>& unshaped) {
-  queue_ref.memcpy(root.heights->data, unshaped->data, root.heights->bytes()).wait();
+  queue.memcpy(root.heights->data, unshaped->data, root.heights->bytes()).wait();
 }
 
 }  // namespace thermal_shaper

@@ -13,8 +13,8 @@ namespace thermal_shaper {
 
 class ThermalShaper : public ModuleBase {
  public:
-  // Throws std::invalid_argument for parameters a run cannot use (check_parameters), before any allocation; a
-  // device array that cannot be allocated throws sycl::exception (memory_allocation).
+  // Throws std::invalid_argument with the text of the record's refusal, after the base has reported progress 0 and
+  // before any allocation; a device array that cannot be allocated throws sycl::exception (memory_allocation).
   ThermalShaper(sycl::queue& queue, float* heights, const float* mask, const Parameters& parameters,
                 const Callbacks& callbacks);
 
@@ -31,11 +31,8 @@ class ThermalShaper : public ModuleBase {
   void invert_heights();
   void blend_result(const usm_ptr<float, 2>& unshaped, bool inverted);
   void restore_heights(const usm_ptr<float, 2>& unshaped);
-  // Waits for the queue and delivers its asynchronous errors; true when any was reported during the run.
-  bool work_failed();
 
   Parameters params;
-  sycl::queue& queue_ref;
   LaplacianLevel root;
   float pass_budget = 64.0f;    // the passes of the coarsest level at full weight, once the depth is known
   float level_fraction = 0.0f;  // weight of the coarsest level

@@ -309,6 +309,84 @@ TEST_F(RunExportTest, DeviceArrayThatDoesNotFitEndsTheRunOutOfMemory) {
   EXPECT_FALSE(suppress_next_async_errors);
 }
 
+// An export may leave out the memory check, the notices or both; its record still becomes the module's copy
+// before the run, which its texts then use.
+TEST_F(RunExportTest, OptionsLeaveOutTheMemoryCheckAndTheNotices) {
+  const simulated_device gpu(gpu_with_capacity(300 * MiB));
+  sycl::queue queue(gpu.device(), queue_async_handler{}, sycl::property::queue::in_order{});
+  struct {
+    const char* what;
+    frame_options options;
+    notices sent;
+  } const cases[] = {
+      {"no memory check", {.memory_check = false}, {64 * MiB}},
+      {"neither check nor notices", {.memory_check = false, .memory_notices = false}, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    host_b::clear();
+    module_callbacks(module_id::flow) = do_nothing_callbacks;
+    bool copied_before_the_run = false;
+    const RunStatus status = run_export(
+        queue, host_b::run_record(), module_id::flow, 50 * MiB, cancellation::reported,
+        [&]() -> bool {
+          copied_before_the_run = same_slots(module_callbacks(module_id::flow), host_b::run_record());
+          throw std::runtime_error("stencil too small");
+        },
+        c.options);
+    EXPECT_EQ(status, RUN_FAILED) << "the run was not refused for its memory";
+    EXPECT_TRUE(copied_before_the_run);
+    EXPECT_EQ(host_b::error, strings{"Error: stencil too small"});
+    EXPECT_EQ(host_b::opened, c.sent);
+    EXPECT_EQ(host_b::closed, c.sent);
+  }
+  // Leaving out the notices alone keeps the check: the run never starts.
+  bool ran = false;
+  EXPECT_EQ(run_export(queue, host_b::run_record(), module_id::flow, 50 * MiB, cancellation::reported,
+                       [&] { return ran = true; }, {.memory_notices = false}),
+            RUN_OUT_OF_DEVICE_MEMORY);
+  EXPECT_FALSE(ran);
+}
+
+// Without a module the protected run tells the host nothing but its status; the queue's own errors still reach
+// the device part's record.
+TEST_F(RunExportTest, ProtectedRunWithoutAModuleSendsNoText) {
+  struct {
+    const char* what;
+    std::function<bool(sycl::queue&)> run;
+    RunStatus status;
+    strings device_texts;
+  } const cases[] = {
+      {"finished", [](sycl::queue&) { return false; }, RUN_FINISHED, {}},
+      {"cancelled", [](sycl::queue&) { return true; }, RUN_CANCELLED, {}},
+      {"asynchronous error",
+       [](sycl::queue&) {
+         post_async_error(sycl_error("device lost"));
+         return false;
+       },
+       RUN_FAILED, {"Caught asynchronous SYCL exception: device lost"}},
+      {"device memory exhausted",
+       [](sycl::queue&) -> bool {
+         throw sycl::exception(sycl::make_error_code(sycl::errc::memory_allocation), "no room for the grid");
+       },
+       RUN_OUT_OF_DEVICE_MEMORY, {}},
+      {"other SYCL error",
+       [](sycl::queue&) -> bool { throw sycl::exception(sycl::make_error_code(sycl::errc::kernel), "no kernel"); },
+       RUN_FAILED, {}},
+      {"standard exception", [](sycl::queue&) -> bool { throw std::runtime_error("bad parameters"); }, RUN_FAILED,
+       {}},
+  };
+  sycl::queue queue(host_device(), queue_async_handler{}, sycl::property::queue::in_order{});
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    host_a::clear();
+    async_error_flag = true;  // left over from an earlier run
+    EXPECT_EQ(run_protected(queue, std::nullopt, cancellation::reported, [&] { return c.run(queue); }), c.status);
+    EXPECT_EQ(host_a::error, c.device_texts);
+    EXPECT_EQ(pending_async_errors(), 0u);
+  }
+}
+
 TEST_F(RunExportTest, NormalRunReleasesTheQueuesPinnedPools) {
   const simulated_device gpu(usable_device("Sim GPU"));
   sycl::queue queue(gpu.device(), queue_async_handler{}, sycl::property::queue::in_order{});

@@ -84,9 +84,10 @@ TEST_F(ModuleBaseTest, PlanningMoreWorkRestartsTheThresholds) {
   run.module->count_work(50);
   EXPECT_EQ(host_b::progress, (std::vector<double>{0.0, 50.0}));
   run.module->plan_work(100);
-  EXPECT_DOUBLE_EQ(run.module->next_report, 10.0);
-  run.module->count_work(0);
-  EXPECT_EQ(host_b::progress, (std::vector<double>{0.0, 50.0, 25.0})) << "already past the new first threshold";
+  // The thresholds start again at 5 % of the new total, 10: the 50 already done passes them one report at a
+  // time, at 10, 20, 30, 40 and 50.
+  for (int call = 0; call < 6; ++call) run.module->count_work(0);
+  EXPECT_EQ(host_b::progress, (std::vector<double>{0.0, 50.0, 25.0, 25.0, 25.0, 25.0, 25.0}));
 }
 
 TEST_F(ModuleBaseTest, ReportedProgressStaysWithinRangeWithoutWork) {

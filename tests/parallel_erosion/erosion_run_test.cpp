@@ -224,6 +224,7 @@ class ErosionLaunchTest : public ErosionRunTest {
   std::vector<float> flow = std::vector<float>(heights.size()), deposition = flow, erosion = flow;
   ParallelErosion module{queue,           params, heights.data(), nullptr, flow.data(), deposition.data(),
                          erosion.data(), host_a::record()};
+  const level_values values{};  // no level strength, angles of 0
 
   // Puts particles at the given positions and lists them all.
   void place(level_work& work, const std::vector<sycl::vec<float, 2>>& positions) {
@@ -295,7 +296,7 @@ TEST_F(ErosionLaunchTest, AFlowLaunchCountsEveryStepAndListsEverySurvivorOnce) {
   for (int i = 0; i < 60; ++i) positions.push_back({0.4f + 0.79f * static_cast<float>(i), 1.0f + 0.5f * (i % 61)});
   level_work work(static_cast<std::uint32_t>(positions.size()), height);
   place(work, positions);
-  module.flow(work, module.root.heights, module.root.flow, module.root.path_weights, module.root.path_sums);
+  module.flow(work, values, module.root.heights, module.root.flow, module.root.path_weights, module.root.path_sums);
   const std::uint32_t count = ParallelErosion::take_survivors(work);
 
   double steps = 0, counted = 0;
@@ -331,7 +332,7 @@ TEST_F(ErosionLaunchTest, ALaunchChangesEachCellByTheWeightedMeanOfItsPoints) {
     for (std::uint32_t i = 0; i < positions.size(); ++i) {
       Particle copy = particles[i];
       walk_particle(copy, view, table.get_pointer(), [](std::int64_t, std::int64_t) {});
-      render_path(copy, module.level_path_constants(width), [&](int point, float value, std::int32_t weight) {
+      render_path(copy, module.level_path_constants(values, width), [&](int point, float value, std::int32_t weight) {
         const auto cell = static_cast<std::size_t>(static_cast<int>(copy.path[point].y()) * width +
                                                    static_cast<int>(copy.path[point].x()));
         sums[cell] = kernels::saturating_add(sums[cell], kernels::to_fixed_point(value));
@@ -349,7 +350,7 @@ TEST_F(ErosionLaunchTest, ALaunchChangesEachCellByTheWeightedMeanOfItsPoints) {
   }
   ASSERT_GT(shared_cells, 0u) << "no cell takes points of two particles";
 
-  module.flow(work, module.root.heights, module.root.flow, module.root.path_weights, module.root.path_sums);
+  module.flow(work, values, module.root.heights, module.root.flow, module.root.path_weights, module.root.path_sums);
   module.render_flow(work, module.root.heights, module.root.path_weights, module.root.path_sums, module.root.erosion,
                      module.root.deposition);
   const sycl::host_accessor terrain{module.root.heights, sycl::read_only};

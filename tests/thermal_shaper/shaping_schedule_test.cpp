@@ -2,8 +2,6 @@
 
 #include <cmath>
 #include <cstdint>
-#include <limits>
-#include <stdexcept>
 #include <string>
 
 #include "thermal_shaper/parameters.hpp"
@@ -111,46 +109,6 @@ TEST(LevelPasses, CountsAndWeights) {
     EXPECT_EQ(passes.count, c.expected.count);
     EXPECT_NEAR(passes.last_weight, c.expected.last_weight, 1e-5f);
     EXPECT_NEAR(passes.convexity_weight, c.expected.convexity_weight, 1e-5f);
-  }
-}
-
-TEST(MemoryEstimate, WorkedExamples) {
-  EXPECT_EQ(memory_estimate(parameters(1024, 1024, 1, 1), false), 16777216u);
-  EXPECT_EQ(memory_estimate(parameters(1024, 1024, 1, 1), true), 22369621u);
-  EXPECT_EQ(memory_estimate(parameters(4096, 4096, 1, 1), true), 357913941u);
-}
-
-TEST(ParameterCheck, RefusesWhatARunCannotUse) {
-  constexpr float nan = std::numeric_limits<float>::quiet_NaN();
-  constexpr float infinity = std::numeric_limits<float>::infinity();
-  const Parameters usable{64, 32, 1000.0f, 4.0f, 100.0f, 0.5f, -2.0f, 1.0f};
-  EXPECT_NO_THROW(check_parameters(usable));
-  const struct {
-    const char* what;
-    void (*spoil)(Parameters&);
-  } cases[] = {
-      {"width 0", [](Parameters& p) { p.width = 0; }},
-      {"negative height", [](Parameters& p) { p.height = -5; }},
-      {"2^31 cells", [](Parameters& p) { p.width = p.height = 46341; }},
-      {"scale 0", [](Parameters& p) { p.scale = 0.0f; }},
-      {"scale -0", [](Parameters& p) { p.scale = -0.0f; }},
-      {"slope divisor 0", [](Parameters& p) { p.slope_divisor = 0.0f; }},
-      {"NaN scale", [](Parameters& p) { p.scale = nan; }},
-      {"infinite slope divisor", [](Parameters& p) { p.slope_divisor = infinity; }},
-      {"NaN level span", [](Parameters& p) { p.level_span = nan; }},
-      {"infinite blend", [](Parameters& p) { p.blend = -infinity; }},
-      {"NaN strength", [](Parameters& p) { p.strength = nan; }},
-      {"infinite detail gain", [](Parameters& p) { p.detail_gain = infinity; }},
-      {"negative depth ratio", [](Parameters& p) { p.level_span = -1.0f; }},
-      {"depth ratio overflows", [](Parameters& p) { p.level_span = 3e38f; }},
-      {"slope scale overflows", [](Parameters& p) { p.slope_divisor = 1e-38f; }},
-      {"slope scale underflows", [](Parameters& p) { p.scale = 1e-30f, p.level_span = 1e-30f, p.slope_divisor = 1e20f; }},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
-    Parameters spoiled = usable;
-    c.spoil(spoiled);
-    EXPECT_THROW(check_parameters(spoiled), std::invalid_argument);
   }
 }
 

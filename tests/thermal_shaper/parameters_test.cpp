@@ -1,0 +1,113 @@
+// The shaper record's refusals and memory estimate.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "thermal_shaper/parameters.hpp"
+
+namespace thermal_shaper {
+namespace {
+
+using text = std::optional<std::string_view>;
+
+constexpr float nan = std::numeric_limits<float>::quiet_NaN(), infinity = std::numeric_limits<float>::infinity();
+
+const Parameters usable{64, 32, 1000.0f, 4.0f, 100.0f, 0.5f, -2.0f, 1.0f};
+
+TEST(ShaperParameters, EachBadFieldGivesItsText) {
+  const text no_cells = "thermal shaping needs a width and height of at least 1";
+  const text too_many_cells = "thermal shaping takes grids of fewer than 2^31 cells";
+  const text slope_scale = "scale / slope_divisor gives a slope scale of 0 or one that is not finite";
+  const text depth_ratio = "width x level_span / scale is negative or not finite";
+  const struct {
+    const char* what;
+    void (*spoil)(Parameters&);
+    text reason;
+  } cases[] = {
+      {"width 0", [](Parameters& p) { p.width = 0; }, no_cells},
+      {"negative height", [](Parameters& p) { p.height = -5; }, no_cells},
+      {"2^31 cells", [](Parameters& p) { p.width = p.height = 46341; }, too_many_cells},
+      {"NaN scale", [](Parameters& p) { p.scale = nan; }, "scale is not finite"},
+      {"infinite slope divisor", [](Parameters& p) { p.slope_divisor = infinity; }, "slope_divisor is not finite"},
+      {"NaN level span", [](Parameters& p) { p.level_span = nan; }, "level_span is not finite"},
+      {"infinite blend", [](Parameters& p) { p.blend = -infinity; }, "blend is not finite"},
+      {"NaN strength", [](Parameters& p) { p.strength = nan; }, "strength is not finite"},
+      {"infinite detail gain", [](Parameters& p) { p.detail_gain = infinity; }, "detail_gain is not finite"},
+      {"scale 0", [](Parameters& p) { p.scale = 0.0f; }, "scale is 0"},
+      {"scale -0", [](Parameters& p) { p.scale = -0.0f; }, "scale is 0"},
+      {"slope divisor 0", [](Parameters& p) { p.slope_divisor = 0.0f; }, "slope_divisor is 0"},
+      {"negative depth ratio", [](Parameters& p) { p.level_span = -1.0f; }, depth_ratio},
+      {"depth ratio overflows", [](Parameters& p) { p.level_span = 3e38f; }, depth_ratio},
+      {"slope scale overflows", [](Parameters& p) { p.slope_divisor = 1e-38f; }, slope_scale},
+      {"slope scale underflows",
+       [](Parameters& p) { p.scale = 1e-30f, p.level_span = 1e-30f, p.slope_divisor = 1e20f; }, slope_scale},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Parameters spoiled = usable;
+    c.spoil(spoiled);
+    EXPECT_EQ(refusal(spoiled), c.reason);
+    // The sizes alone are refused before the frame.
+    const bool size = c.reason == no_cells || c.reason == too_many_cells;
+    EXPECT_EQ(size_refusal(spoiled), size ? c.reason : std::nullopt);
+  }
+}
+
+TEST(ShaperParameters, GoodRecordsAreAccepted) {
+  const struct {
+    const char* what;
+    void (*change)(Parameters&);
+  } cases[] = {
+      {"a usable record", [](Parameters&) {}},
+      {"one cell", [](Parameters& p) { p.width = p.height = 1; }},
+      {"just under 2^31 cells", [](Parameters& p) { p.width = 46340, p.height = 46341; }},
+      {"negative scale", [](Parameters& p) { p.scale = -1000.0f, p.level_span = -100.0f; }},
+      {"depth ratio 0", [](Parameters& p) { p.level_span = 0.0f; }},
+      {"strength, blend and gain 0", [](Parameters& p) { p.strength = p.blend = p.detail_gain = 0.0f; }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Parameters p = usable;
+    c.change(p);
+    EXPECT_EQ(refusal(p), std::nullopt);
+    EXPECT_EQ(size_refusal(p), std::nullopt);
+  }
+}
+
+TEST(ShaperParameters, MemoryEstimateIsSixteenBytesPerCellOrSixtyFourThirdsWithAMaskSaturated) {
+  constexpr std::int32_t most = std::numeric_limits<std::int32_t>::max();
+  constexpr std::uint64_t saturated = std::numeric_limits<std::uint64_t>::max();
+  const struct {
+    std::int32_t width, height;
+    bool mask;
+    std::uint64_t bytes;
+  } cases[] = {
+      {1, 1, false, 16},
+      {1, 1, true, 21},
+      {2, 1, true, 42},
+      {3, 1, true, 64},
+      {1024, 1024, false, 16777216},
+      {1024, 1024, true, 22369621},
+      {4096, 4096, true, 357913941},
+      // The largest below 2^64 with this width, and the next row.
+      {most, 536870912, false, 18446744065119617024u},
+      {most, 536870913, false, saturated},
+      {most, 402653184, true, 18446744065119617024u},
+      {most, 402653185, true, saturated},
+      {most, most, true, saturated},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height) + (c.mask ? ", masked" : ""));
+    Parameters p = usable;
+    p.width = c.width;
+    p.height = c.height;
+    EXPECT_EQ(memory_estimate(p, c.mask), c.bytes);
+  }
+}
+
+}  // namespace
+}  // namespace thermal_shaper
