@@ -312,7 +312,7 @@ TEST_F(RunExportTest, DeviceArrayThatDoesNotFitEndsTheRunOutOfMemory) {
 // An export may leave out the memory check, the notices or both; its record still becomes the module's copy
 // before the run, which its texts then use.
 TEST_F(RunExportTest, OptionsLeaveOutTheMemoryCheckAndTheNotices) {
-  const simulated_device gpu(gpu_with_capacity(300 * MiB));
+  const simulated_device gpu(with_memory(usable_device("Sim GPU"), 300 * MiB));
   sycl::queue queue(gpu.device(), queue_async_handler{}, sycl::property::queue::in_order{});
   struct {
     const char* what;
