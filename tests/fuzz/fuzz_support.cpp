@@ -136,6 +136,10 @@ std::vector<float> input::grid(const grid_shape& shape, float amplitude) {
   return cells;
 }
 
+guarded_grid input::grid_or_null(const grid_shape& shape, unsigned null_in_256) {
+  return given(null_in_256) ? guarded_grid(grid(shape, 1.0f)) : guarded_grid();
+}
+
 bool guarded_grid::unchanged() const {
   return !present_ || std::memcmp(cells_.data(), before_.data(), cells_.size() * sizeof(float)) == 0;
 }
@@ -314,6 +318,16 @@ bool check_call(RunStatus status, const call_terms& terms) {
   if (status == RUN_FAILED && terms.record_given && !terms.text_optional)
     check(!log.run_errors.empty() || !log.device_errors.empty(), "status 3 without an error text");
   return opened;
+}
+
+void check_grids(RunStatus status, bool started, const grid_shape& shape,
+                 std::initializer_list<const guarded_grid*> written, std::initializer_list<const guarded_grid*> read_only) {
+  for (const guarded_grid* grid : read_only) check(grid->unchanged(), "a read-only grid was written");
+  if (!started)
+    for (const guarded_grid* grid : written)
+      check(grid->unchanged(), "a grid was written although the run never started");
+  if (!shape.usable)
+    check(status == RUN_OUT_OF_DEVICE_MEMORY || status == RUN_FAILED, "a grid of a size it cannot have ran");
 }
 
 }  // namespace fuzz

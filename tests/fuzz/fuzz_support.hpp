@@ -67,44 +67,6 @@ struct grid_shape {
 inline constexpr std::int32_t max_extent = 48;  // keeps runs short
 inline constexpr std::size_t refused_grid_cells = 4;
 
-// The fuzzer's bytes, read front to back; past the end every read gives zeros.
-class input {
- public:
-  input(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
-
-  std::uint8_t byte();
-  std::uint32_t word();
-  // True with about the given chance in 256.
-  bool chance(unsigned in_256) { return byte() < in_256; }
-  template <typename T>
-  T pick(std::initializer_list<T> values) {
-    return values.begin()[byte() % values.size()];
-  }
-  void raw(void* to, std::size_t bytes);
-  // A text of up to max_length bytes, none of them NUL: a zero byte reads as '/', which specifications need most.
-  std::string text(std::size_t max_length);
-
-  // A float around typical: scaled, at a range's edge or just beyond, a hostile value (NaN, infinities, negative
-  // zero, subnormals, huge values) or raw bits.
-  float number(float typical, float lowest, float highest);
-  template <typename Record, std::size_t N>
-  void fields(Record& record, const field_range<Record> (&ranges)[N]) {
-    for (const field_range<Record>& range : ranges)
-      record.*range.field = number(range.typical, range.lowest, range.highest);
-  }
-  // Sizes: mostly 1 to 48, sometimes 0 or negative, and, when the export must refuse them (too_large_refused),
-  // so large that no device holds them.
-  grid_shape shape(bool square, bool too_large_refused);
-  // A terrain of the given shape (the cells of shape, width x height when usable): smooth hills, a plane, a
-  // constant or raw values, scaled, with hostile values scattered over it.
-  std::vector<float> grid(const grid_shape& shape, float amplitude);
-
- private:
-  const std::uint8_t* data_;
-  std::size_t size_;
-  std::size_t at_ = 0;
-};
-
 // A caller's float grid, or a null pointer, with the contents it had before the call.
 class guarded_grid {
  public:
@@ -121,6 +83,60 @@ class guarded_grid {
  private:
   std::vector<float> cells_, before_;
   bool present_ = false;
+};
+
+// The fuzzer's bytes, read front to back; past the end every read gives zeros.
+class input {
+ public:
+  input(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
+
+  std::uint8_t byte();
+  std::uint32_t word();
+  // True with about the given chance in 256.
+  bool chance(unsigned in_256) { return byte() < in_256; }
+  template <typename T>
+  T pick(std::initializer_list<T> values) {
+    return values.begin()[byte() % values.size()];
+  }
+  void raw(void* to, std::size_t bytes);
+  // After how many queries the host asks to cancel: mostly never.
+  std::uint32_t cancel_after() { return pick<std::uint32_t>({0, 0, 0, 1, 2, 3, 5, 10}); }
+  // Whether the host passes an argument: not with the given chance in 256.
+  bool given(unsigned null_in_256) { return !chance(null_in_256); }
+  // A text of up to max_length bytes, none of them NUL: a zero byte reads as '/', which specifications need most.
+  std::string text(std::size_t max_length);
+
+  // A float around typical: scaled, at a range's edge or just beyond, a hostile value (NaN, infinities, negative
+  // zero, subnormals, huge values) or raw bits.
+  float number(float typical, float lowest, float highest);
+  // A record of raw bytes, or with every ranged field around its typical value and the others 0; its width and
+  // height those of the shape.
+  template <typename Record, std::size_t N>
+  Record record(const field_range<Record> (&ranges)[N], const grid_shape& shape) {
+    Record record{};
+    if (chance(32)) {
+      raw(&record, sizeof record);
+    } else {
+      for (const field_range<Record>& range : ranges)
+        record.*range.field = number(range.typical, range.lowest, range.highest);
+    }
+    record.width = shape.width;
+    record.height = shape.height;
+    return record;
+  }
+  // Sizes: mostly 1 to 48, sometimes 0 or negative, and, when the export must refuse them (too_large_refused),
+  // so large that no device holds them.
+  grid_shape shape(bool square, bool too_large_refused);
+  // A terrain of the given shape (the cells of shape, width x height when usable): smooth hills, a plane, a
+  // constant or raw values, scaled, with hostile values scattered over it.
+  std::vector<float> grid(const grid_shape& shape, float amplitude);
+  // Such a grid of heights around 1, or a null pointer with the given chance in 256.
+  guarded_grid grid_or_null(const grid_shape& shape, unsigned null_in_256);
+
+ private:
+  const std::uint8_t* data_;
+  std::size_t size_;
+  std::size_t at_ = 0;
 };
 
 // The host: its callbacks record what they receive. reset_host() starts a call.
@@ -187,5 +203,20 @@ struct call_terms {
 // Checks the status, the texts, the notices, the progress and the reserved slots; returns whether the run
 // started (its memory notice was sent).
 bool check_call(RunStatus status, const call_terms& terms);
+
+// Checks what an export promises about the caller's grids: read-only grids never change, the grids it writes
+// change only once its run started, and grids of sizes they cannot have never run.
+void check_grids(RunStatus status, bool started, const grid_shape& shape,
+                 std::initializer_list<const guarded_grid*> written, std::initializer_list<const guarded_grid*> read_only);
+
+// Fails when a run that finished (or was cancelled) from inputs within the documented ranges wrote a grid that is
+// not finite; inputs() describes them for the message.
+template <typename Describe>
+void check_finite(RunStatus status, bool inputs_within, std::initializer_list<const guarded_grid*> written,
+                  const Describe& inputs) {
+  if ((status != RUN_FINISHED && status != RUN_CANCELLED) || !inputs_within) return;
+  for (const guarded_grid* grid : written)
+    if (!grid->finite()) fail("non-finite outputs from inputs within the documented ranges:" + inputs());
+}
 
 }  // namespace fuzz

@@ -34,8 +34,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   p.iterations = in.word() % (most_iterations + 1);
 
-  fuzz::guarded_grid grid = in.chance(8) ? fuzz::guarded_grid() : fuzz::guarded_grid(in.grid(shape, 1.0f));
-  const bool with_parameters = !in.chance(8);
+  fuzz::guarded_grid grid = in.grid_or_null(shape, 8);
+  const bool with_parameters = in.given(8);
 
   const RunStatus status = MedianFilter(queue.handle(), grid.data(), with_parameters ? &p : nullptr);
 

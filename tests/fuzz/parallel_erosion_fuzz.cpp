@@ -39,32 +39,22 @@ constexpr float most_iterations = 32.0f;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   fuzz::input in(data, size);
-  fuzz::reset_host(in.pick<std::uint32_t>({0, 0, 0, 1, 2, 3, 5, 10}));
+  fuzz::reset_host(in.cancel_after());
   const fuzz::fuzz_queue queue(in);
   const fuzz::grid_shape shape = in.shape(false, queue.small_device());
-
-  P p{};
-  if (in.chance(32)) {
-    in.raw(&p, sizeof p);
-  } else {
-    in.fields(p, ranges);
-    p.seed = static_cast<std::int32_t>(in.word());
-    in.raw(&p.reserved20, sizeof p.reserved20);
-    in.raw(&p.reserved28, sizeof p.reserved28);
-    in.raw(&p.reserved40, sizeof p.reserved40);
-  }
-  p.width = shape.width;
-  p.height = shape.height;
+  P p = in.record(ranges, shape);
+  p.seed = static_cast<std::int32_t>(in.word());
+  in.raw(&p.reserved20, sizeof p.reserved20);
+  in.raw(&p.reserved28, sizeof p.reserved28);
+  in.raw(&p.reserved40, sizeof p.reserved40);
   if (std::isfinite(p.iterations) && p.iterations > most_iterations) p.iterations = most_iterations;
-
-  fuzz::guarded_grid heights = in.chance(8) ? fuzz::guarded_grid() : fuzz::guarded_grid(in.grid(shape, 1.0f));
-  fuzz::guarded_grid density = in.chance(160) ? fuzz::guarded_grid() : fuzz::guarded_grid(in.grid(shape, 1.0f));
-  fuzz::guarded_grid flow = in.chance(8) ? fuzz::guarded_grid() : fuzz::guarded_grid(in.grid(shape, 1.0f));
-  fuzz::guarded_grid deposition = in.chance(8) ? fuzz::guarded_grid() : fuzz::guarded_grid(in.grid(shape, 1.0f));
-  fuzz::guarded_grid erosion = in.chance(8) ? fuzz::guarded_grid() : fuzz::guarded_grid(in.grid(shape, 1.0f));
-  fuzz::guarded_grid unused = in.chance(128) ? fuzz::guarded_grid() : fuzz::guarded_grid(in.grid(shape, 1.0f));
-  const bool with_record = !in.chance(8);
-  const bool with_parameters = !in.chance(8);
+  fuzz::guarded_grid heights = in.grid_or_null(shape, 8);
+  fuzz::guarded_grid density = in.grid_or_null(shape, 160);
+  fuzz::guarded_grid flow = in.grid_or_null(shape, 8);
+  fuzz::guarded_grid deposition = in.grid_or_null(shape, 8);
+  fuzz::guarded_grid erosion = in.grid_or_null(shape, 8);
+  fuzz::guarded_grid unused = in.grid_or_null(shape, 128);
+  const bool with_record = in.given(8), with_parameters = in.given(8);
   const Callbacks record = fuzz::run_record();
 
   const RunStatus status = ParallelErosionSimulation(
@@ -75,15 +65,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                        !erosion.present() || !with_parameters || !with_record;
   const bool started = fuzz::check_call(
       status, {.record_given = with_record, .must_refuse = missing || p.width < 1 || p.height < 1});
-  fuzz::check(density.unchanged() && unused.unchanged(), "a read-only grid was written");
-  if (!shape.usable) fuzz::check(status == RUN_OUT_OF_DEVICE_MEMORY || status == RUN_FAILED, "a grid too large ran");
-  if (!started)
-    fuzz::check(heights.unchanged() && flow.unchanged() && deposition.unchanged() && erosion.unchanged(),
-                "a grid was written although the run never started");
-  if ((status == RUN_FINISHED || status == RUN_CANCELLED) && fuzz::within(p, ranges) &&
-      heights.within(height_lowest, height_highest) && density.within(density_lowest, density_highest) &&
-      !(heights.finite() && flow.finite() && deposition.finite() && erosion.finite()))
-    fuzz::fail("non-finite outputs from inputs within the documented ranges:" + fuzz::describe(p, ranges) +
-               " heights " + heights.extremes() + " density " + density.extremes());
+  fuzz::check_grids(status, started, shape, {&heights, &flow, &deposition, &erosion}, {&density, &unused});
+  fuzz::check_finite(status,
+                     fuzz::within(p, ranges) && heights.within(height_lowest, height_highest) &&
+                         density.within(density_lowest, density_highest),
+                     {&heights, &flow, &deposition, &erosion}, [&] {
+                       return fuzz::describe(p, ranges) + " heights " + heights.extremes() + " density " +
+                              density.extremes();
+                     });
   return 0;
 }

@@ -35,30 +35,20 @@ constexpr float longest_duration = 0.02f;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   fuzz::input in(data, size);
-  fuzz::reset_host(in.pick<std::uint32_t>({0, 0, 0, 1, 2, 3, 5, 10}));
+  fuzz::reset_host(in.cancel_after());
   const fuzz::fuzz_queue queue(in);
   const fuzz::grid_shape shape = in.shape(false, queue.small_device());
-
-  P p{};
-  if (in.chance(32)) {
-    in.raw(&p, sizeof p);
-  } else {
-    in.fields(p, ranges);
-  }
-  p.width = shape.width;
-  p.height = shape.height;
+  P p = in.record(ranges, shape);
   // Raw bytes other than 0 and 1 are no bool a C host can pass.
   p.use_erosion_mask = in.byte() & 1;
   p.use_sediment_mask = in.byte() & 1;
   if (std::isfinite(p.duration) && p.duration > longest_duration) p.duration = longest_duration;
-
-  fuzz::guarded_grid heights = in.chance(8) ? fuzz::guarded_grid() : fuzz::guarded_grid(in.grid(shape, 1.0f));
-  fuzz::guarded_grid sediment = in.chance(8) ? fuzz::guarded_grid() : fuzz::guarded_grid(in.grid(shape, 1.0f));
-  fuzz::guarded_grid erosion = in.chance(8) ? fuzz::guarded_grid() : fuzz::guarded_grid(in.grid(shape, 1.0f));
-  fuzz::guarded_grid erosion_mask = in.chance(128) ? fuzz::guarded_grid() : fuzz::guarded_grid(in.grid(shape, 1.0f));
-  fuzz::guarded_grid sediment_mask = in.chance(128) ? fuzz::guarded_grid() : fuzz::guarded_grid(in.grid(shape, 1.0f));
-  const bool with_record = !in.chance(8);
-  const bool with_parameters = !in.chance(8);
+  fuzz::guarded_grid heights = in.grid_or_null(shape, 8);
+  fuzz::guarded_grid sediment = in.grid_or_null(shape, 8);
+  fuzz::guarded_grid erosion = in.grid_or_null(shape, 8);
+  fuzz::guarded_grid erosion_mask = in.grid_or_null(shape, 128);
+  fuzz::guarded_grid sediment_mask = in.grid_or_null(shape, 128);
+  const bool with_record = in.given(8), with_parameters = in.given(8);
   const Callbacks record = fuzz::run_record();
 
   const RunStatus status =
@@ -69,17 +59,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                        !erosion.present() || !with_parameters || !with_record;
   const bool started = fuzz::check_call(
       status, {.record_given = with_record, .must_refuse = missing || p.width < 1 || p.height < 1});
-  fuzz::check(erosion_mask.unchanged() && sediment_mask.unchanged(), "a read-only grid was written");
-  if (!shape.usable) fuzz::check(status == RUN_OUT_OF_DEVICE_MEMORY || status == RUN_FAILED, "a grid too large ran");
-  if (!started)
-    fuzz::check(heights.unchanged() && sediment.unchanged() && erosion.unchanged(),
-                "a grid was written although the run never started");
+  fuzz::check_grids(status, started, shape, {&heights, &sediment, &erosion}, {&erosion_mask, &sediment_mask});
   const bool masks_within = (!p.use_erosion_mask || erosion_mask.within(mask_lowest, mask_highest)) &&
                             (!p.use_sediment_mask || sediment_mask.within(mask_lowest, mask_highest));
-  if ((status == RUN_FINISHED || status == RUN_CANCELLED) && fuzz::within(p, ranges) &&
-      heights.within(height_lowest, height_highest) && masks_within &&
-      !(heights.finite() && sediment.finite() && erosion.finite()))
-    fuzz::fail("non-finite outputs from inputs within the documented ranges:" + fuzz::describe(p, ranges) +
-               " heights " + heights.extremes());
+  fuzz::check_finite(status, fuzz::within(p, ranges) && heights.within(height_lowest, height_highest) && masks_within,
+                     {&heights, &sediment, &erosion},
+                     [&] { return fuzz::describe(p, ranges) + " heights " + heights.extremes(); });
   return 0;
 }

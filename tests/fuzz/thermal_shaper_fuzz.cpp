@@ -25,41 +25,30 @@ constexpr float mask_lowest = -most_finite, mask_highest = most_finite;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   fuzz::input in(data, size);
-  fuzz::reset_host(in.pick<std::uint32_t>({0, 0, 1, 2}));
+  fuzz::reset_host(in.cancel_after());
   const fuzz::fuzz_queue queue(in);
   // The export refuses grids of 2^31 cells or more on every device.
   const fuzz::grid_shape shape = in.shape(false, true);
-
-  P p{};
-  if (in.chance(32)) {
-    in.raw(&p, sizeof p);
-  } else {
-    in.fields(p, ranges);
-  }
-  p.width = shape.width;
-  p.height = shape.height;
-
-  fuzz::guarded_grid heights = in.chance(8) ? fuzz::guarded_grid() : fuzz::guarded_grid(in.grid(shape, 1.0f));
-  fuzz::guarded_grid mask = in.chance(128) ? fuzz::guarded_grid() : fuzz::guarded_grid(in.grid(shape, 1.0f));
-  const bool with_record = !in.chance(8);
-  const bool with_parameters = !in.chance(8);
+  P p = in.record(ranges, shape);
+  fuzz::guarded_grid heights = in.grid_or_null(shape, 8);
+  fuzz::guarded_grid mask = in.grid_or_null(shape, 128);
+  const bool with_record = in.given(8), with_parameters = in.given(8);
   const Callbacks record = fuzz::run_record();
 
   const RunStatus status = ThermalShaper_Process(queue.handle(), heights.data(), mask.data(),
                                                  with_parameters ? &p : nullptr, with_record ? &record : nullptr);
 
-  // A missing queue, grid or record is refused without a text.
+  // A missing queue, grid or record is refused without a text; on any failure the heights stay as they came.
   const bool missing = queue.handle() == nullptr || !heights.present() || !with_parameters;
   fuzz::check_call(status, {.record_given = with_record,
                             .must_refuse = missing || !with_record || p.width < 1 || p.height < 1,
                             .text_optional = missing,
                             .reports_cancellation = false});
-  fuzz::check(mask.unchanged(), "the mask was written");
-  if (!shape.usable) fuzz::check(status == RUN_FAILED, "a grid of 2^31 cells or more was not refused");
-  if (status != RUN_FINISHED) fuzz::check(heights.unchanged(), "a failed run did not leave the heights as they came");
-  if (status == RUN_FINISHED && fuzz::within(p, ranges) && heights.within(height_lowest, height_highest) &&
-      mask.within(mask_lowest, mask_highest) && !heights.finite())
-    fuzz::fail("non-finite heights from inputs within the documented ranges:" + fuzz::describe(p, ranges) +
-               " heights " + heights.extremes() + " mask " + mask.extremes());
+  fuzz::check_grids(status, status == RUN_FINISHED, shape, {&heights}, {&mask});
+  fuzz::check_finite(status,
+                     fuzz::within(p, ranges) && heights.within(height_lowest, height_highest) &&
+                         mask.within(mask_lowest, mask_highest),
+                     {&heights},
+                     [&] { return fuzz::describe(p, ranges) + " heights " + heights.extremes() + " mask " + mask.extremes(); });
   return 0;
 }
