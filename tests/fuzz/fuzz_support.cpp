@@ -88,8 +88,8 @@ grid_shape input::shape(bool square, bool too_large_refused) {
       (byte() & 1 ? s.width : s.height) = 0;
       break;
     case 1: {
-      std::int32_t& extent = byte() & 1 ? s.width : s.height;
-      extent = pick({-1, -max_extent, std::numeric_limits<std::int32_t>::min()});
+      std::int32_t& side = byte() & 1 ? s.width : s.height;
+      side = pick({-1, -max_extent, std::numeric_limits<std::int32_t>::min()});
       if (square) s.width = s.height = std::min(s.width, s.height);
       break;
     }
@@ -111,10 +111,10 @@ grid_shape input::shape(bool square, bool too_large_refused) {
   return s;
 }
 
-std::vector<float> input::grid(const grid_shape& shape, float amplitude) {
+std::vector<float> input::grid(const grid_shape& shape) {
   std::vector<float> cells(shape.cells);
   const std::int32_t width = shape.usable ? shape.width : 2;
-  const float scale = amplitude * pick({1.0f, 1.0f, 1.0f, 1e-3f, 1e3f, 1e20f, -1.0f});
+  const float scale = pick({1.0f, 1.0f, 1.0f, 1e-3f, 1e3f, 1e20f, -1.0f});
   const float fx = static_cast<float>(byte()) / 256.0f, fy = static_cast<float>(byte()) / 256.0f;
   const std::uint8_t kind = byte() % 5;
   for (std::size_t i = 0; i < cells.size(); ++i) {
@@ -137,7 +137,7 @@ std::vector<float> input::grid(const grid_shape& shape, float amplitude) {
 }
 
 guarded_grid input::grid_or_null(const grid_shape& shape, unsigned null_in_256) {
-  return given(null_in_256) ? guarded_grid(grid(shape, 1.0f)) : guarded_grid();
+  return given(null_in_256) ? guarded_grid(grid(shape)) : guarded_grid();
 }
 
 bool guarded_grid::unchanged() const {

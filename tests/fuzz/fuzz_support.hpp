@@ -127,10 +127,11 @@ class input {
   // Sizes: mostly 1 to 48, sometimes 0 or negative, and, when the export must refuse them (too_large_refused),
   // so large that no device holds them.
   grid_shape shape(bool square, bool too_large_refused);
-  // A terrain of the given shape (the cells of shape, width x height when usable): smooth hills, a plane, a
-  // constant or raw values, scaled, with hostile values scattered over it.
-  std::vector<float> grid(const grid_shape& shape, float amplitude);
-  // Such a grid of heights around 1, or a null pointer with the given chance in 256.
+  // A grid of the given shape (the cells of shape, width x height when usable): smooth hills, a plane, a
+  // constant or bytes, mostly between 0 and 1 and sometimes scaled far beyond, or raw values; with hostile values
+  // scattered over it.
+  std::vector<float> grid(const grid_shape& shape);
+  // Such a grid, or a null pointer with the given chance in 256.
   guarded_grid grid_or_null(const grid_shape& shape, unsigned null_in_256);
 
  private:
