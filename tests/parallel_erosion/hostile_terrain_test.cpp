@@ -46,7 +46,7 @@ std::vector<float> hills(std::int32_t size) {
 
 class HostileTerrainTest : public erosion_test::erosion_fixture {
  protected:
-  sycl::queue queue{hostsycl_test::host_device(), queue_async_handler{}, sycl::property::queue::in_order{}};
+  sycl::queue queue = erosion_test::library_queue();
 
   RunStatus run(std::vector<float>& heights, const Parameters& p) {
     std::vector<float> flow(heights.size()), deposition(heights.size()), erosion(heights.size());
