@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <memory>
 #include <cstddef>
 #include <optional>
@@ -18,6 +17,7 @@
 #include "../reduction.hpp"
 #include "kernel_error_trap.hpp"
 #include "local_memory.hpp"
+#include "work_clock.hpp"
 
 namespace sycl::detail {
 
@@ -133,10 +133,6 @@ struct alignas(64) task_share {
   float busy_nanoseconds;
 };
 
-inline float nanoseconds_since(std::chrono::steady_clock::time_point start) {
-  return std::chrono::duration<float, std::nano>(std::chrono::steady_clock::now() - start).count();
-}
-
 // Runs task(t) for t in [0, count) as mode says: spread over the threads of a parallel region, on the calling
 // thread, or task 0 on the calling thread and the others as its time says; a task takes about task_nanoseconds
 // (not known when not positive). Each thread first calls
@@ -164,13 +160,13 @@ float run_tasks(launch_mode mode, std::ptrdiff_t count, float task_nanoseconds,
   std::ptrdiff_t first = 0;  // of the tasks for the threads
   float here = 0.0f;         // time spent on tasks on the calling thread
   if (mode != launch_mode::parallel) {
-    const auto start = std::chrono::steady_clock::now();
+    const work_timer timer;
     bool finished = true;
     reductions.merge(run_share([&](const auto& run) {
       std::ptrdiff_t t = 0;
       if (mode == launch_mode::probe && count > 1) {
         run(t++);
-        const float others = nanoseconds_since(start) * static_cast<float>(count - 1);
+        const float others = timer.elapsed_nanoseconds() * static_cast<float>(count - 1);
         if (!trap.failed() && others >= parallel_launch_nanoseconds) {
           finished = false;
           return;
@@ -178,7 +174,7 @@ float run_tasks(launch_mode mode, std::ptrdiff_t count, float task_nanoseconds,
       }
       for (; t < count; ++t) run(t);
     }));
-    here = nanoseconds_since(start);
+    here = timer.elapsed_nanoseconds();
     if (finished) return here;
     first = 1;
     task_nanoseconds = here;
@@ -206,9 +202,9 @@ float run_tasks(launch_mode mode, std::ptrdiff_t count, float task_nanoseconds,
         task_share& share = shares[(own + k) % threads];
         for (std::ptrdiff_t begin; (begin = share.next.fetch_add(chunk, std::memory_order_relaxed)) < share.end;) {
           // Only the tasks count: finding them is the cost of sharing the work out, not of the work.
-          const auto start = std::chrono::steady_clock::now();
+          const work_timer timer;
           for (std::ptrdiff_t t = begin; t < std::min(begin + chunk, share.end); ++t) run(t);
-          busy += nanoseconds_since(start);
+          busy += timer.elapsed_nanoseconds();
         }
       }
     });
