@@ -181,6 +181,21 @@ TEST_F(MedianFilterTest, TilesThatCannotBeRankedMatchToo) {
   }
 }
 
+// Tiles ranked and tiles sorted cell by cell, every item's window whatever order the items run in.
+TEST_F(MedianFilterTest, ResultsDoNotDependOnTheWorkItemOrder) {
+  using hostsycl_test::with_work_item_order;
+  using hostsycl_test::work_item_order;
+  for (const data_kind& kind : {kinds[4], kinds[5]})
+    for (const int radius : {2, 8}) {
+      SCOPED_TRACE(std::string(kind.name) + ", radius " + std::to_string(radius));
+      const std::vector<float> source = drawn_from(kind.values, 64, 11);
+      const auto run = [&] { return filtered(q, source, 64, radius, 2); };
+      EXPECT_EQ(first_difference(with_work_item_order(work_item_order::shuffled(20240613), run),
+                                 with_work_item_order(work_item_order::in_order(), run), 64),
+                "");
+    }
+}
+
 // The area's positions in the order of their keys, ties in position order, as by a stable sort; for keys that
 // use no bits, a few of them, and all 32.
 TEST(RankedTilesTest, SortsPositionsStablyByKey) {

@@ -51,21 +51,23 @@ void expect_each_index_visited_once(sycl::queue& q, const sycl::range<Dims>& ext
 }
 
 TEST_F(KernelsTest, RangeKernelsVisitEveryIndexExactlyOnce) {
-  // Around the serial limit, odd sizes, and rows longer than the unit of work a thread takes.
-  for (const std::size_t n : {1, 17, 255, 256, 257, 16383, 16384, 16385, 100003}) {
-    SCOPED_TRACE("1-D " + std::to_string(n));
-    expect_each_index_visited_once(q, sycl::range<1>(n));
-  }
-  const sycl::range<2> planes[] = {{1000, 17}, {1, 16384}, {16384, 1}, {3, 40000}, {129, 127}};
-  for (const sycl::range<2>& r : planes) {
-    SCOPED_TRACE("2-D " + std::to_string(r[0]) + "x" + std::to_string(r[1]));
-    expect_each_index_visited_once(q, r);
-  }
-  const sycl::range<3> volumes[] = {{3, 5, 7}, {1, 1, 1}, {2, 3, 20000}, {64, 16, 16}, {5, 1, 4000}};
-  for (const sycl::range<3>& r : volumes) {
-    SCOPED_TRACE("3-D " + std::to_string(r[0]) + "x" + std::to_string(r[1]) + "x" + std::to_string(r[2]));
-    expect_each_index_visited_once(q, r);
-  }
+  under_every_work_item_order([&] {
+    // Around the serial limit, odd sizes, and rows longer than the unit of work a thread takes.
+    for (const std::size_t n : {1, 17, 255, 256, 257, 16383, 16384, 16385, 100003}) {
+      SCOPED_TRACE("1-D " + std::to_string(n));
+      expect_each_index_visited_once(q, sycl::range<1>(n));
+    }
+    const sycl::range<2> planes[] = {{1000, 17}, {1, 16384}, {16384, 1}, {3, 40000}, {129, 127}};
+    for (const sycl::range<2>& r : planes) {
+      SCOPED_TRACE("2-D " + std::to_string(r[0]) + "x" + std::to_string(r[1]));
+      expect_each_index_visited_once(q, r);
+    }
+    const sycl::range<3> volumes[] = {{3, 5, 7}, {1, 1, 1}, {2, 3, 20000}, {64, 16, 16}, {5, 1, 4000}};
+    for (const sycl::range<3>& r : volumes) {
+      SCOPED_TRACE("3-D " + std::to_string(r[0]) + "x" + std::to_string(r[1]) + "x" + std::to_string(r[2]));
+      expect_each_index_visited_once(q, r);
+    }
+  });
 }
 
 TEST_F(KernelsTest, EmptyRangesRunNothing) {
@@ -114,12 +116,14 @@ void expect_consistent_nd_items(sycl::queue& q, const sycl::nd_range<Dims>& exte
 }
 
 TEST_F(KernelsTest, NdItemIdsAreConsistent) {
-  expect_consistent_nd_items(q, sycl::nd_range<1>(sycl::range<1>(96), sycl::range<1>(32)));
-  expect_consistent_nd_items(q, sycl::nd_range<1>(sycl::range<1>(1 << 16), sycl::range<1>(128)));
-  expect_consistent_nd_items(q, sycl::nd_range<2>({64, 48}, {16, 8}));
-  expect_consistent_nd_items(q, sycl::nd_range<2>({256, 128}, {16, 16}));
-  expect_consistent_nd_items(q, sycl::nd_range<3>({8, 12, 6}, {2, 4, 3}));
-  expect_consistent_nd_items(q, sycl::nd_range<3>({32, 32, 32}, {4, 4, 8}));
+  under_every_work_item_order([&] {
+    expect_consistent_nd_items(q, sycl::nd_range<1>(sycl::range<1>(96), sycl::range<1>(32)));
+    expect_consistent_nd_items(q, sycl::nd_range<1>(sycl::range<1>(1 << 16), sycl::range<1>(128)));
+    expect_consistent_nd_items(q, sycl::nd_range<2>({64, 48}, {16, 8}));
+    expect_consistent_nd_items(q, sycl::nd_range<2>({256, 128}, {16, 16}));
+    expect_consistent_nd_items(q, sycl::nd_range<3>({8, 12, 6}, {2, 4, 3}));
+    expect_consistent_nd_items(q, sycl::nd_range<3>({32, 32, 32}, {4, 4, 8}));
+  });
 }
 
 TEST_F(KernelsTest, NdRangeRejectsLocalRangesThatDoNotDivideTheGlobalRange) {
@@ -152,68 +156,70 @@ TEST_F(KernelsTest, SeveralReductionsInOneKernel) {
   };
   for (const reduction_case& c : cases) {
     SCOPED_TRACE(c.name);
-    long long int_sum = 0;
-    int int_max = std::numeric_limits<int>::min();
-    float float_sum = 0, float_min = std::numeric_limits<float>::infinity();
-    unsigned xor_all = 0;
-    for (std::size_t i = 0; i < c.n; ++i) {
-      int_sum += int_value(i);
-      int_max = std::max(int_max, int_value(i));
-      float_sum += float_value(i);
-      float_min = std::min(float_min, float_value(i) * 0.25f);
-      xor_all ^= static_cast<unsigned>(scramble(i));
-    }
+    under_every_work_item_order([&] {
+      long long int_sum = 0;
+      int int_max = std::numeric_limits<int>::min();
+      float float_sum = 0, float_min = std::numeric_limits<float>::infinity();
+      unsigned xor_all = 0;
+      for (std::size_t i = 0; i < c.n; ++i) {
+        int_sum += int_value(i);
+        int_max = std::max(int_max, int_value(i));
+        float_sum += float_value(i);
+        float_min = std::min(float_min, float_value(i) * 0.25f);
+        xor_all ^= static_cast<unsigned>(scramble(i));
+      }
 
-    // Starting values that show whether they were combined in.
-    auto is = shared_array<int>(q, 2);
-    auto fs = shared_array<float>(q, 2);
-    auto us = shared_array<unsigned>(q, 1, 0x5A5Au);
-    is[0] = 1000;
-    is[1] = 1 << 20;
-    fs[0] = 0.5f;
-    fs[1] = -1e6f;
-    const sycl::property_list props = c.initialize ? sycl::property_list{sycl::property::reduction::initialize_to_identity{}}
-                                                   : sycl::property_list{};
-    auto body = [](std::size_t i, auto& isum, auto& imax, auto& fsum, auto& fmin, auto& uxor) {
-      isum += int_value(i);
-      imax.combine(int_value(i));
-      fsum += float_value(i);
-      fmin.combine(float_value(i) * 0.25f);
-      uxor.combine(static_cast<unsigned>(scramble(i)));
-    };
-    q.submit([&](sycl::handler& cgh) {
-      auto xor_op = [](unsigned a, unsigned b) { return a ^ b; };
-      if (c.nd)
-        cgh.parallel_for(sycl::nd_range<1>(sycl::range<1>(c.n), sycl::range<1>(64)),
-                         sycl::reduction(&is[0], sycl::plus<int>(), props),
-                         sycl::reduction(&is[1], sycl::maximum<int>(), props),
-                         sycl::reduction(&fs[0], sycl::plus<float>(), props),
-                         sycl::reduction(&fs[1], sycl::minimum<float>(), props),
-                         sycl::reduction(&us[0], 0u, xor_op, props),
-                         [=](sycl::nd_item<1> it, auto& a, auto& b, auto& f, auto& g, auto& x) {
-                           body(it.get_global_id(0), a, b, f, g, x);
-                         });
-      else
-        cgh.parallel_for(sycl::range<1>(c.n), sycl::reduction(&is[0], sycl::plus<int>(), props),
-                         sycl::reduction(&is[1], sycl::maximum<int>(), props),
-                         sycl::reduction(&fs[0], sycl::plus<float>(), props),
-                         sycl::reduction(&fs[1], sycl::minimum<float>(), props),
-                         sycl::reduction(&us[0], 0u, xor_op, props),
-                         [=](sycl::id<1> i, auto& a, auto& b, auto& f, auto& g, auto& x) { body(i[0], a, b, f, g, x); });
+      // Starting values that show whether they were combined in.
+      auto is = shared_array<int>(q, 2);
+      auto fs = shared_array<float>(q, 2);
+      auto us = shared_array<unsigned>(q, 1, 0x5A5Au);
+      is[0] = 1000;
+      is[1] = 1 << 20;
+      fs[0] = 0.5f;
+      fs[1] = -1e6f;
+      const sycl::property_list props = c.initialize ? sycl::property_list{sycl::property::reduction::initialize_to_identity{}}
+                                                     : sycl::property_list{};
+      auto body = [](std::size_t i, auto& isum, auto& imax, auto& fsum, auto& fmin, auto& uxor) {
+        isum += int_value(i);
+        imax.combine(int_value(i));
+        fsum += float_value(i);
+        fmin.combine(float_value(i) * 0.25f);
+        uxor.combine(static_cast<unsigned>(scramble(i)));
+      };
+      q.submit([&](sycl::handler& cgh) {
+        auto xor_op = [](unsigned a, unsigned b) { return a ^ b; };
+        if (c.nd)
+          cgh.parallel_for(sycl::nd_range<1>(sycl::range<1>(c.n), sycl::range<1>(64)),
+                           sycl::reduction(&is[0], sycl::plus<int>(), props),
+                           sycl::reduction(&is[1], sycl::maximum<int>(), props),
+                           sycl::reduction(&fs[0], sycl::plus<float>(), props),
+                           sycl::reduction(&fs[1], sycl::minimum<float>(), props),
+                           sycl::reduction(&us[0], 0u, xor_op, props),
+                           [=](sycl::nd_item<1> it, auto& a, auto& b, auto& f, auto& g, auto& x) {
+                             body(it.get_global_id(0), a, b, f, g, x);
+                           });
+        else
+          cgh.parallel_for(sycl::range<1>(c.n), sycl::reduction(&is[0], sycl::plus<int>(), props),
+                           sycl::reduction(&is[1], sycl::maximum<int>(), props),
+                           sycl::reduction(&fs[0], sycl::plus<float>(), props),
+                           sycl::reduction(&fs[1], sycl::minimum<float>(), props),
+                           sycl::reduction(&us[0], 0u, xor_op, props),
+                           [=](sycl::id<1> i, auto& a, auto& b, auto& f, auto& g, auto& x) { body(i[0], a, b, f, g, x); });
+      });
+      if (c.initialize) {
+        EXPECT_EQ(is[0], int_sum);
+        EXPECT_EQ(is[1], int_max);
+        EXPECT_EQ(fs[0], float_sum);
+        EXPECT_EQ(fs[1], float_min);
+        EXPECT_EQ(us[0], xor_all);
+      } else {
+        EXPECT_EQ(is[0], 1000 + int_sum);
+        EXPECT_EQ(is[1], 1 << 20);
+        EXPECT_EQ(fs[0], 0.5f + float_sum);
+        EXPECT_EQ(fs[1], -1e6f);
+        EXPECT_EQ(us[0], 0x5A5Au ^ xor_all);
+      }
     });
-    if (c.initialize) {
-      EXPECT_EQ(is[0], int_sum);
-      EXPECT_EQ(is[1], int_max);
-      EXPECT_EQ(fs[0], float_sum);
-      EXPECT_EQ(fs[1], float_min);
-      EXPECT_EQ(us[0], xor_all);
-    } else {
-      EXPECT_EQ(is[0], 1000 + int_sum);
-      EXPECT_EQ(is[1], 1 << 20);
-      EXPECT_EQ(fs[0], 0.5f + float_sum);
-      EXPECT_EQ(fs[1], -1e6f);
-      EXPECT_EQ(us[0], 0x5A5Au ^ xor_all);
-    }
   }
 }
 
@@ -249,6 +255,7 @@ TEST_F(KernelsTest, KernelExceptionBecomesOnePendingError) {
   // Launches of fewer than 256 light items run on the calling thread, in order: where every item fails, item 0
   // fails first.
   const hostsycl::testing::simulated_work_clock clock;
+  const hostsycl::testing::scoped_work_item_order in_order(work_item_order::in_order());
   const fault_case cases[] = {
       {"range, serial", 100, false, 37},          {"range, serial, every item", 100, false, 100},
       {"range, parallel", 1 << 20, false, 777777},

@@ -47,11 +47,30 @@ class thread_count {
   int previous_;
 };
 
-TEST_F(ErosionRunTest, ResultsDoNotDependOnTheThreadCount) {
+// Three iterations on 96 x 80 cells: runs that must agree bit for bit.
+Parameters agreement_parameters() {
   Parameters p = test_parameters(96, 80);
   p.iterations = 3.0f;
-  std::vector<float> density(96 * 80);
+  return p;
+}
+
+// A spawn density that varies from cell to cell.
+std::vector<float> varied_density(const Parameters& p) {
+  std::vector<float> density(static_cast<std::size_t>(p.width) * p.height);
   for (std::size_t i = 0; i < density.size(); ++i) density[i] = static_cast<float>(i % 7) / 6.0f;
+  return density;
+}
+
+void expect_same_grids(const run_grids& a, const run_grids& b) {
+  EXPECT_TRUE(same_bits(a.heights, b.heights));
+  EXPECT_TRUE(same_bits(a.flow, b.flow));
+  EXPECT_TRUE(same_bits(a.deposition, b.deposition));
+  EXPECT_TRUE(same_bits(a.erosion, b.erosion));
+}
+
+TEST_F(ErosionRunTest, ResultsDoNotDependOnTheThreadCount) {
+  const Parameters p = agreement_parameters();
+  const std::vector<float> density = varied_density(p);
   for (const bool with_density : {false, true}) {
     SCOPED_TRACE(with_density ? "with spawn density" : "without spawn density");
     run_grids one(p), several(p);
@@ -63,10 +82,7 @@ TEST_F(ErosionRunTest, ResultsDoNotDependOnTheThreadCount) {
       const thread_count threads(4);
       ASSERT_EQ(run_erosion(handle, several, p, with_density ? density.data() : nullptr), RUN_FINISHED);
     }
-    EXPECT_TRUE(same_bits(one.heights, several.heights));
-    EXPECT_TRUE(same_bits(one.flow, several.flow));
-    EXPECT_TRUE(same_bits(one.deposition, several.deposition));
-    EXPECT_TRUE(same_bits(one.erosion, several.erosion));
+    expect_same_grids(one, several);
     EXPECT_FALSE(same_bits(one.heights, run_grids(p).heights)) << "the run changed nothing";
     EXPECT_GT(*std::max_element(one.flow.begin(), one.flow.end()), 0.0f);
     EXPECT_LE(*std::max_element(one.flow.begin(), one.flow.end()), 1.0f);
@@ -75,6 +91,23 @@ TEST_F(ErosionRunTest, ResultsDoNotDependOnTheThreadCount) {
   EXPECT_EQ(host_a::info.front(), "1");
   EXPECT_EQ(host_a::progress.back(), 100.0);
   EXPECT_TRUE(host_a::error.empty());
+}
+
+TEST_F(ErosionRunTest, ResultsDoNotDependOnTheWorkItemOrder) {
+  using hostsycl_test::with_work_item_order;
+  using hostsycl_test::work_item_order;
+  const Parameters p = agreement_parameters();
+  const std::vector<float> density = varied_density(p);
+  for (const bool with_density : {false, true}) {
+    SCOPED_TRACE(with_density ? "with spawn density" : "without spawn density");
+    const auto run = [&] {
+      run_grids grids(p);
+      EXPECT_EQ(run_erosion(handle, grids, p, with_density ? density.data() : nullptr), RUN_FINISHED);
+      return grids;
+    };
+    expect_same_grids(with_work_item_order(work_item_order::in_order(), run),
+                      with_work_item_order(work_item_order::shuffled(20240613), run));
+  }
 }
 
 TEST_F(ErosionRunTest, ZeroIterationsGiveTheTerrainBack) {

@@ -184,6 +184,17 @@ TEST_F(ThermalShaperRunTest, MaskWeighsTheLoweringAndEveryDeviceGivesTheSameBits
   EXPECT_EQ(gpu.counters().bytes_in_use, 0u);
 }
 
+TEST_F(ThermalShaperRunTest, ResultsDoNotDependOnTheWorkItemOrder) {
+  using hostsycl_test::with_work_item_order;
+  using hostsycl_test::work_item_order;
+  floats mask(terrain.size());
+  for (std::size_t i = 0; i < mask.size(); ++i) mask[i] = static_cast<float>(i % 11) / 10.0f;
+  const auto run = [&] { return shaped(cpu_queue, pyramid_parameters(1.2f), mask.data()); };
+  EXPECT_EQ(first_difference(with_work_item_order(work_item_order::shuffled(20240613), run),
+                             with_work_item_order(work_item_order::in_order(), run), width),
+            "");
+}
+
 TEST_F(ThermalShaperRunTest, ReportsProgressOnceAndNeverAsksToStop) {
   host_b::cancel_answer = true;
   const Parameters params = pyramid_parameters(-2.0f);

@@ -1,5 +1,6 @@
 // For tests: simulated devices that run kernels on the host but keep their memory apart, as a GPU does, with
-// counters of what crossed and faults to inject; simulated work, by which launches learn their cost.
+// counters of what crossed and faults to inject; simulated work, by which launches learn their cost; the order
+// of work-items.
 #pragma once
 
 #include <chrono>
@@ -14,6 +15,7 @@
 
 #include "../sycl/sycl.hpp"
 #include "detail/work_clock.hpp"
+#include "detail/work_item_order.hpp"
 
 namespace hostsycl::testing {
 
@@ -87,5 +89,21 @@ std::optional<float> learnt_nanoseconds_per_item(const Kernel&) {
   if (learnt < 0.0f) return std::nullopt;
   return learnt;
 }
+
+using work_item_order = sycl::detail::work_item_order;
+using sycl::detail::parse_work_item_order;
+
+// For as long as it lives, launches run their work-items in the given order, whatever HOSTSYCL_WORK_ITEM_ORDER
+// says.
+class scoped_work_item_order {
+ public:
+  explicit scoped_work_item_order(work_item_order order) : previous_(sycl::detail::set_work_item_order(order)) {}
+  ~scoped_work_item_order() { sycl::detail::set_work_item_order(previous_); }
+  scoped_work_item_order(const scoped_work_item_order&) = delete;
+  scoped_work_item_order& operator=(const scoped_work_item_order&) = delete;
+
+ private:
+  std::optional<work_item_order> previous_;
+};
 
 }  // namespace hostsycl::testing
