@@ -338,7 +338,6 @@ using namespace std::chrono_literals;
 // threads before anything is known. Each step is one launch of a kernel that has made the steps above it.
 TEST_F(KernelsTest, LaunchesLearnWhetherTheThreadsAreWorthStarting) {
   const int threads = omp_get_max_threads();
-  if (threads < 2) GTEST_SKIP() << "one thread only";
   const simulated_work_clock clock;
   struct step {
     std::size_t items;
@@ -360,7 +359,6 @@ TEST_F(KernelsTest, LaunchesLearnWhetherTheThreadsAreWorthStarting) {
 
 // A launch that fails teaches nothing: its time is the error's, not the kernel's.
 TEST_F(KernelsTest, FailedLaunchesTeachNothing) {
-  if (omp_get_max_threads() < 2) GTEST_SKIP() << "one thread only";
   const simulated_work_clock clock;
   // One work type for both launches, so that they share one kernel type.
   const auto work = [](bool fail) {
