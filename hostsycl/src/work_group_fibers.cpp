@@ -92,7 +92,7 @@ ctx::fiber make_item_fiber(work_item_function run, void* kernel_context, std::si
   });
 }
 
-// The probed item 0 of this thread's next group, suspended at its first barrier. Declared after the stacks, so
+// The probed item of this thread's next group, suspended at its first barrier. Declared after the stacks, so
 // destroyed before them.
 thread_local ctx::fiber probed_item;
 
@@ -105,10 +105,10 @@ void work_group_barrier() {
   group->scheduler = std::move(group->scheduler).resume();
 }
 
-bool work_group_fibers::probe_first_item(work_item_function run, void* kernel_context) {
+bool work_group_fibers::probe_item(work_item_function run, void* kernel_context, std::size_t local_linear_id) {
   group_state& group = this_thread_group;
   group.error = nullptr;
-  ctx::fiber item = make_item_fiber(run, kernel_context, 0);
+  ctx::fiber item = make_item_fiber(run, kernel_context, local_linear_id);
   current_group = &group;
   item = std::move(item).resume();
   current_group = nullptr;
@@ -118,21 +118,21 @@ bool work_group_fibers::probe_first_item(work_item_function run, void* kernel_co
   return true;
 }
 
-void work_group_fibers::run_group(work_item_function run, void* kernel_context, std::size_t first_item,
-                                  std::size_t count) {
+void work_group_fibers::run_group(work_item_function run, void* kernel_context, std::size_t count,
+                                  std::size_t probed) {
   group_state& group = this_thread_group;
   group.error = nullptr;
   std::vector<ctx::fiber> items;
   items.reserve(count);
-  if (first_item == 1) items.push_back(std::move(probed_item));
-  for (std::size_t i = first_item; i < count; ++i) items.push_back(make_item_fiber(run, kernel_context, i));
+  for (std::size_t i = 0; i < count; ++i)
+    items.push_back(i == probed ? std::move(probed_item) : make_item_fiber(run, kernel_context, i));
 
   current_group = &group;
   std::size_t running = items.size();
-  // A probed item 0 already waits at the first barrier: the first round starts after it.
-  for (std::size_t round_start = first_item; running > 0; round_start = 0) {
-    for (std::size_t i = round_start; i < items.size(); ++i) {
-      if (!items[i]) continue;
+  // A probed item already waits at the first barrier: the first round passes it by.
+  for (std::size_t waiting = probed; running > 0; waiting = count) {
+    for (std::size_t i = 0; i < items.size(); ++i) {
+      if (!items[i] || i == waiting) continue;
       items[i] = std::move(items[i]).resume();
       if (!items[i]) --running;
     }

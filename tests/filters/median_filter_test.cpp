@@ -21,6 +21,7 @@
 #include "tests/support/grid_comparison.hpp"
 #include "tests/support/scramble.hpp"
 #include "tests/support/simulated_devices.hpp"
+#include "tests/support/work_item_order.hpp"
 
 namespace {
 
@@ -179,6 +180,19 @@ TEST_F(MedianFilterTest, TilesThatCannotBeRankedMatchToo) {
       ASSERT_TRUE(same_bits(filtered(q, source, size, radius, passes), expected, size)) << passes << " passes";
     }
   }
+}
+
+// Tiles ranked and tiles sorted cell by cell, every item's window whatever order the items run in.
+TEST_F(MedianFilterTest, ResultsDoNotDependOnTheWorkItemOrder) {
+  for (const data_kind& kind : {kinds[4], kinds[5]})
+    for (const int radius : {2, 8}) {
+      SCOPED_TRACE(std::string(kind.name) + ", radius " + std::to_string(radius));
+      const std::vector<float> source = drawn_from(kind.values, 64, 11);
+      const auto run = [&] { return filtered(q, source, 64, radius, 2); };
+      EXPECT_EQ(first_difference(with_work_item_order(work_item_order::shuffled(20240613), run),
+                                 with_work_item_order(work_item_order::in_order(), run), 64),
+                "");
+    }
 }
 
 // The area's positions in the order of their keys, ties in position order, as by a stable sort; for keys that

@@ -53,9 +53,11 @@ TEST_F(BarriersTest, MirroredExchangeThroughLocalMemory) {
   const group_shape shapes[] = {{1, 1}, {7, 7}, {60, 12}, {256, 256}, {256, 64}, {1 << 18, 256}};
   for (const group_shape& s : shapes) {
     SCOPED_TRACE("global " + std::to_string(s.global) + " local " + std::to_string(s.local));
-    auto out = shared_array<int>(q, s.global, -1);
-    mirrored_exchange(q, s.global, s.local, out.get());
-    expect_mirrored(out.get(), s.global, s.local);
+    under_every_work_item_order([&] {
+      auto out = shared_array<int>(q, s.global, -1);
+      mirrored_exchange(q, s.global, s.local, out.get());
+      expect_mirrored(out.get(), s.global, s.local);
+    });
   }
 }
 
@@ -63,39 +65,41 @@ TEST_F(BarriersTest, TreeReductionWithABarrierPerStep) {
   constexpr std::size_t group = 256;
   for (const std::size_t groups : {std::size_t{3}, std::size_t{128}}) {
     SCOPED_TRACE("groups " + std::to_string(groups));
-    const std::size_t n = groups * group;
-    auto sums = shared_array<std::int64_t>(q, groups + 1, -1);
-    std::int64_t* out = sums.get();
-    q.submit([&](sycl::handler& cgh) {
-      sycl::local_accessor<std::int64_t, 1> partial(sycl::range<1>(group), cgh);
-      // The group totals also go into a reduction, combined from items that ran as fibers.
-      cgh.parallel_for(sycl::nd_range<1>(sycl::range<1>(n), sycl::range<1>(group)),
-                       sycl::reduction(out + groups, sycl::plus<std::int64_t>(),
-                                       sycl::property_list{sycl::property::reduction::initialize_to_identity{}}),
-                       [=](sycl::nd_item<1> it, auto& total) {
-                         const std::size_t lid = it.get_local_id(0);
-                         partial[lid] = static_cast<std::int64_t>(scramble(it.get_global_id(0)) % 100000);
-                         // Two barriers in a row must behave as one.
-                         sycl::group_barrier(it.get_group());
-                         sycl::group_barrier(it.get_group());
-                         for (std::size_t stride = group / 2; stride > 0; stride /= 2) {
-                           if (lid < stride) partial[lid] += partial[lid + stride];
+    under_every_work_item_order([&] {
+      const std::size_t n = groups * group;
+      auto sums = shared_array<std::int64_t>(q, groups + 1, -1);
+      std::int64_t* out = sums.get();
+      q.submit([&](sycl::handler& cgh) {
+        sycl::local_accessor<std::int64_t, 1> partial(sycl::range<1>(group), cgh);
+        // The group totals also go into a reduction, combined from items that ran as fibers.
+        cgh.parallel_for(sycl::nd_range<1>(sycl::range<1>(n), sycl::range<1>(group)),
+                         sycl::reduction(out + groups, sycl::plus<std::int64_t>(),
+                                         sycl::property_list{sycl::property::reduction::initialize_to_identity{}}),
+                         [=](sycl::nd_item<1> it, auto& total) {
+                           const std::size_t lid = it.get_local_id(0);
+                           partial[lid] = static_cast<std::int64_t>(scramble(it.get_global_id(0)) % 100000);
+                           // Two barriers in a row must behave as one.
                            sycl::group_barrier(it.get_group());
-                         }
-                         if (lid == 0) {
-                           out[it.get_group(0)] = partial[0];
-                           total += partial[0];
-                         }
-                       });
+                           sycl::group_barrier(it.get_group());
+                           for (std::size_t stride = group / 2; stride > 0; stride /= 2) {
+                             if (lid < stride) partial[lid] += partial[lid + stride];
+                             sycl::group_barrier(it.get_group());
+                           }
+                           if (lid == 0) {
+                             out[it.get_group(0)] = partial[0];
+                             total += partial[0];
+                           }
+                         });
+      });
+      std::int64_t all = 0;
+      for (std::size_t g = 0; g < groups; ++g) {
+        std::int64_t expected = 0;
+        for (std::size_t i = g * group; i < (g + 1) * group; ++i) expected += static_cast<std::int64_t>(scramble(i) % 100000);
+        ASSERT_EQ(out[g], expected) << "group " << g;
+        all += expected;
+      }
+      EXPECT_EQ(out[groups], all);
     });
-    std::int64_t all = 0;
-    for (std::size_t g = 0; g < groups; ++g) {
-      std::int64_t expected = 0;
-      for (std::size_t i = g * group; i < (g + 1) * group; ++i) expected += static_cast<std::int64_t>(scramble(i) % 100000);
-      ASSERT_EQ(out[g], expected) << "group " << g;
-      all += expected;
-    }
-    EXPECT_EQ(out[groups], all);
   }
 }
 

@@ -16,6 +16,7 @@
 #include "tests/support/runtime_fixture.hpp"
 #include "tests/support/scramble.hpp"
 #include "tests/support/simulated_devices.hpp"
+#include "tests/support/work_item_order.hpp"
 
 namespace hostsycl_test {
 

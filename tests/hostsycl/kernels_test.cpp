@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -50,21 +51,23 @@ void expect_each_index_visited_once(sycl::queue& q, const sycl::range<Dims>& ext
 }
 
 TEST_F(KernelsTest, RangeKernelsVisitEveryIndexExactlyOnce) {
-  // Around the serial limit, odd sizes, and rows longer than the unit of work a thread takes.
-  for (const std::size_t n : {1, 17, 255, 256, 257, 16383, 16384, 16385, 100003}) {
-    SCOPED_TRACE("1-D " + std::to_string(n));
-    expect_each_index_visited_once(q, sycl::range<1>(n));
-  }
-  const sycl::range<2> planes[] = {{1000, 17}, {1, 16384}, {16384, 1}, {3, 40000}, {129, 127}};
-  for (const sycl::range<2>& r : planes) {
-    SCOPED_TRACE("2-D " + std::to_string(r[0]) + "x" + std::to_string(r[1]));
-    expect_each_index_visited_once(q, r);
-  }
-  const sycl::range<3> volumes[] = {{3, 5, 7}, {1, 1, 1}, {2, 3, 20000}, {64, 16, 16}, {5, 1, 4000}};
-  for (const sycl::range<3>& r : volumes) {
-    SCOPED_TRACE("3-D " + std::to_string(r[0]) + "x" + std::to_string(r[1]) + "x" + std::to_string(r[2]));
-    expect_each_index_visited_once(q, r);
-  }
+  under_every_work_item_order([&] {
+    // Around the serial limit, odd sizes, and rows longer than the unit of work a thread takes.
+    for (const std::size_t n : {1, 17, 255, 256, 257, 16383, 16384, 16385, 100003}) {
+      SCOPED_TRACE("1-D " + std::to_string(n));
+      expect_each_index_visited_once(q, sycl::range<1>(n));
+    }
+    const sycl::range<2> planes[] = {{1000, 17}, {1, 16384}, {16384, 1}, {3, 40000}, {129, 127}};
+    for (const sycl::range<2>& r : planes) {
+      SCOPED_TRACE("2-D " + std::to_string(r[0]) + "x" + std::to_string(r[1]));
+      expect_each_index_visited_once(q, r);
+    }
+    const sycl::range<3> volumes[] = {{3, 5, 7}, {1, 1, 1}, {2, 3, 20000}, {64, 16, 16}, {5, 1, 4000}};
+    for (const sycl::range<3>& r : volumes) {
+      SCOPED_TRACE("3-D " + std::to_string(r[0]) + "x" + std::to_string(r[1]) + "x" + std::to_string(r[2]));
+      expect_each_index_visited_once(q, r);
+    }
+  });
 }
 
 TEST_F(KernelsTest, EmptyRangesRunNothing) {
@@ -113,12 +116,14 @@ void expect_consistent_nd_items(sycl::queue& q, const sycl::nd_range<Dims>& exte
 }
 
 TEST_F(KernelsTest, NdItemIdsAreConsistent) {
-  expect_consistent_nd_items(q, sycl::nd_range<1>(sycl::range<1>(96), sycl::range<1>(32)));
-  expect_consistent_nd_items(q, sycl::nd_range<1>(sycl::range<1>(1 << 16), sycl::range<1>(128)));
-  expect_consistent_nd_items(q, sycl::nd_range<2>({64, 48}, {16, 8}));
-  expect_consistent_nd_items(q, sycl::nd_range<2>({256, 128}, {16, 16}));
-  expect_consistent_nd_items(q, sycl::nd_range<3>({8, 12, 6}, {2, 4, 3}));
-  expect_consistent_nd_items(q, sycl::nd_range<3>({32, 32, 32}, {4, 4, 8}));
+  under_every_work_item_order([&] {
+    expect_consistent_nd_items(q, sycl::nd_range<1>(sycl::range<1>(96), sycl::range<1>(32)));
+    expect_consistent_nd_items(q, sycl::nd_range<1>(sycl::range<1>(1 << 16), sycl::range<1>(128)));
+    expect_consistent_nd_items(q, sycl::nd_range<2>({64, 48}, {16, 8}));
+    expect_consistent_nd_items(q, sycl::nd_range<2>({256, 128}, {16, 16}));
+    expect_consistent_nd_items(q, sycl::nd_range<3>({8, 12, 6}, {2, 4, 3}));
+    expect_consistent_nd_items(q, sycl::nd_range<3>({32, 32, 32}, {4, 4, 8}));
+  });
 }
 
 TEST_F(KernelsTest, NdRangeRejectsLocalRangesThatDoNotDivideTheGlobalRange) {
@@ -151,68 +156,70 @@ TEST_F(KernelsTest, SeveralReductionsInOneKernel) {
   };
   for (const reduction_case& c : cases) {
     SCOPED_TRACE(c.name);
-    long long int_sum = 0;
-    int int_max = std::numeric_limits<int>::min();
-    float float_sum = 0, float_min = std::numeric_limits<float>::infinity();
-    unsigned xor_all = 0;
-    for (std::size_t i = 0; i < c.n; ++i) {
-      int_sum += int_value(i);
-      int_max = std::max(int_max, int_value(i));
-      float_sum += float_value(i);
-      float_min = std::min(float_min, float_value(i) * 0.25f);
-      xor_all ^= static_cast<unsigned>(scramble(i));
-    }
+    under_every_work_item_order([&] {
+      long long int_sum = 0;
+      int int_max = std::numeric_limits<int>::min();
+      float float_sum = 0, float_min = std::numeric_limits<float>::infinity();
+      unsigned xor_all = 0;
+      for (std::size_t i = 0; i < c.n; ++i) {
+        int_sum += int_value(i);
+        int_max = std::max(int_max, int_value(i));
+        float_sum += float_value(i);
+        float_min = std::min(float_min, float_value(i) * 0.25f);
+        xor_all ^= static_cast<unsigned>(scramble(i));
+      }
 
-    // Starting values that show whether they were combined in.
-    auto is = shared_array<int>(q, 2);
-    auto fs = shared_array<float>(q, 2);
-    auto us = shared_array<unsigned>(q, 1, 0x5A5Au);
-    is[0] = 1000;
-    is[1] = 1 << 20;
-    fs[0] = 0.5f;
-    fs[1] = -1e6f;
-    const sycl::property_list props = c.initialize ? sycl::property_list{sycl::property::reduction::initialize_to_identity{}}
-                                                   : sycl::property_list{};
-    auto body = [](std::size_t i, auto& isum, auto& imax, auto& fsum, auto& fmin, auto& uxor) {
-      isum += int_value(i);
-      imax.combine(int_value(i));
-      fsum += float_value(i);
-      fmin.combine(float_value(i) * 0.25f);
-      uxor.combine(static_cast<unsigned>(scramble(i)));
-    };
-    q.submit([&](sycl::handler& cgh) {
-      auto xor_op = [](unsigned a, unsigned b) { return a ^ b; };
-      if (c.nd)
-        cgh.parallel_for(sycl::nd_range<1>(sycl::range<1>(c.n), sycl::range<1>(64)),
-                         sycl::reduction(&is[0], sycl::plus<int>(), props),
-                         sycl::reduction(&is[1], sycl::maximum<int>(), props),
-                         sycl::reduction(&fs[0], sycl::plus<float>(), props),
-                         sycl::reduction(&fs[1], sycl::minimum<float>(), props),
-                         sycl::reduction(&us[0], 0u, xor_op, props),
-                         [=](sycl::nd_item<1> it, auto& a, auto& b, auto& f, auto& g, auto& x) {
-                           body(it.get_global_id(0), a, b, f, g, x);
-                         });
-      else
-        cgh.parallel_for(sycl::range<1>(c.n), sycl::reduction(&is[0], sycl::plus<int>(), props),
-                         sycl::reduction(&is[1], sycl::maximum<int>(), props),
-                         sycl::reduction(&fs[0], sycl::plus<float>(), props),
-                         sycl::reduction(&fs[1], sycl::minimum<float>(), props),
-                         sycl::reduction(&us[0], 0u, xor_op, props),
-                         [=](sycl::id<1> i, auto& a, auto& b, auto& f, auto& g, auto& x) { body(i[0], a, b, f, g, x); });
+      // Starting values that show whether they were combined in.
+      auto is = shared_array<int>(q, 2);
+      auto fs = shared_array<float>(q, 2);
+      auto us = shared_array<unsigned>(q, 1, 0x5A5Au);
+      is[0] = 1000;
+      is[1] = 1 << 20;
+      fs[0] = 0.5f;
+      fs[1] = -1e6f;
+      const sycl::property_list props = c.initialize ? sycl::property_list{sycl::property::reduction::initialize_to_identity{}}
+                                                     : sycl::property_list{};
+      auto body = [](std::size_t i, auto& isum, auto& imax, auto& fsum, auto& fmin, auto& uxor) {
+        isum += int_value(i);
+        imax.combine(int_value(i));
+        fsum += float_value(i);
+        fmin.combine(float_value(i) * 0.25f);
+        uxor.combine(static_cast<unsigned>(scramble(i)));
+      };
+      q.submit([&](sycl::handler& cgh) {
+        auto xor_op = [](unsigned a, unsigned b) { return a ^ b; };
+        if (c.nd)
+          cgh.parallel_for(sycl::nd_range<1>(sycl::range<1>(c.n), sycl::range<1>(64)),
+                           sycl::reduction(&is[0], sycl::plus<int>(), props),
+                           sycl::reduction(&is[1], sycl::maximum<int>(), props),
+                           sycl::reduction(&fs[0], sycl::plus<float>(), props),
+                           sycl::reduction(&fs[1], sycl::minimum<float>(), props),
+                           sycl::reduction(&us[0], 0u, xor_op, props),
+                           [=](sycl::nd_item<1> it, auto& a, auto& b, auto& f, auto& g, auto& x) {
+                             body(it.get_global_id(0), a, b, f, g, x);
+                           });
+        else
+          cgh.parallel_for(sycl::range<1>(c.n), sycl::reduction(&is[0], sycl::plus<int>(), props),
+                           sycl::reduction(&is[1], sycl::maximum<int>(), props),
+                           sycl::reduction(&fs[0], sycl::plus<float>(), props),
+                           sycl::reduction(&fs[1], sycl::minimum<float>(), props),
+                           sycl::reduction(&us[0], 0u, xor_op, props),
+                           [=](sycl::id<1> i, auto& a, auto& b, auto& f, auto& g, auto& x) { body(i[0], a, b, f, g, x); });
+      });
+      if (c.initialize) {
+        EXPECT_EQ(is[0], int_sum);
+        EXPECT_EQ(is[1], int_max);
+        EXPECT_EQ(fs[0], float_sum);
+        EXPECT_EQ(fs[1], float_min);
+        EXPECT_EQ(us[0], xor_all);
+      } else {
+        EXPECT_EQ(is[0], 1000 + int_sum);
+        EXPECT_EQ(is[1], 1 << 20);
+        EXPECT_EQ(fs[0], 0.5f + float_sum);
+        EXPECT_EQ(fs[1], -1e6f);
+        EXPECT_EQ(us[0], 0x5A5Au ^ xor_all);
+      }
     });
-    if (c.initialize) {
-      EXPECT_EQ(is[0], int_sum);
-      EXPECT_EQ(is[1], int_max);
-      EXPECT_EQ(fs[0], float_sum);
-      EXPECT_EQ(fs[1], float_min);
-      EXPECT_EQ(us[0], xor_all);
-    } else {
-      EXPECT_EQ(is[0], 1000 + int_sum);
-      EXPECT_EQ(is[1], 1 << 20);
-      EXPECT_EQ(fs[0], 0.5f + float_sum);
-      EXPECT_EQ(fs[1], -1e6f);
-      EXPECT_EQ(us[0], 0x5A5Au ^ xor_all);
-    }
   }
 }
 
@@ -245,6 +252,10 @@ struct fault_case {
 };
 
 TEST_F(KernelsTest, KernelExceptionBecomesOnePendingError) {
+  // Launches of fewer than 256 light items run on the calling thread, in order: where every item fails, item 0
+  // fails first.
+  const hostsycl::testing::simulated_work_clock clock;
+  const hostsycl::testing::scoped_work_item_order in_order(work_item_order::in_order());
   const fault_case cases[] = {
       {"range, serial", 100, false, 37},          {"range, serial, every item", 100, false, 100},
       {"range, parallel", 1 << 20, false, 777777},
@@ -296,57 +307,75 @@ TEST_F(KernelsTest, SyclExceptionFromKernelKeepsItsCode) {
   EXPECT_EQ(message_of(log.errors[0]), "bad argument");
 }
 
-// Runs a kernel of the given number of items, each calling work(), and returns the size of the largest team that
-// ran items of the launch (not which threads took items: on a busy machine one thread may take them all). The
-// kernel's type follows work's, so launches with one work type share what the runtime learns about their cost.
+// What one launch showed: the size of the largest team that ran its items (not which threads took items: on a
+// busy machine one thread may take them all), and what the runtime knew of the kernel's cost after it.
+struct launch_outcome {
+  int team;
+  std::optional<float> learnt_nanoseconds_per_item;
+};
+
+// Runs a kernel of the given number of items, each calling work(). The kernel's type follows work's, so
+// launches with one work type share what the runtime learns about their cost.
 template <typename Work>
-int team_of_launch(sycl::queue& q, std::size_t items, const Work& work) {
+launch_outcome launch_of(sycl::queue& q, std::size_t items, const Work& work) {
   int team = 0;
   int* const out = &team;
-  q.parallel_for(sycl::range<1>(items), [=](sycl::id<1>) {
+  const auto kernel = [=](sycl::id<1>) {
     work();
     global_atomic<int>(*out).fetch_max(omp_get_num_threads());
-  });
+  };
+  q.parallel_for(sycl::range<1>(items), kernel);
   q.wait();
-  return team;
+  return {team, hostsycl::testing::learnt_nanoseconds_per_item(kernel)};
 }
 
-void spin_for(std::chrono::microseconds duration) {
-  const auto start = std::chrono::steady_clock::now();
-  while (std::chrono::steady_clock::now() - start < duration) {
-  }
-}
+using hostsycl::testing::simulated_work_clock;
+using namespace std::chrono_literals;
 
-// Few work-items that each take long go to the threads, from the first launch on once its first item has shown
-// their cost; light kernels of as few items stay on the calling thread. (Two light items: the first item of a
-// launch may take a few microseconds the first time, under the sanitizers say, which is no cost to learn.)
+// Where launches run follows from the work their items declare: work worth far more than starting the threads
+// goes to them, from the first launch on once its first task has shown the cost; light work stays on the calling
+// thread, however many items it has once its cost is known; a kernel's first launch of many items goes to the
+// threads before anything is known. Each step is one launch of a kernel that has made the steps above it.
 TEST_F(KernelsTest, LaunchesLearnWhetherTheThreadsAreWorthStarting) {
-  if (omp_get_max_threads() < 2) GTEST_SKIP() << "one thread only";
-  const auto heavy = [] { spin_for(std::chrono::microseconds(100)); };
-  const auto light = [] {};
-  EXPECT_GT(team_of_launch(q, 16, heavy), 1) << "the first item shows that the others are worth the threads";
-  EXPECT_GT(team_of_launch(q, 16, heavy), 1);
-  EXPECT_EQ(team_of_launch(q, 2, light), 1);
-  EXPECT_EQ(team_of_launch(q, 2, light), 1);
+  const int threads = omp_get_max_threads();
+  const simulated_work_clock clock;
+  struct step {
+    std::size_t items;
+    bool parallel;
+  };
+  const auto expect_steps = [&](const auto& work, float work_nanoseconds, std::initializer_list<step> steps) {
+    for (const step& s : steps) {
+      SCOPED_TRACE(std::to_string(work_nanoseconds) + " ns per item, " + std::to_string(s.items) + " items");
+      const launch_outcome launch = launch_of(q, s.items, work);
+      EXPECT_EQ(launch.team, s.parallel ? threads : 1);
+      EXPECT_EQ(launch.learnt_nanoseconds_per_item, work_nanoseconds) << "the time of the declared work, exactly";
+    }
+  };
+  expect_steps([] { simulated_work_clock::advance(100us); }, 100000.0f, {{16, true}, {16, true}, {2, true}});
+  expect_steps([] {}, 0.0f, {{2, false}, {2, false}, {100000, false}});
+  expect_steps([] { simulated_work_clock::advance(1us); }, 1000.0f, {{4, false}, {200, true}, {4, false}});
+  expect_steps([] { simulated_work_clock::advance(1ns); }, 1.0f, {{1000, true}, {1000, false}, {1 << 20, true}});
 }
 
 // A launch that fails teaches nothing: its time is the error's, not the kernel's.
 TEST_F(KernelsTest, FailedLaunchesTeachNothing) {
-  if (omp_get_max_threads() < 2) GTEST_SKIP() << "one thread only";
+  const simulated_work_clock clock;
   // One work type for both launches, so that they share one kernel type.
   const auto work = [](bool fail) {
     return [fail] {
       if (!fail) return;
-      spin_for(std::chrono::milliseconds(2));
+      simulated_work_clock::advance(2ms);
       throw std::runtime_error("slow fault");
     };
   };
-  team_of_launch(q, 16, work(true));
+  EXPECT_EQ(launch_of(q, 16, work(true)).learnt_nanoseconds_per_item, std::nullopt);
   ASSERT_EQ(log.errors.size(), 0u);
   q.throw_asynchronous();
   ASSERT_EQ(log.errors.size(), 1u);
   // Had the failed launch taught its 2 ms, two items would go to the threads.
-  EXPECT_EQ(team_of_launch(q, 2, work(false)), 1) << "still nothing known: the first item shows the work is light";
+  const launch_outcome light = launch_of(q, 2, work(false));
+  EXPECT_EQ(light.team, 1) << "still nothing known: the first item shows the work is light";
+  EXPECT_EQ(light.learnt_nanoseconds_per_item, 0.0f);
 }
 
 TEST_F(KernelsTest, SingleTaskRunsOnce) {

@@ -17,6 +17,7 @@
 #include "tests/support/grid_comparison.hpp"
 #include "tests/support/simulated_devices.hpp"
 #include "tests/support/thread_count_guard.hpp"
+#include "tests/support/work_item_order.hpp"
 
 namespace parallel_erosion {
 namespace {
@@ -29,9 +30,22 @@ class ErosionRunTest : public erosion_fixture {
   PelorinQueue* handle = handle_of(&queue);
 };
 
-TEST_F(ErosionRunTest, ResultsDoNotDependOnTheThreadCount) {
+// Three iterations on 96 x 80 cells: runs that must agree bit for bit (grids 96 wide).
+Parameters agreement_parameters() {
   Parameters p = test_parameters(96, 80);
   p.iterations = 3.0f;
+  return p;
+}
+
+void expect_same_grids(const run_grids& a, const run_grids& b) {
+  EXPECT_TRUE(same_bits(a.heights, b.heights, 96));
+  EXPECT_TRUE(same_bits(a.flow, b.flow, 96));
+  EXPECT_TRUE(same_bits(a.deposition, b.deposition, 96));
+  EXPECT_TRUE(same_bits(a.erosion, b.erosion, 96));
+}
+
+TEST_F(ErosionRunTest, ResultsDoNotDependOnTheThreadCount) {
+  const Parameters p = agreement_parameters();
   const std::vector<float> density = stepped_mask(96 * 80, 7);
   for (const bool with_density : {false, true}) {
     SCOPED_TRACE(with_density ? "with spawn density" : "without spawn density");
@@ -44,10 +58,7 @@ TEST_F(ErosionRunTest, ResultsDoNotDependOnTheThreadCount) {
       const thread_count_guard threads(4);
       ASSERT_EQ(run_erosion(handle, several, p, with_density ? density.data() : nullptr), RUN_FINISHED);
     }
-    EXPECT_TRUE(same_bits(one.heights, several.heights));
-    EXPECT_TRUE(same_bits(one.flow, several.flow));
-    EXPECT_TRUE(same_bits(one.deposition, several.deposition));
-    EXPECT_TRUE(same_bits(one.erosion, several.erosion));
+    expect_same_grids(one, several);
     EXPECT_FALSE(same_bits(one.heights, run_grids(p).heights)) << "the run changed nothing";
     EXPECT_GT(*std::max_element(one.flow.begin(), one.flow.end()), 0.0f);
     EXPECT_LE(*std::max_element(one.flow.begin(), one.flow.end()), 1.0f);
@@ -75,6 +86,22 @@ TEST_F(ErosionRunTest, EveryLevelIsHandedOverOnceAfterItsIterations) {
   ASSERT_TRUE(module.erode());
   EXPECT_EQ(rows, (std::vector<std::size_t>{20, 40, 80}));
   for (const double level_visits : visits) EXPECT_GT(level_visits, 0.0);
+}
+
+TEST_F(ErosionRunTest, ResultsDoNotDependOnTheWorkItemOrder) {
+  const Parameters p = agreement_parameters();
+  const std::vector<float> density = stepped_mask(96 * 80, 7);
+  for (const bool with_density : {false, true}) {
+    SCOPED_TRACE(with_density ? "with spawn density" : "without spawn density");
+    const auto run = [&] {
+      run_grids grids(p);
+      EXPECT_EQ(run_erosion(handle, grids, p, with_density ? density.data() : nullptr), RUN_FINISHED);
+      return grids;
+    };
+    expect_same_grids(with_work_item_order(work_item_order::in_order(), run),
+                      with_work_item_order(work_item_order::shuffled(20240613), run));
+  }
+
 }
 
 TEST_F(ErosionRunTest, ZeroIterationsGiveTheTerrainBack) {

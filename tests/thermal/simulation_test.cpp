@@ -12,6 +12,7 @@
 #include "thermal/iteration_rows.hpp"
 #include "thermal/level_schedule.hpp"
 #include "tests/support/thread_count_guard.hpp"
+#include "tests/support/work_item_order.hpp"
 #include "thermal_test_support.hpp"
 
 namespace thermal_test {
@@ -155,6 +156,23 @@ TEST_F(ThermalSimulationRun, ResultsAreTheSameOnOneThreadAndOnMany) {
   const thermal_run many = run_on(std::max(omp_get_max_threads(), 4));
   ASSERT_EQ(one.status, RUN_FINISHED);
   expect_same_results(many, one);
+}
+
+TEST_F(ThermalSimulationRun, ResultsDoNotDependOnTheWorkItemOrder) {
+  constexpr std::int32_t width = 67, height = 45;  // odd sizes on every level
+  thermal::Parameters p = unit_cell_parameters(width, height);
+  p.feature_size = 8.0f;
+  p.duration = 0.01f;
+  p.use_erosion_mask = p.use_sediment_mask = true;
+  p.sediment_removal = 0.3f;
+  const std::vector<float> heights = hills(width, height, 9), erosion_mask = hills(width, height, 10, 1.0f),
+                           sediment_mask = hills(width, height, 11, 1.0f);
+  const auto run = [&] {
+    return run_thermal(queue, heights, p, callbacks, erosion_mask.data(), sediment_mask.data());
+  };
+  const thermal_run in_order = with_work_item_order(work_item_order::in_order(), run);
+  ASSERT_EQ(in_order.status, RUN_FINISHED);
+  expect_same_results(with_work_item_order(work_item_order::shuffled(20240613), run), in_order);
 }
 
 // A device with memory of its own gets the grids copied over and back: the results are those of the host.

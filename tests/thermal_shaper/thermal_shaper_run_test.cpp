@@ -11,6 +11,7 @@
 #include "shaper_test_support.hpp"
 #include "tests/support/frame_fixture.hpp"
 #include "tests/support/simulated_devices.hpp"
+#include "tests/support/work_item_order.hpp"
 #include "thermal_shaper/shaping_schedule.hpp"
 #include "thermal_shaper/thermal_shaper.hpp"
 
@@ -179,6 +180,15 @@ TEST_F(ThermalShaperRunTest, MaskWeighsTheLoweringAndEveryDeviceGivesTheSameBits
                         shaped(cpu_queue, pyramid_parameters(-0.9f), mask.data()), width));
   EXPECT_EQ(mask, masked_mask) << "the mask is never written";
   EXPECT_EQ(gpu.counters().bytes_in_use, 0u);
+}
+
+TEST_F(ThermalShaperRunTest, ResultsDoNotDependOnTheWorkItemOrder) {
+  floats mask(terrain.size());
+  for (std::size_t i = 0; i < mask.size(); ++i) mask[i] = static_cast<float>(i % 11) / 10.0f;
+  const auto run = [&] { return shaped(cpu_queue, pyramid_parameters(1.2f), mask.data()); };
+  EXPECT_EQ(first_difference(with_work_item_order(work_item_order::shuffled(20240613), run),
+                             with_work_item_order(work_item_order::in_order(), run), width),
+            "");
 }
 
 TEST_F(ThermalShaperRunTest, ReportsProgressOnceAndNeverAsksToStop) {

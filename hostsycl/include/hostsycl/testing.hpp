@@ -1,17 +1,22 @@
 // For tests: simulated devices that run kernels on the host but keep their memory apart, as a GPU does, with
-// counters of what crossed and faults to inject.
+// counters of what crossed and faults to inject; simulated work, by which launches learn their cost; the order
+// of work-items.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <exception>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 
 #include <sycl/sycl.hpp>
 
+#include "hostsycl/detail/work_clock.hpp"
+#include "hostsycl/detail/work_item_order.hpp"
 #include "hostsycl/runtime_queries.hpp"
 
 namespace hostsycl::testing {
@@ -63,5 +68,44 @@ std::size_t pending_async_errors();
 
 // Live allocations of host (pinned) USM memory, over all contexts.
 std::size_t live_host_allocations();
+
+// For as long as it lives, launches time their work on simulated clocks, one per thread, that move only by
+// advance(): what the runtime learns of a kernel's cost, and so where its launches run, follows from the work
+// its items declare alone, whatever the load of the machine.
+class simulated_work_clock {
+ public:
+  simulated_work_clock() { sycl::detail::simulated_work_scopes.fetch_add(1, std::memory_order_relaxed); }
+  ~simulated_work_clock() { sycl::detail::simulated_work_scopes.fetch_sub(1, std::memory_order_relaxed); }
+  simulated_work_clock(const simulated_work_clock&) = delete;
+  simulated_work_clock& operator=(const simulated_work_clock&) = delete;
+
+  // Called by a work-item: it worked this long, on the calling thread.
+  static void advance(std::chrono::nanoseconds work) { sycl::detail::simulated_work_nanoseconds += work.count(); }
+};
+
+// What the runtime has learnt of a kernel's cost from its launches: the time of one work-item on one thread, or
+// nothing while no launch has taught it.
+template <typename Kernel>
+std::optional<float> learnt_nanoseconds_per_item(const Kernel&) {
+  const float learnt = sycl::detail::launch_cost<Kernel>::nanoseconds_per_item();
+  if (learnt < 0.0f) return std::nullopt;
+  return learnt;
+}
+
+using work_item_order = sycl::detail::work_item_order;
+using sycl::detail::parse_work_item_order;
+
+// For as long as it lives, launches run their work-items in the given order, whatever HOSTSYCL_WORK_ITEM_ORDER
+// says.
+class scoped_work_item_order {
+ public:
+  explicit scoped_work_item_order(work_item_order order) : previous_(sycl::detail::set_work_item_order(order)) {}
+  ~scoped_work_item_order() { sycl::detail::set_work_item_order(previous_); }
+  scoped_work_item_order(const scoped_work_item_order&) = delete;
+  scoped_work_item_order& operator=(const scoped_work_item_order&) = delete;
+
+ private:
+  std::optional<work_item_order> previous_;
+};
 
 }  // namespace hostsycl::testing

@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <memory>
 #include <cstddef>
 #include <optional>
@@ -18,6 +17,8 @@
 #include "hostsycl/reduction.hpp"
 #include "kernel_error_trap.hpp"
 #include "local_memory.hpp"
+#include "work_clock.hpp"
+#include "work_item_order.hpp"
 
 namespace sycl::detail {
 
@@ -133,19 +134,15 @@ struct alignas(64) task_share {
   float busy_nanoseconds;
 };
 
-inline float nanoseconds_since(std::chrono::steady_clock::time_point start) {
-  return std::chrono::duration<float, std::nano>(std::chrono::steady_clock::now() - start).count();
-}
-
-// Runs task(t) for t in [0, count) as mode says: spread over the threads of a parallel region, on the calling
-// thread, or task 0 on the calling thread and the others as its time says; a task takes about task_nanoseconds
-// (not known when not positive). Each thread first calls
+// Runs task(t) for t in [0, count), in the launch's order, as mode says: spread over the threads of a parallel
+// region, on the calling thread, or the first task on the calling thread and the others as its time says; a task
+// takes about task_nanoseconds (not known when not positive). Each thread first calls
 // setup(its reducers) for its task function; a setup that throws leaves that thread's share of the tasks undone
 // and fails the launch (an exception must not leave a parallel region). Each thread's reducers are merged at the
 // end. Returns the time the threads spent on tasks, added up: the launch's cost on one thread, without the cost
 // of sharing the work out.
 template <typename Setup, typename... Reductions>
-float run_tasks(launch_mode mode, std::ptrdiff_t count, float task_nanoseconds,
+float run_tasks(launch_mode mode, std::ptrdiff_t count, float task_nanoseconds, const launch_order& order,
                 reduction_set<Reductions...>& reductions, kernel_error_trap& trap, const Setup& setup) {
   using reducers = typename reduction_set<Reductions...>::reducers;
   const auto run_share = [&](auto&& for_each_task) {
@@ -157,20 +154,20 @@ float run_tasks(launch_mode mode, std::ptrdiff_t count, float task_nanoseconds,
       trap.capture();
     }
     for_each_task([&](std::ptrdiff_t t) {
-      if (task) (*task)(t);
+      if (task) (*task)(order.task(t, count));
     });
     return mine;
   };
   std::ptrdiff_t first = 0;  // of the tasks for the threads
   float here = 0.0f;         // time spent on tasks on the calling thread
   if (mode != launch_mode::parallel) {
-    const auto start = std::chrono::steady_clock::now();
+    const work_timer timer;
     bool finished = true;
     reductions.merge(run_share([&](const auto& run) {
       std::ptrdiff_t t = 0;
       if (mode == launch_mode::probe && count > 1) {
         run(t++);
-        const float others = nanoseconds_since(start) * static_cast<float>(count - 1);
+        const float others = timer.elapsed_nanoseconds() * static_cast<float>(count - 1);
         if (!trap.failed() && others >= parallel_launch_nanoseconds) {
           finished = false;
           return;
@@ -178,7 +175,7 @@ float run_tasks(launch_mode mode, std::ptrdiff_t count, float task_nanoseconds,
       }
       for (; t < count; ++t) run(t);
     }));
-    here = nanoseconds_since(start);
+    here = timer.elapsed_nanoseconds();
     if (finished) return here;
     first = 1;
     task_nanoseconds = here;
@@ -206,9 +203,9 @@ float run_tasks(launch_mode mode, std::ptrdiff_t count, float task_nanoseconds,
         task_share& share = shares[(own + k) % threads];
         for (std::ptrdiff_t begin; (begin = share.next.fetch_add(chunk, std::memory_order_relaxed)) < share.end;) {
           // Only the tasks count: finding them is the cost of sharing the work out, not of the work.
-          const auto start = std::chrono::steady_clock::now();
+          const work_timer timer;
           for (std::ptrdiff_t t = begin; t < std::min(begin + chunk, share.end); ++t) run(t);
-          busy += nanoseconds_since(start);
+          busy += timer.elapsed_nanoseconds();
         }
       }
     });
@@ -238,11 +235,12 @@ void run_range(const range<Dims>& extent, const Kernel& kernel, const Reductions
   const std::size_t blocks_per_row = (inner + block - 1) / block;
   const auto tasks = static_cast<std::ptrdiff_t>(inner == 0 ? 0 : extent.size() / inner * blocks_per_row);
 
+  const launch_order order;
   reduction_set<Reductions...> reductions(reduction_descriptors...);
   kernel_error_trap trap;
   launch_cost<Kernel>::run(extent.size(), trap, [&](launch_mode mode) {
     const float task_nanoseconds = item_nanoseconds * static_cast<float>(block);
-    return run_tasks(mode, tasks, task_nanoseconds, reductions, trap, [&](auto& reducers) {
+    return run_tasks(mode, tasks, task_nanoseconds, order, reductions, trap, [&](auto& reducers) {
       return [&](std::ptrdiff_t task) {
         if (trap.failed()) return;
         const std::size_t row = static_cast<std::size_t>(task) / blocks_per_row;
@@ -257,10 +255,13 @@ void run_range(const range<Dims>& extent, const Kernel& kernel, const Reductions
         try {
           std::apply(
               [&](auto&... r) {
-                for (std::size_t i = begin; i < end; ++i) {
-                  index[Dims - 1] = i;
-                  kernel(item<Dims>(index, extent), r...);
-                }
+                // The one loop that calls the kernel: items [begin + first, begin + last) of the row, in order.
+                order.for_items(0, end - begin, static_cast<std::size_t>(task), [&](std::size_t first, std::size_t last) {
+                  for (std::size_t i = begin + first; i < begin + last; ++i) {
+                    index[Dims - 1] = i;
+                    kernel(item<Dims>(index, extent), r...);
+                  }
+                });
               },
               reducers);
         } catch (...) {
@@ -324,6 +325,7 @@ void run_nd_range(const nd_range<Dims>& extent, const Kernel& kernel, std::size_
   const std::ptrdiff_t group_count = static_cast<std::ptrdiff_t>(groups.size());
   const std::size_t group_size = local.size();
 
+  const launch_order order;
   reduction_set<Reductions...> reductions(reduction_descriptors...);
   kernel_error_trap trap;
   // All items of a group reach the same barriers, so the first item tells for the whole launch.
@@ -331,28 +333,34 @@ void run_nd_range(const nd_range<Dims>& extent, const Kernel& kernel, std::size_
 
   launch_cost<Kernel>::run(extent.get_global_range().size(), trap, [&](launch_mode mode) {
     const float group_nanoseconds = launch_cost<Kernel>::nanoseconds_per_item() * static_cast<float>(group_size);
-    return run_tasks(mode, group_count, group_nanoseconds, reductions, trap, [&](auto& reducers) {
+    return run_tasks(mode, group_count, group_nanoseconds, order, reductions, trap, [&](auto& reducers) {
       using runner_type = group_runner<Dims, Kernel, std::remove_reference_t<decltype(reducers)>>;
       std::byte* arena = local_bytes > 0 ? local_memory_arena(local_bytes) : nullptr;
       return [&, bound = bind_local_memory(kernel, arena), barriers = launch_barriers.load(std::memory_order_relaxed)](
                  std::ptrdiff_t g) mutable {
         if (trap.failed()) return;
-        runner_type runner{bound, extent, reducers, delinearize(static_cast<std::size_t>(g), groups)};
+        const auto group = static_cast<std::size_t>(g);
+        runner_type runner{bound, extent, reducers, delinearize(group, groups)};
+        const auto run_items = [&](std::size_t first, std::size_t last) {
+          for (std::size_t i = first; i < last; ++i) runner.run_item(delinearize(i, local));
+        };
         try {
           if (barriers == barrier_use::unknown) barriers = launch_barriers.load(std::memory_order_relaxed);
-          std::size_t first_item = 0;
+          std::size_t probed = group_size;  // none
           if (barriers == barrier_use::unknown) {
-            const bool suspended = work_group_fibers::probe_first_item(&runner_type::run_item_by_number, &runner);
+            probed = order.item(0, group_size, group);
+            const bool suspended = work_group_fibers::probe_item(&runner_type::run_item_by_number, &runner, probed);
             barriers = suspended ? barrier_use::used : barrier_use::none;
             launch_barriers.store(barriers, std::memory_order_relaxed);
-            first_item = 1;
           }
           if (barriers == barrier_use::used)
-            work_group_fibers::run_group(&runner_type::run_item_by_number, &runner, first_item, group_size);
-          else if (first_item == 0)
+            work_group_fibers::run_group(&runner_type::run_item_by_number, &runner, group_size, probed);
+          else if (probed < group_size)
+            order.for_items(1, group_size, group, run_items);
+          else if (order.keeps_numbering())
             std::apply([&](auto&... r) { run_plain_group(bound, extent, runner.group_id, r...); }, reducers);
           else
-            for (std::size_t i = 1; i < group_size; ++i) runner.run_item(delinearize(i, local));
+            order.for_items(0, group_size, group, run_items);
         } catch (...) {
           trap.capture();
         }

@@ -15,13 +15,13 @@ void work_group_barrier();
 
 class work_group_fibers {
  public:
-  // Runs item 0 of a group on a fiber. Returns true when it stopped at a barrier: it stays suspended there and
-  // run_group resumes it. Returns false when it finished without reaching one.
-  static bool probe_first_item(work_item_function run, void* kernel_context);
+  // Runs one item of a group on a fiber, before the others. Returns true when it stopped at a barrier: it stays
+  // suspended there and run_group resumes it. Returns false when it finished without reaching one.
+  static bool probe_item(work_item_function run, void* kernel_context, std::size_t local_linear_id);
 
-  // Runs items [first_item, count) of a group to completion on fibers, together with a probed item 0 that is
-  // suspended at its first barrier (first_item is then 1).
-  static void run_group(work_item_function run, void* kernel_context, std::size_t first_item, std::size_t count);
+  // Runs the count items of a group to completion on fibers, each round in the order of their ids; probed, when
+  // below count, is the item that probe_item left suspended at its first barrier.
+  static void run_group(work_item_function run, void* kernel_context, std::size_t count, std::size_t probed);
 };
 
 }  // namespace sycl::detail
