@@ -189,9 +189,8 @@ TEST_F(MedianFilterTest, ResultsDoNotDependOnTheWorkItemOrder) {
       SCOPED_TRACE(std::string(kind.name) + ", radius " + std::to_string(radius));
       const std::vector<float> source = drawn_from(kind.values, 64, 11);
       const auto run = [&] { return filtered(q, source, 64, radius, 2); };
-      EXPECT_EQ(first_difference(with_work_item_order(work_item_order::shuffled(20240613), run),
-                                 with_work_item_order(work_item_order::in_order(), run), 64),
-                "");
+      EXPECT_TRUE(same_bits(with_work_item_order(work_item_order::shuffled(20240613), run),
+                            with_work_item_order(work_item_order::in_order(), run), 64));
     }
 }
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "test_support.hpp"
+#include "hostsycl_test_support.hpp"
 
 namespace {
 

@@ -186,9 +186,8 @@ TEST_F(ThermalShaperRunTest, ResultsDoNotDependOnTheWorkItemOrder) {
   floats mask(terrain.size());
   for (std::size_t i = 0; i < mask.size(); ++i) mask[i] = static_cast<float>(i % 11) / 10.0f;
   const auto run = [&] { return shaped(cpu_queue, pyramid_parameters(1.2f), mask.data()); };
-  EXPECT_EQ(first_difference(with_work_item_order(work_item_order::shuffled(20240613), run),
-                             with_work_item_order(work_item_order::in_order(), run), width),
-            "");
+  EXPECT_TRUE(same_bits(with_work_item_order(work_item_order::shuffled(20240613), run),
+                        with_work_item_order(work_item_order::in_order(), run), width));
 }
 
 TEST_F(ThermalShaperRunTest, ReportsProgressOnceAndNeverAsksToStop) {
