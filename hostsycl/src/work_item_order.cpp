@@ -1,6 +1,7 @@
 #include "hostsycl/detail/work_item_order.hpp"
 
 #include <atomic>
+#include <bit>
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
@@ -28,7 +29,35 @@ work_item_order environment_order() {
   return order;
 }
 
+std::uint64_t mix(std::uint64_t x) {
+  x += 0x9e3779b97f4a7c15ull;
+  x = (x ^ (x >> 30)) * 0xbf58476d1ce4e5b9ull;
+  x = (x ^ (x >> 27)) * 0x94d049bb133111ebull;
+  return x ^ (x >> 31);
+}
+
 }  // namespace
+
+// A keyed permutation of the smallest power-of-two range that holds n, applied again while it lands outside
+// [0, n): the cycle through k comes back inside, so this ends, and maps [0, n) onto itself one to one.
+std::size_t shuffled_position(std::size_t k, std::size_t n, std::uint64_t seed, std::uint64_t key) {
+  const std::uint64_t mixed_key = mix(mix(seed) ^ key);
+  const std::uint64_t mask = std::bit_ceil(static_cast<std::uint64_t>(n)) - 1;
+  const int half = std::bit_width(mask) / 2 + 1;
+  std::uint64_t x = k;
+  do {
+    // Each step maps [0, mask] onto itself one to one: xor with a constant, multiplication by an odd number
+    // modulo a power of two, xor with a right shift.
+    for (int round = 0; round < 3; ++round) {
+      x = (x ^ std::rotr(mixed_key, 21 * round)) & mask;
+      x = (x * 0x9e3779b97f4a7c15ull) & mask;
+      x ^= x >> half;
+    }
+  } while (x >= n);
+  return static_cast<std::size_t>(x);
+}
+
+std::size_t launch_order::item(std::size_t k, std::size_t n, std::size_t task) const { return at(k, n, task + 1); }
 
 std::optional<work_item_order> parse_work_item_order(std::string_view text) {
   if (text == "reversed") return work_item_order::reversed();

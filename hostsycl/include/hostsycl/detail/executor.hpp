@@ -255,11 +255,13 @@ void run_range(const range<Dims>& extent, const Kernel& kernel, const Reductions
         try {
           std::apply(
               [&](auto&... r) {
-                // The one loop that calls the kernel: items [begin + first, begin + last) of the row, in order.
+                // The one loop that calls the kernel: items [begin + first, begin + last) of the row, in order. It
+                // works on copies, which stay in registers however the reordered path uses the originals.
                 order.for_items(0, end - begin, static_cast<std::size_t>(task), [&](std::size_t first, std::size_t last) {
-                  for (std::size_t i = begin + first; i < begin + last; ++i) {
-                    index[Dims - 1] = i;
-                    kernel(item<Dims>(index, extent), r...);
+                  id<Dims> at = index;
+                  for (std::size_t i = begin + first, stop = begin + last; i < stop; ++i) {
+                    at[Dims - 1] = i;
+                    kernel(item<Dims>(at, extent), r...);
                   }
                 });
               },
@@ -306,6 +308,16 @@ struct group_runner {
     auto& self = *static_cast<group_runner*>(runner);
     self.run_item(delinearize(local_linear_id, self.extent.get_local_range()));
   }
+
+  // The items at places [from, group size) of the group in the launch's order, one at a time: those after a
+  // probed item, or every item of a reordered group. Out of line, away from the loop of the usual group.
+  [[gnu::noinline]] void run_items(const launch_order& order, std::size_t from) {
+    const range<Dims> local = extent.get_local_range();
+    order.for_items(from, local.size(), linear_index(group_id, extent.get_group_range()),
+                    [&](std::size_t first, std::size_t last) {
+                      for (std::size_t i = first; i < last; ++i) run_item(delinearize(i, local));
+                    });
+  }
 };
 
 // A group whose kernel reaches no barrier: its items in order, all state in locals so that the loop vectorises.
@@ -341,9 +353,6 @@ void run_nd_range(const nd_range<Dims>& extent, const Kernel& kernel, std::size_
         if (trap.failed()) return;
         const auto group = static_cast<std::size_t>(g);
         runner_type runner{bound, extent, reducers, delinearize(group, groups)};
-        const auto run_items = [&](std::size_t first, std::size_t last) {
-          for (std::size_t i = first; i < last; ++i) runner.run_item(delinearize(i, local));
-        };
         try {
           if (barriers == barrier_use::unknown) barriers = launch_barriers.load(std::memory_order_relaxed);
           std::size_t probed = group_size;  // none
@@ -355,12 +364,10 @@ void run_nd_range(const nd_range<Dims>& extent, const Kernel& kernel, std::size_
           }
           if (barriers == barrier_use::used)
             work_group_fibers::run_group(&runner_type::run_item_by_number, &runner, group_size, probed);
-          else if (probed < group_size)
-            order.for_items(1, group_size, group, run_items);
-          else if (order.keeps_numbering())
+          else if (probed == group_size && order.keeps_numbering())
             std::apply([&](auto&... r) { run_plain_group(bound, extent, runner.group_id, r...); }, reducers);
           else
-            order.for_items(0, group_size, group, run_items);
+            runner.run_items(order, probed < group_size ? 1 : 0);
         } catch (...) {
           trap.capture();
         }
