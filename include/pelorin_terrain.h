@@ -140,22 +140,25 @@ typedef struct ThermalParameters {
   int32_t width;            /* columns of every grid */
   int32_t height;           /* rows of every grid */
   float duration;           /* 1 runs 2560 iterations on the coarsest levels; finite and positive */
-  float erosion_rate;
-  float curvature;          /* 0 weathers uniformly, 0.25 by slope, 1 by slope and convexity */
-  float talus_angle;        /* degrees */
-  float feature_size;       /* world length that sets the number of levels */
+  float erosion_rate;       /* finite, 0 or more */
+  float curvature;          /* 0 to 1: 0 weathers uniformly, 0.25 by slope, 1 by slope and convexity */
+  float talus_angle;        /* degrees; finite, 0 or more */
+  float feature_size;       /* world length that sets the number of levels; 0 or more (infinite: the deepest) */
   float world_size;         /* world width of the grid; finite and positive */
   float world_height;       /* world height of a grid value of 1; finite and positive */
-  float sediment_removal;   /* fraction of arriving loose material that is lost */
+  float sediment_removal;   /* fraction of arriving loose material that is lost, 0 to 1 */
   bool use_erosion_mask;
   bool use_sediment_mask;
 } ThermalParameters;
 
 /* Erodes heights in place and fills sediment (the loose layer) and erosion (the weathered amount); their input
    contents are ignored. erosion_mask and sediment_mask are optional (null), read only, and used only when their
-   flag is set. Returns 0, 1 when the host cancelled (the partial result is written), 2 when device memory is
-   short, 3 on bad arguments (null queue, grid, record or callbacks, a size below 1, a duration, world size or
-   world height that is not finite and positive) or any other failure. */
+   flag is set and the grid has more than one cell; a mask in use holds weights from 0 to 1 (of the weathered
+   amount, and of the lost fraction). Returns 0, 1 when the host cancelled (the partial result is written), 2 when
+   device memory is short, 3 on bad arguments (null queue, grid, record or callbacks, a size below 1, a duration,
+   world size or world height that is not finite and positive, a field or mask outside the ranges above) or any
+   other failure. Heights are not checked: differences far beyond any terrain (from about 1e18) can overflow the
+   slope arithmetic. */
 PELORIN_API RunStatus ThermalSimulation(PelorinQueue* queue, float* heights, float* sediment, float* erosion,
                                         const float* erosion_mask, const float* sediment_mask,
                                         const ThermalParameters* parameters, const Callbacks* callbacks);
