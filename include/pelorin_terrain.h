@@ -121,16 +121,20 @@ typedef struct ThermalShaperParameters {
   int32_t width;        /* columns of every grid */
   int32_t height;       /* rows of every grid; width x height must be below 2^31 */
   float scale;          /* non-zero; the pyramid has about log2(width x level_span / scale) levels */
-  float slope_divisor;  /* non-zero; a level's slopes are scaled by its columns x scale / slope_divisor */
-  float level_span;
-  float blend;          /* 0 returns the input, 1 the fully shaped heights */
+  float slope_divisor;  /* non-zero and of the sign of scale; a level's slopes are scaled by its columns x scale /
+                           slope_divisor */
+  float level_span;     /* width x level_span / scale must be finite and not negative */
+  float blend;          /* 0 returns the input, 1 the fully shaped heights; other values extrapolate */
   float strength;       /* zero or positive fills valleys and cuts peaks; negative wears down ridges and fills pits */
   float detail_gain;    /* gain of each finer level's detail when a coarser level is merged back */
 } ThermalShaperParameters;
 
 /* Reshapes heights (height x width floats, row-major) in place; mask (optional, same size, read only) weights
-   the lowering per cell. Every float parameter must be finite. Returns 0, 2 when device memory is short, 3 on
-   bad arguments or any other failure; on failure the heights are left as they came. */
+   the lowering per cell: finite values of 0 or more (no pass lowers a cell below its steepest drop, whatever the
+   weight). Every float parameter must be finite. Returns 0, 2 when device memory is short, 3 on bad arguments (a
+   record or mask outside the ranges above among them) or any other failure; on failure the heights are left as
+   they came. Heights and masks are not checked for size: values far beyond any terrain (from about 1e36 in size),
+   or a detail_gain or blend that scales the relief out of the float range, overflow. */
 PELORIN_API RunStatus ThermalShaper_Process(PelorinQueue* queue, float* heights, const float* mask,
                                             const ThermalShaperParameters* parameters, const Callbacks* callbacks);
 
