@@ -82,35 +82,46 @@ typedef struct MedianFilterParameters {
 PELORIN_API RunStatus MedianFilter(PelorinQueue* queue, float* grid, const MedianFilterParameters* parameters);
 
 /* Particle erosion over a Laplacian pyramid. A grid value of 1 is height_scale world units high; the grid's
-   width is terrain_size world units wide. Angles are in degrees. */
+   width is terrain_size world units wide. Angles are in degrees. Every field that is read must be finite.
+   When shape_strength is above 0, the shaping of every level that runs iterations must stay stable, or heights
+   grow without bound: the level's strength s = shape_strength x 0.4^u(max(0, f + k - 1 - B)) at most 1, since a
+   pass lowers a cell by up to s times its mean drop; and its smoothing weight s x g x 0.02 x (1 - shape_factor) at
+   most 2 / (1 + 4 x 0.7071 x 0.1464472), about 1.4142, with the level's gain g = max(1, 2^u(max(0, f + k - 1))),
+   which about doubles per level. Here k counts the levels coarser than the level, f (0 to 1) is the coarsest
+   level's weight, B = log2(1 / shape_scale) (100 for 0) and u(t) = t - 0.1 + 0.1 e^(-10 t). A shape_strength of
+   at most 1 meets the first bound on every level; the second binds on the finest levels of deep pyramids. Above a
+   shape_factor of 1 the smoothing sharpens, which these bounds do not limit. Carving moves a cell by at most 256
+   height units per flow launch (its sums saturate beyond). */
 typedef struct ParallelErosionParameters {
   int32_t width;            /* columns of every grid */
   int32_t height;           /* rows of every grid */
-  float terrain_size;
-  float height_scale;
-  float feature_size;       /* world length of the largest features shaped; sets the number of levels */
+  float terrain_size;       /* above 0 */
+  float height_scale;       /* above 0 */
+  float feature_size;       /* world length of the largest features shaped; sets the number of levels; 0 or more */
   float reserved20;         /* not read */
   float iterations;         /* particle iterations per level, before the level's weight */
   uint32_t reserved28;      /* not read */
   int32_t seed;
-  float erosion_strength;
+  float erosion_strength;   /* 0 or more */
   float reserved40;         /* not read */
-  float shape_strength;     /* shaping after every iteration when above 0 */
-  float shape_factor;
-  float shape_scale;        /* relative size below which shaping fades; 0 for no fading */
+  float shape_strength;     /* shaping after every iteration when above 0; bounded by level (above) */
+  float shape_factor;       /* 0 smooths, 1 only cuts steep slopes back, above 1 sharpens */
+  float shape_scale;        /* relative size below which shaping fades; 0 for no fading; 0 or more */
   float slope_factor;
   float slope_limit_angle;
-  float flat_deposition;
+  float flat_deposition;    /* 0 or more */
   float flat_angle;
-  float band_deposition;
+  float band_deposition;    /* 0 or more */
   float band_angle;
-  float capacity_blend;
+  float capacity_blend;     /* weight of the constant part of the carving depth against the slope-driven one, 0 to 1 */
 } ParallelErosionParameters;
 
 /* Erodes heights in place and fills flow (min(1, visits / 1000)), deposition and erosion; all grids are
    height x width floats, row-major. spawn_density (optional) is the chance that a particle is kept where it
-   spawns; unused is never read. Returns 0, 1 when the host cancelled, 2 when device memory is short, 3 on bad
-   arguments or any other failure. */
+   spawns (0 or less keeps none, above 1 every one); unused is never read. Returns 0, 1 when the host cancelled, 2
+   when device memory is short, 3 on bad arguments (a record outside the ranges above among them) or any other
+   failure. Heights are not checked: differences far beyond any terrain (from about 1e18) can overflow the slope
+   arithmetic. */
 PELORIN_API RunStatus ParallelErosionSimulation(PelorinQueue* queue, float* heights, const float* spawn_density,
                                                 float* flow, float* deposition, void* unused, float* erosion,
                                                 const ParallelErosionParameters* parameters,
