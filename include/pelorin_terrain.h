@@ -78,7 +78,10 @@ typedef struct MedianFilterParameters {
 } MedianFilterParameters;
 
 /* Returns 0, or 3 for a missing queue, grid or record, a size of 0, an asynchronous device error, or any other
-   failure (2 when device memory ran out); on failure before the first pass the grid is untouched. */
+   failure (2 when device memory ran out); on failure before the first pass the grid is untouched. Every value is
+   ranked as the float it is, infinities and NaN included, and values of 1e8 or more sort among the window's
+   padding of 1e8. A cell becomes the mean of the three middle values, summed first: values larger in size than a
+   third of the float range (about 1.13e38) can overflow the sum and give infinities. */
 PELORIN_API RunStatus MedianFilter(PelorinQueue* queue, float* grid, const MedianFilterParameters* parameters);
 
 /* Particle erosion over a Laplacian pyramid. A grid value of 1 is height_scale world units high; the grid's
