@@ -38,6 +38,11 @@ struct terrain_view {
   }
   float at(std::int64_t row, std::int64_t column) const { return heights[row * columns + column]; }
 
+  // The points a particle may record in its life: as many launches as the level has columns and rows. Rivers
+  // end far sooner; a walk this long goes round over ground that its own carving keeps lowering, and retiring
+  // it bounds the launches of every iteration, whatever the heights.
+  std::int64_t lifetime_points() const { return path_capacity * (columns + rows); }
+
   // Fetches the cells a sample at (x, y) reads, or the nearest inside (any x and y, NaN included; the grid has
   // at least two rows, as where a particle can stand).
   void prefetch(float x, float y) const {
@@ -82,9 +87,12 @@ void walk_particle(Particle& p, const terrain_view& terrain, const sycl::vec<flo
   p.halted = false;
   float h = start.height;
   const float length = gradient_length(start);
+  // Written as a test for flat ground, so that a NaN slope takes the step loop, whose candidate is not inside:
+  // the particle halts there rather than standing still for ever.
+  const bool flat = length <= 0.0f;
   sycl::vec<float, 2> dir{0.0f, 0.0f};
-  if (length <= 0.0f)
-    p.halted = true;  // flat ground
+  if (flat)
+    p.halted = true;
   else
     dir = {-start.gx / length, -start.gy / length};
   if (p.carved_height <= unset_carved_height_limit) p.carved_height = h;
@@ -100,7 +108,7 @@ void walk_particle(Particle& p, const terrain_view& terrain, const sycl::vec<flo
     visit(static_cast<std::int64_t>(sycl::floor(py)), static_cast<std::int64_t>(sycl::floor(px)));
     recorded = k + 1;
   };
-  if (length > 0.0f) {
+  if (!flat) {
     for (int k = 0; k < steps_per_launch; ++k) {
       record(k, x, y, h);
       nx = x + dir.x();
@@ -157,7 +165,7 @@ void walk_particle(Particle& p, const terrain_view& terrain, const sycl::vec<flo
   }
   p.steps = recorded;
   p.total_steps += recorded;
-  if (p.stuck) p.halted = true;
+  if (p.stuck || p.total_steps >= terrain.lifetime_points()) p.halted = true;
 }
 
 }  // namespace parallel_erosion

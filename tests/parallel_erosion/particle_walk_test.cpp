@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <map>
 #include <utility>
 #include <vector>
@@ -167,6 +168,31 @@ TEST(ParticleWalkTest, ACandidateOutsideTheInteriorHaltsOnTheLastPointInside) {
   EXPECT_EQ(p.direction, 4);  // advanced for the candidate inside only
   EXPECT_EQ(x_of(p.position), x_of(p.path[1]));
   EXPECT_EQ(r.visit_count, 2);
+}
+
+// A slope of NaN is no flat ground: the walk records its start, finds no candidate inside and halts there.
+TEST(ParticleWalkTest, ANaNSlopeHaltsOnItsStart) {
+  const terrain unknown([](std::int64_t) { return std::numeric_limits<float>::quiet_NaN(); });
+  const walk_result r = walk(unknown, particle_at(5.5f, 5.5f));
+  const Particle& p = r.particle;
+  EXPECT_TRUE(p.halted);
+  EXPECT_FALSE(p.stuck);
+  EXPECT_EQ(p.steps, 1);
+  EXPECT_EQ(x_of(p.position), 5.5f);
+  EXPECT_EQ(y_of(p.position), 5.5f);
+  EXPECT_EQ(r.visit_count, 1);
+}
+
+// A particle is listed for at most as many launches as the level has columns and rows: the launch that brings
+// its points to 12 x (40 + 14) retires it, even while it goes downhill.
+TEST(ParticleWalkTest, ALifeEndsAfterAsManyLaunchesAsTheLevelHasColumnsAndRows) {
+  constexpr std::int32_t lifetime = 12 * (40 + 14);
+  const walk_result last = walk(plane, particle_at(30.5f, 6.5f, lifetime - 12));
+  EXPECT_EQ(last.particle.steps, 12);
+  EXPECT_TRUE(last.particle.halted);
+  EXPECT_FALSE(last.particle.stuck);
+  const walk_result before = walk(plane, particle_at(30.5f, 6.5f, lifetime - 13));
+  EXPECT_FALSE(before.particle.halted);
 }
 
 }  // namespace

@@ -1,0 +1,53 @@
+#!/usr/bin/env bash
+# Runs every fuzz target for the given seconds (default 30), as many at once as there are cores (or FUZZ_JOBS),
+# in the sanitized build. Each target starts from its corpus in tests/fuzz/corpus and keeps what it learns in
+# build-sanitize/fuzz/corpus/<target>; an input that fails a check is written to build-sanitize/fuzz/findings.
+set -euo pipefail
+
+root="$(cd "$(dirname "$0")/.." && pwd)"
+seconds="${1:-30}"
+folder="$root/build-sanitize"
+"$root/scripts/configure.sh" "$folder" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPELORIN_SANITIZE=ON \
+  -DPELORIN_BENCHMARKS=OFF
+cmake --build "$folder"
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+# Two threads per target, which sleep as soon as a kernel is done, so that the targets share the cores.
+export OMP_NUM_THREADS="${OMP_NUM_THREADS:-2}" KMP_BLOCKTIME="${KMP_BLOCKTIME:-0}"
+
+targets=(devices queue device_info median_filter parallel_erosion thermal thermal_shaper)
+jobs="${FUZZ_JOBS:-$(nproc)}"
+work="$folder/fuzz"
+
+run_target() {
+  local target="$1"
+  mkdir -p "$work/corpus/$target" "$work/findings/$target"
+  # A call that takes 30 s has hung: a run over the largest grids takes well under a second.
+  "$folder/tests/fuzz/${target}_fuzz" -max_total_time="$seconds" -timeout=30 -print_final_stats=1 \
+    -artifact_prefix="$work/findings/$target/" "$work/corpus/$target" "$root/tests/fuzz/corpus/$target" \
+    >"$work/$target.log" 2>&1
+}
+
+failed=()
+running=0
+for target in "${targets[@]}"; do
+  if [ "$running" -ge "$jobs" ]; then
+    wait -n || true
+    running=$((running - 1))
+  fi
+  run_target "$target" &
+  running=$((running + 1))
+done
+wait || true
+
+for target in "${targets[@]}"; do
+  runs="$(sed -n 's/^stat::number_of_executed_units: *//p' "$work/$target.log")"
+  if grep -q '^Done [0-9]* runs' "$work/$target.log"; then
+    echo "$target: ${runs:-?} runs, no failure"
+  else
+    failed+=("$target")
+    echo "$target: FAILED after ${runs:-?} runs; the input is in $work/findings/$target, the log in $work/$target.log"
+    grep -E 'fuzz check failed|ERROR:|SUMMARY:|Test unit written' "$work/$target.log" | head -n 5 || true
+  fi
+done
+[ ${#failed[@]} -eq 0 ]

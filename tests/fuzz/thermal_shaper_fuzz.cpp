@@ -1,0 +1,54 @@
+// ThermalShaper_Process over hostile records, grids, masks, pointers and devices.
+#include <cstdint>
+
+#include "fuzz_support.hpp"
+
+namespace {
+
+using P = ThermalShaperParameters;
+using fuzz::most_finite;
+
+// The documented ranges: within them the heights must come back finite. For now they are what the export does
+// not refuse, over grids of finite heights and masks.
+const fuzz::field_range<P> ranges[] = {
+    {"scale", &P::scale, 1000.0f, -most_finite, most_finite},
+    {"slope_divisor", &P::slope_divisor, 1000.0f, -most_finite, most_finite},
+    {"level_span", &P::level_span, 100.0f, -most_finite, most_finite},
+    {"blend", &P::blend, 1.0f, -most_finite, most_finite},
+    {"strength", &P::strength, -1.0f, -most_finite, most_finite},
+    {"detail_gain", &P::detail_gain, 1.0f, -most_finite, most_finite},
+};
+constexpr float height_lowest = -most_finite, height_highest = most_finite;
+constexpr float mask_lowest = -most_finite, mask_highest = most_finite;
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  fuzz::input in(data, size);
+  fuzz::reset_host(in.cancel_after());
+  const fuzz::fuzz_queue queue(in);
+  // The export refuses grids of 2^31 cells or more on every device.
+  const fuzz::grid_shape shape = in.shape(false, true);
+  P p = in.record(ranges, shape);
+  fuzz::guarded_grid heights = in.grid_or_null(shape, 8);
+  fuzz::guarded_grid mask = in.grid_or_null(shape, 128);
+  const bool with_record = in.given(8), with_parameters = in.given(8);
+  const Callbacks record = fuzz::run_record();
+
+  const RunStatus status = ThermalShaper_Process(queue.handle(), heights.data(), mask.data(),
+                                                 with_parameters ? &p : nullptr, with_record ? &record : nullptr);
+
+  // A missing queue, grid or record is refused without a text; on any failure the heights stay as they came.
+  const bool missing = queue.handle() == nullptr || !heights.present() || !with_parameters;
+  fuzz::check_call(status, {.record_given = with_record,
+                            .must_refuse = missing || !with_record || p.width < 1 || p.height < 1,
+                            .text_optional = missing,
+                            .reports_cancellation = false});
+  fuzz::check_grids(status, status == RUN_FINISHED, shape, {&heights}, {&mask});
+  fuzz::check_finite(status,
+                     fuzz::within(p, ranges) && heights.within(height_lowest, height_highest) &&
+                         mask.within(mask_lowest, mask_highest),
+                     {&heights},
+                     [&] { return fuzz::describe(p, ranges) + " heights " + heights.extremes() + " mask " + mask.extremes(); });
+  return 0;
+}
