@@ -123,8 +123,8 @@ typedef struct ParallelErosionParameters {
    height x width floats, row-major. spawn_density (optional) is the chance that a particle is kept where it
    spawns (0 or less keeps none, above 1 every one); unused is never read. Returns 0, 1 when the host cancelled, 2
    when device memory is short, 3 on bad arguments (a record outside the ranges above among them) or any other
-   failure. Heights are not checked: differences far beyond any terrain (from about 1e18) can overflow the slope
-   arithmetic. */
+   failure. Heights are not checked: slopes far beyond any terrain (world slopes from about 1e18, that is height
+   differences x height_scale per cell width) can overflow the slope arithmetic. */
 PELORIN_API RunStatus ParallelErosionSimulation(PelorinQueue* queue, float* heights, const float* spawn_density,
                                                 float* flow, float* deposition, void* unused, float* erosion,
                                                 const ParallelErosionParameters* parameters,
@@ -163,7 +163,8 @@ typedef struct ThermalParameters {
   float talus_angle;        /* degrees; finite, 0 or more */
   float feature_size;       /* world length that sets the number of levels; 0 or more (infinite: the deepest) */
   float world_size;         /* world width of the grid; finite and positive */
-  float world_height;       /* world height of a grid value of 1; finite and positive */
+  float world_height;       /* world height of a grid value of 1; finite and positive, and the cell size
+                               world_size / (columns x world_height) a normal float for 2 to width columns */
   float sediment_removal;   /* fraction of arriving loose material that is lost, 0 to 1 */
   bool use_erosion_mask;
   bool use_sediment_mask;
@@ -175,8 +176,8 @@ typedef struct ThermalParameters {
    amount, and of the lost fraction). Returns 0, 1 when the host cancelled (the partial result is written), 2 when
    device memory is short, 3 on bad arguments (null queue, grid, record or callbacks, a size below 1, a duration,
    world size or world height that is not finite and positive, a field or mask outside the ranges above) or any
-   other failure. Heights are not checked: differences far beyond any terrain (from about 1e18) can overflow the
-   slope arithmetic. */
+   other failure. Heights are not checked: slopes far beyond any terrain (world slopes from about 1e18, that is
+   height differences x world_height per cell width) can overflow the slope arithmetic. */
 PELORIN_API RunStatus ThermalSimulation(PelorinQueue* queue, float* heights, float* sediment, float* erosion,
                                         const float* erosion_mask, const float* sediment_mask,
                                         const ThermalParameters* parameters, const Callbacks* callbacks);

@@ -1,5 +1,6 @@
 #include "parameters.hpp"
 
+#include <algorithm>
 #include <cmath>
 
 #include "frame/memory_estimate.hpp"
@@ -25,6 +26,11 @@ std::optional<std::string_view> refusal(const Parameters& params) {
     return "thermal simulation duration, world size and world height must be finite and positive";
   for (const float value : {params.erosion_rate, params.curvature, params.talus_angle, params.sediment_removal})
     if (!std::isfinite(value)) return "thermal simulation parameters must be finite numbers";
+  // Every level divides by its cell size and multiplies by it; it shrinks with the columns, so the root's and the
+  // narrowest level's bound all (every coarser level keeps at least 2 columns).
+  for (const std::int32_t columns : {params.width, std::min(params.width, 2)})
+    if (!std::isnormal(cell_scale(params, columns)))
+      return "world_size / (width x world_height) gives a cell size of 0 or one that is not finite";
   // An infinite feature size asks for the deepest pyramid the grid allows; NaN asks for nothing.
   if (std::isnan(params.feature_size)) return "thermal simulation feature size must be a number";
   // The pyramid's depth is log2(width x feature_size / world_size), a number only for a size of 0 or more.

@@ -26,6 +26,7 @@ TEST(ThermalParameters, EachBadFieldGivesItsText) {
   const text size = "thermal simulation grid width and height must be at least 1";
   const text world = "thermal simulation duration, world size and world height must be finite and positive";
   const text finite = "thermal simulation parameters must be finite numbers";
+  const text cell_size = "world_size / (width x world_height) gives a cell size of 0 or one that is not finite";
   const struct {
     const char* what;
     void (*spoil)(thermal::Parameters&);
@@ -50,13 +51,20 @@ TEST(ThermalParameters, EachBadFieldGivesItsText) {
        "erosion_rate must not be negative"},
       {"negative curvature", [](thermal::Parameters& p) { p.curvature = below_zero; },
        "curvature must lie within [0, 1]"},
-      {"curvature above 1", [](thermal::Parameters& p) { p.curvature = above_one; }, "curvature must lie within [0, 1]"},
+      {"curvature above 1", [](thermal::Parameters& p) { p.curvature = above_one; },
+       "curvature must lie within [0, 1]"},
       {"negative talus angle", [](thermal::Parameters& p) { p.talus_angle = below_zero; },
        "talus_angle must not be negative"},
       {"sediment removal below 0", [](thermal::Parameters& p) { p.sediment_removal = below_zero; },
        "sediment_removal must lie within [0, 1]"},
       {"sediment removal above 1", [](thermal::Parameters& p) { p.sediment_removal = above_one; },
        "sediment_removal must lie within [0, 1]"},
+      {"cell size overflows", [](thermal::Parameters& p) { p.world_height = 2.4e-41f; }, cell_size},
+      // 7.5e37 at the root, beyond the float range on a level of 2 columns.
+      {"cell size of a coarse level overflows",
+       [](thermal::Parameters& p) { p.world_size = 3e38f, p.world_height = 0.25f; }, cell_size},
+      {"cell size underflows", [](thermal::Parameters& p) { p.world_size = 1e-30f, p.world_height = 1e10f; },
+       cell_size},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
