@@ -93,8 +93,9 @@ PELORIN_API RunStatus MedianFilter(PelorinQueue* queue, float* grid, const Media
    which about doubles per level. Here k counts the levels coarser than the level, f (0 to 1) is the coarsest
    level's weight, B = log2(1 / shape_scale) (100 for 0) and u(t) = t - 0.1 + 0.1 e^(-10 t). A shape_strength of
    at most 1 meets the first bound on every level; the second binds on the finest levels of deep pyramids. Above a
-   shape_factor of 1 the smoothing sharpens, which these bounds do not limit. Carving moves a cell by at most 256
-   height units per flow launch (its sums saturate beyond). */
+   shape_factor of 1 the smoothing sharpens, and nothing bounds that: such runs can grow without limit and
+   overflow, at once for shape_factors beyond about 1e19. Carving moves a cell by at most 256 height units per flow
+   launch (its sums saturate beyond). */
 typedef struct ParallelErosionParameters {
   int32_t width;            /* columns of every grid */
   int32_t height;           /* rows of every grid */
