@@ -13,6 +13,8 @@ extern "C" PELORIN_API RunStatus ThermalSimulation(PelorinQueue* handle, float* 
     return refuse_run(callbacks,
                       "thermal simulation needs a queue, heights, sediment and erosion grids, parameters and callbacks");
   if (const auto reason = thermal::refusal(*parameters)) return refuse_run(callbacks, *reason);
+  if (const auto reason = thermal::mask_refusal(*parameters, erosion_mask, sediment_mask))
+    return refuse_run(callbacks, *reason);
   sycl::queue& queue = *queue_of(handle);
   const thermal::Parameters params = *parameters;
   const Callbacks record = *callbacks;

@@ -78,39 +78,54 @@ typedef struct MedianFilterParameters {
 } MedianFilterParameters;
 
 /* Returns 0, or 3 for a missing queue, grid or record, a size of 0, an asynchronous device error, or any other
-   failure (2 when device memory ran out); on failure before the first pass the grid is untouched. */
+   failure (2 when device memory ran out); on failure before the first pass the grid is untouched. Every value is
+   ranked as the float it is, infinities and NaN included, and values of 1e8 or more sort among the window's
+   padding of 1e8. A cell becomes the mean of the three middle values, summed first: values larger in size than a
+   third of the float range (about 1.13e38) can overflow the sum and give infinities. */
 PELORIN_API RunStatus MedianFilter(PelorinQueue* queue, float* grid, const MedianFilterParameters* parameters);
 
 /* Particle erosion over a Laplacian pyramid. A grid value of 1 is height_scale world units high; the grid's
-   width is terrain_size world units wide. Angles are in degrees. */
+   width is terrain_size world units wide. Angles are in degrees. Every field that is read must be finite.
+   When shape_strength is above 0, the shaping of every level that runs iterations must stay stable, or heights
+   grow without bound: the level's strength s = shape_strength x 0.4^u(max(0, f + k - 1 - B)) at most 1, since a
+   pass lowers a cell by up to s times its mean drop; and its smoothing weight s x g x 0.02 x (1 - shape_factor) at
+   most 2 / (1 + 4 x 0.7071 x 0.1464472), about 1.4142, with the level's gain g = max(1, 2^u(max(0, f + k - 1))),
+   which about doubles per level. Here k counts the levels coarser than the level, f (0 to 1) is the coarsest
+   level's weight, B = log2(1 / shape_scale) (100 for 0) and u(t) = t - 0.1 + 0.1 e^(-10 t). A shape_strength of
+   at most 1 meets the first bound on every level; the second binds on the finest levels of deep pyramids. Above a
+   shape_factor of 1 the smoothing sharpens, and nothing bounds that: such runs can grow without limit and
+   overflow, at once for shape_factors beyond about 1e19. Carving moves a cell by at most 256 height units per flow
+   launch (its sums saturate beyond). */
 typedef struct ParallelErosionParameters {
   int32_t width;            /* columns of every grid */
   int32_t height;           /* rows of every grid */
-  float terrain_size;
-  float height_scale;
-  float feature_size;       /* world length of the largest features shaped; sets the number of levels */
+  float terrain_size;       /* above 0 */
+  float height_scale;       /* above 0 */
+  float feature_size;       /* world length of the largest features shaped; sets the number of levels; 0 or more */
   float reserved20;         /* not read */
   float iterations;         /* particle iterations per level, before the level's weight */
   uint32_t reserved28;      /* not read */
   int32_t seed;
-  float erosion_strength;
+  float erosion_strength;   /* 0 or more */
   float reserved40;         /* not read */
-  float shape_strength;     /* shaping after every iteration when above 0 */
-  float shape_factor;
-  float shape_scale;        /* relative size below which shaping fades; 0 for no fading */
+  float shape_strength;     /* shaping after every iteration when above 0; bounded by level (above) */
+  float shape_factor;       /* 0 smooths, 1 only cuts steep slopes back, above 1 sharpens */
+  float shape_scale;        /* relative size below which shaping fades; 0 for no fading; 0 or more */
   float slope_factor;
   float slope_limit_angle;
-  float flat_deposition;
+  float flat_deposition;    /* 0 or more */
   float flat_angle;
-  float band_deposition;
+  float band_deposition;    /* 0 or more */
   float band_angle;
-  float capacity_blend;
+  float capacity_blend;     /* weight of the constant part of the carving depth against the slope-driven one, 0 to 1 */
 } ParallelErosionParameters;
 
 /* Erodes heights in place and fills flow (min(1, visits / 1000)), deposition and erosion; all grids are
    height x width floats, row-major. spawn_density (optional) is the chance that a particle is kept where it
-   spawns; unused is never read. Returns 0, 1 when the host cancelled, 2 when device memory is short, 3 on bad
-   arguments or any other failure. */
+   spawns (0 or less keeps none, above 1 every one); unused is never read. Returns 0, 1 when the host cancelled, 2
+   when device memory is short, 3 on bad arguments (a record outside the ranges above among them) or any other
+   failure. Heights are not checked: slopes far beyond any terrain (world slopes from about 1e18, that is height
+   differences x height_scale per cell width) can overflow the slope arithmetic. */
 PELORIN_API RunStatus ParallelErosionSimulation(PelorinQueue* queue, float* heights, const float* spawn_density,
                                                 float* flow, float* deposition, void* unused, float* erosion,
                                                 const ParallelErosionParameters* parameters,
@@ -121,16 +136,20 @@ typedef struct ThermalShaperParameters {
   int32_t width;        /* columns of every grid */
   int32_t height;       /* rows of every grid; width x height must be below 2^31 */
   float scale;          /* non-zero; the pyramid has about log2(width x level_span / scale) levels */
-  float slope_divisor;  /* non-zero; a level's slopes are scaled by its columns x scale / slope_divisor */
-  float level_span;
-  float blend;          /* 0 returns the input, 1 the fully shaped heights */
+  float slope_divisor;  /* non-zero and of the sign of scale; a level's slopes are scaled by its columns x scale /
+                           slope_divisor */
+  float level_span;     /* width x level_span / scale must be finite and not negative */
+  float blend;          /* 0 returns the input, 1 the fully shaped heights; other values extrapolate */
   float strength;       /* zero or positive fills valleys and cuts peaks; negative wears down ridges and fills pits */
   float detail_gain;    /* gain of each finer level's detail when a coarser level is merged back */
 } ThermalShaperParameters;
 
 /* Reshapes heights (height x width floats, row-major) in place; mask (optional, same size, read only) weights
-   the lowering per cell. Every float parameter must be finite. Returns 0, 2 when device memory is short, 3 on
-   bad arguments or any other failure; on failure the heights are left as they came. */
+   the lowering per cell: finite values of 0 or more (no pass lowers a cell below its steepest drop, whatever the
+   weight). Every float parameter must be finite. Returns 0, 2 when device memory is short, 3 on bad arguments (a
+   record or mask outside the ranges above among them) or any other failure; on failure the heights are left as
+   they came. Heights and masks are not checked for size: values far beyond any terrain (from about 1e36 in size),
+   or a detail_gain or blend that scales the relief out of the float range, overflow. */
 PELORIN_API RunStatus ThermalShaper_Process(PelorinQueue* queue, float* heights, const float* mask,
                                             const ThermalShaperParameters* parameters, const Callbacks* callbacks);
 
@@ -140,22 +159,26 @@ typedef struct ThermalParameters {
   int32_t width;            /* columns of every grid */
   int32_t height;           /* rows of every grid */
   float duration;           /* 1 runs 2560 iterations on the coarsest levels; finite and positive */
-  float erosion_rate;
-  float curvature;          /* 0 weathers uniformly, 0.25 by slope, 1 by slope and convexity */
-  float talus_angle;        /* degrees */
-  float feature_size;       /* world length that sets the number of levels */
+  float erosion_rate;       /* finite, 0 or more */
+  float curvature;          /* 0 to 1: 0 weathers uniformly, 0.25 by slope, 1 by slope and convexity */
+  float talus_angle;        /* degrees; finite, 0 or more */
+  float feature_size;       /* world length that sets the number of levels; 0 or more (infinite: the deepest) */
   float world_size;         /* world width of the grid; finite and positive */
-  float world_height;       /* world height of a grid value of 1; finite and positive */
-  float sediment_removal;   /* fraction of arriving loose material that is lost */
+  float world_height;       /* world height of a grid value of 1; finite and positive, and the cell size
+                               world_size / (columns x world_height) a normal float for 2 to width columns */
+  float sediment_removal;   /* fraction of arriving loose material that is lost, 0 to 1 */
   bool use_erosion_mask;
   bool use_sediment_mask;
 } ThermalParameters;
 
 /* Erodes heights in place and fills sediment (the loose layer) and erosion (the weathered amount); their input
    contents are ignored. erosion_mask and sediment_mask are optional (null), read only, and used only when their
-   flag is set. Returns 0, 1 when the host cancelled (the partial result is written), 2 when device memory is
-   short, 3 on bad arguments (null queue, grid, record or callbacks, a size below 1, a duration, world size or
-   world height that is not finite and positive) or any other failure. */
+   flag is set and the grid has more than one cell; a mask in use holds weights from 0 to 1 (of the weathered
+   amount, and of the lost fraction). Returns 0, 1 when the host cancelled (the partial result is written), 2 when
+   device memory is short, 3 on bad arguments (null queue, grid, record or callbacks, a size below 1, a duration,
+   world size or world height that is not finite and positive, a field or mask outside the ranges above) or any
+   other failure. Heights are not checked: slopes far beyond any terrain (world slopes from about 1e18, that is
+   height differences x world_height per cell width) can overflow the slope arithmetic. */
 PELORIN_API RunStatus ThermalSimulation(PelorinQueue* queue, float* heights, float* sediment, float* erosion,
                                         const float* erosion_mask, const float* sediment_mask,
                                         const ThermalParameters* parameters, const Callbacks* callbacks);

@@ -30,9 +30,8 @@ double level_work_amount(sycl::range<2> level_range, std::int32_t iterations) {
 }  // namespace
 
 bool ParallelErosion::erode() {
-  params.feature_size = limited_feature_size(params.feature_size, params.terrain_size);
-  const std::int32_t level_count =
-      planned_level_count(scale_log2_of(params.feature_size, params.width, params.terrain_size), root.range);
+  params = with_limited_feature_size(params);
+  const std::int32_t level_count = level_count_of(params);
   // The level of index k (0 at the root) is worked after level_count - 1 - k coarser ones.
   const auto plan_level = [&](const LaplacianLevel& level, std::int32_t levels_done) {
     plan_work(level_work_amount(level.range, values_of_level(params, levels_done).iterations));

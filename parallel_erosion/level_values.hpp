@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 
 #include "level_plan.hpp"
@@ -18,8 +19,20 @@ struct level_values {
   float tan_band;
 };
 
+// The record as a run reads it: its feature size limited (limited_feature_size).
+inline Parameters with_limited_feature_size(Parameters params) {
+  params.feature_size = limited_feature_size(params.feature_size, params.terrain_size);
+  return params;
+}
+
+// The levels of a run over the record (feature size limited), the root included.
+inline std::int32_t level_count_of(const Parameters& params) {
+  const sycl::range<2> root(static_cast<std::size_t>(params.height), static_cast<std::size_t>(params.width));
+  return planned_level_count(scale_log2_of(params.feature_size, params.width, params.terrain_size), root);
+}
+
 // The values of the level worked after levels_done coarser ones, for a record whose feature size is already
-// limited (limited_feature_size).
+// limited.
 inline level_values values_of_level(const Parameters& params, std::int32_t levels_done) {
   constexpr float degrees_to_radians = 0.017453294f;
   const float fraction = coarsest_fraction(scale_log2_of(params.feature_size, params.width, params.terrain_size));

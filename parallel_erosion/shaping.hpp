@@ -19,6 +19,18 @@ inline constexpr float neighbour_mean_factor = 0.1464472f;
 inline constexpr float mask_drop_edge = 0.35773504f;
 inline constexpr float mask_drop_diagonal = 0.50591373f;
 
+// The smoothing term's factor on the Laplacian, -0.02 (1 - sharpness): it smooths below a sharpness of 1 and
+// sharpens above it.
+[[gnu::always_inline]] inline float smoothing_factor(float sharpness) { return 0.02f * sharpness - 0.02f; }
+
+// Where a level's step stays bounded. Its strength scales a lowering floored at the mean drop, which is an upwind
+// step whose Courant number is the strength: at most 1. Its smoothing, h - weight (h - neighbour mean) with weight
+// strength x gain x -smoothing_factor, is an explicit diffusion step: stable up to a weight of 2 / (1 - the
+// smallest eigenvalue of the neighbour mean), which alternates along one axis, -4 x diagonal_weight x
+// neighbour_mean_factor.
+inline constexpr float largest_level_shape_strength = 1.0f;
+inline constexpr float largest_smoothing_weight = 2.0f / (1.0f + 4.0f * diagonal_weight * neighbour_mean_factor);
+
 // What the shaping step reads besides the neighbourhood.
 struct shaping_constants {
   float cell_ratio;  // a cell's width in grid height units
@@ -45,7 +57,7 @@ struct shaping_constants {
               ((z.n() + z.s() + z.w() + z.e()) + diagonal_weight * (z.nw() + z.ne() + z.sw() + z.se()));
   const float s2 = k.sharpness * k.sharpness;
   const float slope = k.sharpness * ((1.0f - 0.9f * s2) * gradient + 0.9f * s2 * mean_drop);
-  const float change = k.gain * laplacian * (0.02f * k.sharpness - 0.02f) -
+  const float change = k.gain * laplacian * smoothing_factor(k.sharpness) -
                        30.0f * sycl::fmax(slope - k.cell_ratio, 0.0f) -
                        0.7f * sycl::fmax(slope - 0.3f * k.cell_ratio, 0.0f);
   return sycl::fmax(change, -mean_drop);

@@ -23,6 +23,11 @@ static_assert(offsetof(Parameters, width) == 0 && offsetof(Parameters, height) =
 // Why a run cannot use the record, or none when it can.
 std::optional<std::string_view> refusal(const Parameters& params);
 
+// Why a run cannot use the masks it would read (those whose flag is set, on a grid of more than one cell), or none
+// when it can: a mask value outside [0, 1]. Reads each mask in use once; call after refusal(params).
+std::optional<std::string_view> mask_refusal(const Parameters& params, const float* erosion_mask,
+                                             const float* sediment_mask);
+
 // Device bytes of a run: 17 floats per cell, saturated.
 std::uint64_t memory_estimate(const Parameters& params);
 

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "frame/memory_estimate.hpp"
+#include "frame/value_ranges.hpp"
 #include "shaping_schedule.hpp"
 
 namespace thermal_shaper {
@@ -46,6 +47,18 @@ std::optional<std::string_view> refusal(const Parameters& params) {
     if (!std::isnormal(scale.per_slope) || !std::isnormal(scale.per_height))
       return "scale / slope_divisor gives a slope scale of 0 or one that is not finite";
   }
+  // A pass lowers a cell by at most its steepest drop only while the slope scale is positive: with a negative one
+  // the cap becomes the lowering, and every cell sinks by its steepest drop whatever the strength and the mask.
+  if ((params.scale < 0.0f) != (params.slope_divisor < 0.0f)) return "scale and slope_divisor must have the same sign";
+  return std::nullopt;
+}
+
+std::optional<std::string_view> mask_refusal(const Parameters& params, const float* mask) {
+  // The lowering is (slope response x -demand) x weight x mask, never above 0 only for a mask of 0 or more, and a
+  // number only for a finite one (an infinite mask times a zero lowering is not).
+  if (mask != nullptr &&
+      !all_within(mask, params.height, params.width, 0.0f, std::numeric_limits<float>::max()))
+    return "mask values must be finite and not negative";
   return std::nullopt;
 }
 

@@ -22,9 +22,13 @@ static_assert(sizeof(Parameters) == 32 && offsetof(Parameters, width) == 0 && of
 std::optional<std::string_view> size_refusal(const Parameters& params);
 
 // Why a run cannot shape with the record, or none when it can: a size refusal, a float that is not finite, a
-// scale or slope divisor of 0, a pyramid depth ratio that is negative or not finite, or a slope scale that is 0
-// or not finite.
+// scale or slope divisor of 0, a pyramid depth ratio that is negative or not finite, a slope scale that is 0 or
+// not finite, or a negative one.
 std::optional<std::string_view> refusal(const Parameters& params);
+
+// Why a run cannot weigh its lowering by the record's height x width mask, or none when it can (also without a
+// mask): a value that is negative or not finite. Reads the mask once; call after refusal(params).
+std::optional<std::string_view> mask_refusal(const Parameters& params, const float* mask);
 
 // Device bytes of a run: 16 per cell, or 64/3 per cell with a mask; saturated.
 std::uint64_t memory_estimate(const Parameters& params, bool has_mask);

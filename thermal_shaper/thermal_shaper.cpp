@@ -15,9 +15,10 @@ namespace thermal_shaper {
 
 namespace {
 
-// The run reports a refused record from inside the frame, as its failure, after its memory notice.
-const Parameters& checked(const Parameters& params) {
+// The run reports a refused record or mask from inside the frame, as its failure, after its memory notice.
+const Parameters& checked(const Parameters& params, const float* mask) {
   if (const auto reason = refusal(params)) throw std::invalid_argument(std::string(*reason));
+  if (const auto reason = mask_refusal(params, mask)) throw std::invalid_argument(std::string(*reason));
   return params;
 }
 
@@ -36,7 +37,7 @@ LaplacianLevel make_root(sycl::queue& queue, float* heights, const float* mask, 
 ThermalShaper::ThermalShaper(sycl::queue& queue, float* heights, const float* mask, const Parameters& parameters,
                              const Callbacks& callbacks)
     : ModuleBase(queue, callbacks, module_id::thermal_shaper),
-      params(checked(parameters)),
+      params(checked(parameters, mask)),
       root(make_root(queue, heights, mask, params)) {}
 
 void ThermalShaper::process() {

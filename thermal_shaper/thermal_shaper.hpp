@@ -13,8 +13,9 @@ namespace thermal_shaper {
 
 class ThermalShaper : public ModuleBase {
  public:
-  // Throws std::invalid_argument with the text of the record's refusal, after the base has reported progress 0 and
-  // before any allocation; a device array that cannot be allocated throws sycl::exception (memory_allocation).
+  // Throws std::invalid_argument with the text of the record's or the mask's refusal, after the base has reported
+  // progress 0 and before any allocation; a device array that cannot be allocated throws sycl::exception
+  // (memory_allocation).
   ThermalShaper(sycl::queue& queue, float* heights, const float* mask, const Parameters& parameters,
                 const Callbacks& callbacks);
 

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <bit>
 #include <climits>
+#include <cmath>
 #include <cstdint>
 #include <limits>
 #include <string>
@@ -308,6 +309,24 @@ TEST_F(MedianFilterExportTest, SimulatedGpuGivesTheCpuResult) {
     EXPECT_TRUE(same_bits(on_gpu, on_cpu, size));
   }
   EXPECT_EQ(gpu.counters().bytes_in_use, 0u) << "device memory left allocated";
+}
+
+// A cell's mean sums its three middle values first: grids up to a third of the float range in size stay finite,
+// larger ones (1.2e38 everywhere, found by fuzzing) overflow to infinities, as the header says.
+TEST_F(MedianFilterExportTest, ValuesBeyondAThirdOfTheFloatRangeOverflowTheMean) {
+  constexpr std::uint32_t size = 32;
+  constexpr float third = std::numeric_limits<float>::max() / 3.0f;
+  const struct {
+    float value;
+    bool finite;
+  } cases[] = {{third, true}, {-third, true}, {1.2e38f, false}, {-1.2e38f, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.value);
+    std::vector<float> grid(size * size, c.value);
+    const MedianFilterParameters parameters{size, 8, 1};
+    EXPECT_EQ(MedianFilter(handle_of(&cpu), grid.data(), &parameters), RUN_FINISHED);
+    for (const float v : grid) ASSERT_EQ(std::isfinite(v), c.finite) << v;
+  }
 }
 
 // Too little room for the grid, or for the grid and its second buffer.

@@ -189,6 +189,10 @@ TEST_F(ErosionRunTest, UnusableArgumentsAreRefused) {
       {"infinite iterations", with([](Parameters& p) { p.iterations = INFINITY; })},
       {"NaN shape factor", with([](Parameters& p) { p.shape_factor = NAN; })},
       {"negative shape scale", with([](Parameters& p) { p.shape_scale = -0.5f; })},
+      {"negative erosion strength", with([](Parameters& p) { p.erosion_strength = -1.0f; })},
+      {"capacity blend 2", with([](Parameters& p) { p.capacity_blend = 2.0f; })},
+      {"negative flat deposition", with([](Parameters& p) { p.flat_deposition = -0.1f; })},
+      {"unstable shaping", with([](Parameters& p) { p.shape_strength = 4.0f; })},
   };
   for (const refusal_case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -211,6 +215,64 @@ TEST_F(ErosionRunTest, UnusableArgumentsAreRefused) {
   EXPECT_EQ(ParallelErosionSimulation(handle, grid.data(), nullptr, grid.data(), grid.data(), nullptr, grid.data(),
                                       &good, &record),
             RUN_FINISHED);
+}
+
+// The record of runs found by fuzzing: with a shape strength of 3 the heights reached 1e11, with 4 they were not
+// finite, with 5 the run never ended. A shaping step stronger than 1 is refused before any grid is written.
+TEST_F(ErosionRunTest, AShapingStrengthAboveOneIsRefusedWithTheGridsUntouched) {
+  Parameters found = erosion_parameters(48, 48, 1000.0f, 100.0f, 100.0f, 30.0f, 1234);
+  found.shape_factor = 1.0f;
+  found.slope_limit_angle = 45.0f;
+  found.flat_deposition = found.band_deposition = 0.1f;
+  found.band_angle = 30.0f;
+  found.capacity_blend = 0.5f;
+  for (const float shape_strength : {3.0f, 4.0f, 5.0f}) {
+    SCOPED_TRACE(shape_strength);
+    host_a::clear();
+    found.shape_strength = shape_strength;
+    run_grids grids(found);
+    EXPECT_EQ(run_erosion(handle, grids, found), RUN_FAILED);
+    EXPECT_EQ(host_a::info, std::vector<std::string>{"1"});
+    EXPECT_EQ(host_a::error, std::vector<std::string>{"Error: shape_strength must not exceed 1 on any level"});
+    EXPECT_TRUE(host_a::opened.empty());
+    const run_grids untouched(found);
+    EXPECT_TRUE(same_bits(grids.heights, untouched.heights));
+    EXPECT_TRUE(same_bits(grids.flow, untouched.flow));
+    EXPECT_TRUE(same_bits(grids.deposition, untouched.deposition));
+    EXPECT_TRUE(same_bits(grids.erosion, untouched.erosion));
+  }
+}
+
+// Shaping at the edges of its bounds, with and without the flow mask, and carving at the edges of its ranges: the
+// results stay finite.
+TEST_F(ErosionRunTest, RunsAtTheEdgesOfTheRangesGiveFiniteResults) {
+  Parameters steep = erosion_parameters(48, 48, 1000.0f, 100.0f, 100.0f, 30.0f, 1234);
+  steep.shape_strength = 1.0f;
+  const struct {
+    const char* what;
+    void (*change)(Parameters&);
+  } cases[] = {
+      {"the strongest cut-back", [](Parameters& p) { p.shape_factor = 1.0f; }},
+      {"the strongest smoothing of a single level",
+       [](Parameters& p) { p.feature_size = 0.0f, p.shape_factor = -69.7f; }},
+      {"no carving, no deposition", [](Parameters& p) {
+         p.erosion_strength = p.flat_deposition = p.band_deposition = p.capacity_blend = 0.0f;
+       }},
+      {"constant carving only", [](Parameters& p) { p.capacity_blend = 1.0f; }},
+  };
+  const std::vector<float> density = stepped_mask(48 * 48, 5);
+  for (const auto& c : cases) {
+    for (const float* spawn_density : {static_cast<const float*>(nullptr), density.data()}) {
+      SCOPED_TRACE(std::string(c.what) + (spawn_density ? ", with the flow mask" : ""));
+      Parameters p = steep;
+      c.change(p);
+      ASSERT_EQ(refusal(p), std::nullopt);
+      run_grids grids(p);
+      ASSERT_EQ(run_erosion(handle, grids, p, spawn_density), RUN_FINISHED);
+      for (const auto* grid : {&grids.heights, &grids.flow, &grids.deposition, &grids.erosion})
+        EXPECT_TRUE(std::all_of(grid->begin(), grid->end(), [](float v) { return std::isfinite(v); }));
+    }
+  }
 }
 
 TEST_F(ErosionRunTest, ARunThatCannotFitSendsOnlyTheFirstText) {

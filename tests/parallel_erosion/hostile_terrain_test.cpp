@@ -84,11 +84,13 @@ TEST_F(HostileTerrainTest, NonFiniteCellsAllOverAPlaneEnd) {
   EXPECT_EQ(run(heights, hostile_parameters(48, 16.0f)), RUN_FINISHED);
 }
 
-// Shaping this strong makes the heights grow without bound; the run still ends.
-TEST_F(HostileTerrainTest, RunawayShapingEnds) {
+// Shaping strong enough to make the heights grow without bound is refused (ErosionRunTest); heights far beyond any
+// terrain overflow the slope arithmetic under the strongest shaping accepted, and the run still ends.
+TEST_F(HostileTerrainTest, HeightsBeyondAnyTerrainEnd) {
   Parameters p = hostile_parameters(48, 30.0f);
-  p.shape_strength = 5.0f;
+  p.shape_strength = 1.0f;
   std::vector<float> heights = hills(48);
+  for (float& h : heights) h *= 1e30f;
   EXPECT_EQ(run(heights, p), RUN_FINISHED);
 }
 

@@ -1,14 +1,17 @@
 // The per-cell rules of the pyramid merge and of the shaping step, and the upsampling taps they read.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <numeric>
+#include <utility>
 #include <vector>
 
 #include "parallel_erosion/reconstruction.hpp"
 #include "parallel_erosion/shaping.hpp"
 #include "resampling/upsample.hpp"
 #include "stencils/neighbourhood.hpp"
+#include "tests/support/terrains.hpp"
 
 namespace parallel_erosion {
 namespace {
@@ -99,6 +102,40 @@ TEST(ShapingTest, FlatGroundAndPitsAreNeverLowered) {
   std::vector<float> pit(25, 1.0f);
   pit[12] = 0.0f;
   EXPECT_GT(shaping_changes(pit, 5, 5, {1.0f, 0.5f, 1.0f})[12], 0.0f);  // raised by the smoothing
+}
+
+// The lowest and highest height after passes of the shaping step of the given strength.
+std::pair<float, float> range_after_passes(std::vector<float> heights, std::int64_t side, const shaping_constants& k,
+                                           float strength, int passes) {
+  for (int pass = 0; pass < passes; ++pass) {
+    const std::vector<float> change = shaping_changes(heights, side, side, k);
+    for (std::size_t i = 0; i < heights.size(); ++i) heights[i] += strength * change[i];
+  }
+  const auto [lowest, highest] = std::minmax_element(heights.begin(), heights.end());
+  return {*lowest, *highest};
+}
+
+// The refused strengths are those from which repeated passes grow without bound: a lowering floored at the mean
+// drop grows beyond a strength of 1 (where the cut-back binds), and the smoothing beyond the explicit diffusion
+// step's weight. Within the bounds the heights keep to the range they started in.
+TEST(ShapingTest, RepeatedPassesGrowOnlyBeyondTheBounds) {
+  constexpr std::int64_t side = 40;
+  const std::vector<float> rough = test_support::rough_tilted_hills(side, side, 3);
+  const std::pair<float, float> start = range_after_passes(rough, side, {}, 0.0f, 0);
+  const auto stays = [&](std::pair<float, float> range) {
+    return range.first >= start.first && range.second <= start.second;
+  };
+  const auto grows = [&](std::pair<float, float> range) {
+    return !(range.first >= 10.0f * start.first && range.second <= 10.0f * start.second);
+  };
+  // Slopes of about one cell ratio and more: the cut-back and the floor bind.
+  const shaping_constants cutting{0.5f, 1.0f, 1.0f};
+  EXPECT_TRUE(stays(range_after_passes(rough, side, cutting, largest_level_shape_strength, 300)));
+  EXPECT_TRUE(grows(range_after_passes(rough, side, cutting, 1.5f, 300)));
+  // No cut-back: the smoothing alone, of weight 0.02 x gain.
+  const float gain_at_bound = largest_smoothing_weight / 0.02f;
+  EXPECT_TRUE(stays(range_after_passes(rough, side, {1.0f, 0.0f, 0.995f * gain_at_bound}, 1.0f, 2000)));
+  EXPECT_TRUE(grows(range_after_passes(rough, side, {1.0f, 0.0f, 1.03f * gain_at_bound}, 1.0f, 2000)));
 }
 
 TEST(ShapingTest, TheMaskSpreadsOnlyUpStrictlySteeperSlopes) {

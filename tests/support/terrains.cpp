@@ -1,5 +1,6 @@
 #include "tests/support/terrains.hpp"
 
+#include <algorithm>
 #include <cmath>
 
 #include "tests/support/scramble.hpp"
@@ -50,6 +51,12 @@ std::vector<float> irregular_values(std::size_t count, std::uint64_t seed, float
     values[i] = (r & 0x100) != 0 ? -scale * magnitude : scale * magnitude;
   }
   return values;
+}
+
+std::vector<float> noisy_mask(std::int32_t width, std::int32_t height, std::uint64_t seed) {
+  std::vector<float> mask = noisy_hills(width, height, seed, 0.4f);  // within [-0.4, 0.6]
+  for (float& weight : mask) weight = std::clamp(weight + 0.4f, 0.0f, 1.0f);
+  return mask;
 }
 
 std::vector<float> stepped_mask(std::size_t count, int steps) {

@@ -21,6 +21,9 @@ std::vector<float> rough_tilted_hills(std::int32_t width, std::int32_t height, s
 // Values of mixed signs and magnitudes (up to scale) with no pattern a filter could hide behind.
 std::vector<float> irregular_values(std::size_t count, std::uint64_t seed, float scale = 1000.0f);
 
+// Weights from 0 to 1 that vary smoothly, with some noise, as a host's mask would.
+std::vector<float> noisy_mask(std::int32_t width, std::int32_t height, std::uint64_t seed);
+
 // A mask whose cell i holds (i mod steps) / (steps - 1): every step from 0 to 1, over and over.
 std::vector<float> stepped_mask(std::size_t count, int steps);
 

@@ -1,4 +1,5 @@
 // ThermalSimulation as a host calls it: refusals, memory notices, the caller's record and grids, the masks.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -117,7 +118,7 @@ TEST_F(ThermalExport, LeavesTheRecordAndIgnoresTheResultGridsContents) {
 
 TEST_F(ThermalExport, AMaskCountsOnlyWithItsFlagAndItsGrid) {
   constexpr std::int32_t width = 36, height = 28;
-  const std::vector<float> heights = noisy_hills(width, height, 3), ramp = noisy_hills(width, height, 4, 1.0f);
+  const std::vector<float> heights = noisy_hills(width, height, 3), ramp = noisy_mask(width, height, 4);
   const std::vector<float> zeros(heights.size(), 0.0f);
   thermal::Parameters plain = unit_cell_parameters(width, height);
   plain.feature_size = 4.0f;
@@ -155,13 +156,84 @@ TEST_F(ThermalExport, RunsOnOddSizesAndUnboundedRatios) {
     p.use_erosion_mask = p.use_sediment_mask = true;
     p.sediment_removal = 0.2f;
     const std::vector<float> heights = noisy_hills(c.width, c.height, 5),
-                             mask = noisy_hills(c.width, c.height, 6, 1.0f);
+                             mask = noisy_mask(c.width, c.height, 6);
     const thermal_run run = run_thermal(queue, heights, p, callbacks, mask.data(), mask.data());
     ASSERT_EQ(run.status, RUN_FINISHED);
     for (std::size_t i = 0; i < heights.size(); ++i) {
       ASSERT_TRUE(std::isfinite(run.heights[i])) << "cell " << i;
       ASSERT_TRUE(std::isfinite(run.sediment[i])) << "cell " << i;
     }
+  }
+}
+
+// The record from which fuzzing got NaN in every cell of the three results (a sediment removal of -1), and masks
+// outside their weights: refused before any grid is written.
+TEST_F(ThermalExport, RefusesFieldsAndMasksOutsideTheirRangesWithTheGridsUntouched) {
+  constexpr std::int32_t side = 32;
+  const thermal::Parameters found{side, side, 0.25f, 0.5f, 0.25f, 35.0f, 100.0f, 1000.0f, 100.0f, -1.0f, false, false};
+  const std::vector<float> heights = rolling_valley(side, side), weights = noisy_mask(side, side, 1);
+  std::vector<float> negative = weights, above_one = weights;
+  negative[100] = -0.5f;
+  above_one[900] = 1.5f;
+  struct {
+    const char* what;
+    float sediment_removal;
+    const float *erosion_mask, *sediment_mask;
+    std::string text;
+  } const cases[] = {
+      {"sediment removal -1", -1.0f, nullptr, nullptr, "Error: sediment_removal must lie within [0, 1]"},
+      {"a negative erosion weight", 0.5f, negative.data(), weights.data(),
+       "Error: erosion_mask values must lie within [0, 1]"},
+      {"a sediment weight above 1", 0.5f, weights.data(), above_one.data(),
+       "Error: sediment_mask values must lie within [0, 1]"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    host_a::clear();
+    thermal::Parameters p = found;
+    p.sediment_removal = c.sediment_removal;
+    p.use_erosion_mask = p.use_sediment_mask = true;
+    const thermal_run run = run_thermal(queue, heights, p, callbacks, c.erosion_mask, c.sediment_mask);
+    EXPECT_EQ(run.status, RUN_FAILED);
+    EXPECT_EQ(host_a::error, std::vector<std::string>{c.text});
+    EXPECT_TRUE(host_a::opened.empty());
+    EXPECT_TRUE(same_bits(run.heights, heights));
+    EXPECT_EQ(run.sediment, std::vector<float>(heights.size(), 7.0f));
+    EXPECT_EQ(run.erosion, std::vector<float>(heights.size(), -3.0f));
+  }
+}
+
+// Every field and mask at an edge of its range, on a pyramid with a closing window: the results stay finite.
+TEST_F(ThermalExport, RunsAtTheEdgesOfTheRangesGiveFiniteResults) {
+  constexpr std::int32_t side = 32;
+  const thermal::Parameters steep{side, side, 0.25f, 0.5f, 0.25f, 35.0f, 100.0f, 1000.0f, 100.0f, 0.5f, true, true};
+  const std::vector<float> heights = noisy_hills(side, side, 7), zeros(heights.size(), 0.0f),
+                           ones(heights.size(), 1.0f), weights = noisy_mask(side, side, 8);
+  struct {
+    const char* what;
+    void (*change)(thermal::Parameters&);
+    const std::vector<float>& masks;
+  } const cases[] = {
+      {"nothing removed", [](thermal::Parameters& p) { p.sediment_removal = 0.0f; }, weights},
+      {"everything arriving removed", [](thermal::Parameters& p) { p.sediment_removal = 1.0f; }, ones},
+      {"masks of 0", [](thermal::Parameters&) {}, zeros},
+      {"uniform weathering", [](thermal::Parameters& p) { p.curvature = 0.0f; }, weights},
+      {"weathering by slope and convexity", [](thermal::Parameters& p) { p.curvature = 1.0f; }, ones},
+      {"no talus", [](thermal::Parameters& p) { p.talus_angle = 0.0f; }, ones},
+      {"no weathering", [](thermal::Parameters& p) { p.erosion_rate = 0.0f; }, weights},
+      {"the largest rate and angle", [](thermal::Parameters& p) { p.erosion_rate = p.talus_angle = 3e38f; }, ones},
+      {"the deepest pyramid", [](thermal::Parameters& p) { p.feature_size = std::numeric_limits<float>::infinity(); },
+       weights},
+      {"no coarser level", [](thermal::Parameters& p) { p.feature_size = 0.0f; }, ones},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    thermal::Parameters p = steep;
+    c.change(p);
+    const thermal_run run = run_thermal(queue, heights, p, callbacks, c.masks.data(), c.masks.data());
+    ASSERT_EQ(run.status, RUN_FINISHED);
+    for (const auto* grid : {&run.heights, &run.sediment, &run.erosion})
+      EXPECT_TRUE(std::all_of(grid->begin(), grid->end(), [](float v) { return std::isfinite(v); }));
   }
 }
 

@@ -1,11 +1,13 @@
 // The thermal record's refusal and memory estimate.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "thermal/parameters.hpp"
 #include "thermal_test_support.hpp"
@@ -17,10 +19,14 @@ using text = std::optional<std::string_view>;
 
 constexpr float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
 
+// The floats next to the edges of the ranges.
+const float below_zero = -std::numeric_limits<float>::denorm_min(), above_one = std::nextafter(1.0f, 2.0f);
+
 TEST(ThermalParameters, EachBadFieldGivesItsText) {
   const text size = "thermal simulation grid width and height must be at least 1";
   const text world = "thermal simulation duration, world size and world height must be finite and positive";
   const text finite = "thermal simulation parameters must be finite numbers";
+  const text cell_size = "world_size / (width x world_height) gives a cell size of 0 or one that is not finite";
   const struct {
     const char* what;
     void (*spoil)(thermal::Parameters&);
@@ -39,6 +45,26 @@ TEST(ThermalParameters, EachBadFieldGivesItsText) {
       {"infinite sediment removal", [](thermal::Parameters& p) { p.sediment_removal = inf; }, finite},
       {"NaN feature size", [](thermal::Parameters& p) { p.feature_size = nan; },
        "thermal simulation feature size must be a number"},
+      {"negative feature size", [](thermal::Parameters& p) { p.feature_size = below_zero; },
+       "feature_size must not be negative"},
+      {"negative erosion rate", [](thermal::Parameters& p) { p.erosion_rate = below_zero; },
+       "erosion_rate must not be negative"},
+      {"negative curvature", [](thermal::Parameters& p) { p.curvature = below_zero; },
+       "curvature must lie within [0, 1]"},
+      {"curvature above 1", [](thermal::Parameters& p) { p.curvature = above_one; },
+       "curvature must lie within [0, 1]"},
+      {"negative talus angle", [](thermal::Parameters& p) { p.talus_angle = below_zero; },
+       "talus_angle must not be negative"},
+      {"sediment removal below 0", [](thermal::Parameters& p) { p.sediment_removal = below_zero; },
+       "sediment_removal must lie within [0, 1]"},
+      {"sediment removal above 1", [](thermal::Parameters& p) { p.sediment_removal = above_one; },
+       "sediment_removal must lie within [0, 1]"},
+      {"cell size overflows", [](thermal::Parameters& p) { p.world_height = 2.4e-41f; }, cell_size},
+      // 7.5e37 at the root, beyond the float range on a level of 2 columns.
+      {"cell size of a coarse level overflows",
+       [](thermal::Parameters& p) { p.world_size = 3e38f, p.world_height = 0.25f; }, cell_size},
+      {"cell size underflows", [](thermal::Parameters& p) { p.world_size = 1e-30f, p.world_height = 1e10f; },
+       cell_size},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -56,7 +82,13 @@ TEST(ThermalParameters, GoodRecordsAreAccepted) {
       {"a unit cell record", [](thermal::Parameters&) {}},
       {"one cell", [](thermal::Parameters& p) { p.width = p.height = 1; }},
       {"infinite feature size", [](thermal::Parameters& p) { p.feature_size = inf; }},
-      {"negative rates and angles", [](thermal::Parameters& p) { p.erosion_rate = p.talus_angle = -2.0f; }},
+      {"feature size, rates, angles and fractions 0",
+       [](thermal::Parameters& p) {
+         p.feature_size = p.erosion_rate = p.curvature = p.talus_angle = p.sediment_removal = 0.0f;
+       }},
+      {"negative zeros", [](thermal::Parameters& p) { p.feature_size = p.erosion_rate = p.talus_angle = -0.0f; }},
+      {"fractions 1", [](thermal::Parameters& p) { p.curvature = p.sediment_removal = 1.0f; }},
+      {"large rates and angles", [](thermal::Parameters& p) { p.erosion_rate = p.talus_angle = 3e38f; }},
       {"masks asked for", [](thermal::Parameters& p) { p.use_erosion_mask = p.use_sediment_mask = true; }},
   };
   for (const auto& c : cases) {
@@ -64,6 +96,45 @@ TEST(ThermalParameters, GoodRecordsAreAccepted) {
     thermal::Parameters p = unit_cell_parameters(16, 12);
     c.change(p);
     EXPECT_EQ(thermal::refusal(p), std::nullopt);
+  }
+}
+
+// A mask is read only when it is in use, and then every value must be a weight from 0 to 1.
+TEST(ThermalParameters, MasksInUseHoldWeightsFromZeroToOne) {
+  const text erosion_mask = "erosion_mask values must lie within [0, 1]";
+  const text sediment_mask = "sediment_mask values must lie within [0, 1]";
+  const std::vector<float> weights{0.0f, -0.0f, 0.5f, 1.0f, 0.25f, 0.0f};  // 3 x 2
+  const auto with = [&](std::size_t cell, float value) {
+    std::vector<float> mask = weights;
+    mask[cell] = value;
+    return mask;
+  };
+  const std::vector<float> below = with(5, below_zero), above = with(0, above_one), not_a_number = with(3, nan),
+                           infinite = with(2, inf);
+  const struct {
+    const char* what;
+    std::int32_t width, height;
+    bool erosion_flag, sediment_flag;
+    const float *erosion, *sediment;
+    text reason;
+  } cases[] = {
+      {"weights", 3, 2, true, true, weights.data(), weights.data(), std::nullopt},
+      {"erosion mask below 0", 3, 2, true, true, below.data(), weights.data(), erosion_mask},
+      {"erosion mask above 1", 3, 2, true, false, above.data(), nullptr, erosion_mask},
+      {"erosion mask NaN", 3, 2, true, true, not_a_number.data(), weights.data(), erosion_mask},
+      {"sediment mask infinite", 3, 2, true, true, weights.data(), infinite.data(), sediment_mask},
+      {"sediment mask below 0", 3, 2, false, true, nullptr, below.data(), sediment_mask},
+      {"both bad: the erosion mask first", 3, 2, true, true, above.data(), below.data(), erosion_mask},
+      {"flags off", 3, 2, false, false, below.data(), above.data(), std::nullopt},
+      {"no grids", 3, 2, true, true, nullptr, nullptr, std::nullopt},
+      {"one cell stands for no grid", 1, 1, true, true, infinite.data() + 2, below.data() + 5, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    thermal::Parameters p = unit_cell_parameters(c.width, c.height);
+    p.use_erosion_mask = c.erosion_flag;
+    p.use_sediment_mask = c.sediment_flag;
+    EXPECT_EQ(thermal::mask_refusal(p, c.erosion, c.sediment), c.reason);
   }
 }
 

@@ -146,8 +146,8 @@ TEST_F(ThermalSimulationRun, ResultsAreTheSameOnOneThreadAndOnMany) {
   p.use_erosion_mask = p.use_sediment_mask = true;
   p.sediment_removal = 0.3f;
   const std::vector<float> heights = noisy_hills(width, height, 9),
-                           erosion_mask = noisy_hills(width, height, 10, 1.0f),
-                           sediment_mask = noisy_hills(width, height, 11, 1.0f);
+                           erosion_mask = noisy_mask(width, height, 10),
+                           sediment_mask = noisy_mask(width, height, 11);
   const auto run_on = [&](int threads) {
     const thread_count_guard guard(threads);
     return run_thermal(queue, heights, p, callbacks, erosion_mask.data(), sediment_mask.data());
@@ -185,7 +185,7 @@ TEST_F(ThermalSimulationRun, ADeviceWithItsOwnMemoryGivesTheSameResults) {
   p.duration = 0.01f;
   p.use_sediment_mask = true;
   p.sediment_removal = 0.5f;
-  const std::vector<float> heights = noisy_hills(67, 45, 12), mask = noisy_hills(67, 45, 13, 1.0f);
+  const std::vector<float> heights = noisy_hills(67, 45, 12), mask = noisy_mask(67, 45, 13);
   const thermal_run host = run_thermal(queue, heights, p, callbacks, nullptr, mask.data());
   const thermal_run device = run_thermal(gpu_queue, heights, p, callbacks, nullptr, mask.data());
   ASSERT_EQ(host.status, RUN_FINISHED);

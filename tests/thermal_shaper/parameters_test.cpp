@@ -23,6 +23,7 @@ TEST(ShaperParameters, EachBadFieldGivesItsText) {
   const text too_many_cells = "thermal shaping takes grids of fewer than 2^31 cells";
   const text slope_scale = "scale / slope_divisor gives a slope scale of 0 or one that is not finite";
   const text depth_ratio = "width x level_span / scale is negative or not finite";
+  const text opposite_signs = "scale and slope_divisor must have the same sign";
   const struct {
     const char* what;
     void (*spoil)(Parameters&);
@@ -45,6 +46,8 @@ TEST(ShaperParameters, EachBadFieldGivesItsText) {
       {"slope scale overflows", [](Parameters& p) { p.slope_divisor = 1e-38f; }, slope_scale},
       {"slope scale underflows",
        [](Parameters& p) { p.scale = 1e-30f, p.level_span = 1e-30f, p.slope_divisor = 1e20f; }, slope_scale},
+      {"negative scale", [](Parameters& p) { p.scale = -1000.0f, p.level_span = -100.0f; }, opposite_signs},
+      {"negative slope divisor", [](Parameters& p) { p.slope_divisor = -4.0f; }, opposite_signs},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -65,7 +68,8 @@ TEST(ShaperParameters, GoodRecordsAreAccepted) {
       {"a usable record", [](Parameters&) {}},
       {"one cell", [](Parameters& p) { p.width = p.height = 1; }},
       {"just under 2^31 cells", [](Parameters& p) { p.width = 46340, p.height = 46341; }},
-      {"negative scale", [](Parameters& p) { p.scale = -1000.0f, p.level_span = -100.0f; }},
+      {"negative scale and slope divisor",
+       [](Parameters& p) { p.scale = -1000.0f, p.level_span = -100.0f, p.slope_divisor = -4.0f; }},
       {"depth ratio 0", [](Parameters& p) { p.level_span = 0.0f; }},
       {"strength, blend and gain 0", [](Parameters& p) { p.strength = p.blend = p.detail_gain = 0.0f; }},
   };
@@ -76,6 +80,33 @@ TEST(ShaperParameters, GoodRecordsAreAccepted) {
     EXPECT_EQ(refusal(p), std::nullopt);
     EXPECT_EQ(size_refusal(p), std::nullopt);
   }
+}
+
+// A mask weighs the lowering: any finite weight of 0 or more.
+TEST(ShaperParameters, AMaskHoldsFiniteWeightsOfZeroOrMore) {
+  const text refused = "mask values must be finite and not negative";
+  constexpr float largest = std::numeric_limits<float>::max();
+  const struct {
+    const char* what;
+    float value;  // of the last cell; the others hold 0, -0, 1 and 2
+    text reason;
+  } cases[] = {
+      {"0", 0.0f, std::nullopt},
+      {"the largest float", largest, std::nullopt},
+      {"just below 0", -std::numeric_limits<float>::denorm_min(), refused},
+      {"-1", -1.0f, refused},
+      {"infinite", infinity, refused},
+      {"NaN", nan, refused},
+  };
+  Parameters p = usable;
+  p.width = 5;
+  p.height = 1;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const float mask[] = {0.0f, -0.0f, 1.0f, 2.0f, c.value};
+    EXPECT_EQ(mask_refusal(p, mask), c.reason);
+  }
+  EXPECT_EQ(mask_refusal(p, nullptr), std::nullopt);
 }
 
 TEST(ShaperParameters, MemoryEstimateIsSixteenBytesPerCellOrSixtyFourThirdsWithAMaskSaturated) {

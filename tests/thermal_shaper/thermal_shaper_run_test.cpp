@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -87,6 +88,8 @@ TEST_F(ThermalShaperRunTest, UnusableParametersEndTheRunWithAnErrorText) {
        "Error: blend is not finite"},
       {"negative ratio", [](Parameters& p) { p.level_span = -1.0f; },
        "Error: width x level_span / scale is negative or not finite"},
+      {"negative slope scale", [](Parameters& p) { p.scale = -p.scale, p.level_span = -p.level_span; },
+       "Error: scale and slope_divisor must have the same sign"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -99,6 +102,39 @@ TEST_F(ThermalShaperRunTest, UnusableParametersEndTheRunWithAnErrorText) {
     EXPECT_EQ(host_b::opened, host_b::closed);
     EXPECT_EQ(host_b::opened.size(), 1u);
     EXPECT_TRUE(same_bits(heights, terrain, width));
+  }
+}
+
+// The mask from which fuzzing got heights that were not finite, with any blend: refused inside the run, after its
+// memory notice, with the heights as they came.
+TEST_F(ThermalShaperRunTest, ANegativeMaskEndsTheRunWithAnErrorText) {
+  constexpr std::int32_t side = 32;
+  const floats smooth = rolling_valley(side, side);
+  const floats mask(smooth.size(), -1.0f);
+  for (const float blend : {1.0f, 0.0f}) {
+    SCOPED_TRACE(blend);
+    host_b::clear();
+    const Parameters found{side, side, 1000.0f, 1.0f, 100.0f, blend, 1.0f, 1.0f};
+    floats heights = smooth;
+    EXPECT_EQ(run(cpu_queue, heights, found, mask.data()), RUN_FAILED);
+    EXPECT_EQ(host_b::error, strings{"Error: mask values must be finite and not negative"});
+    EXPECT_EQ(host_b::opened, host_b::closed);
+    EXPECT_EQ(host_b::opened.size(), 1u);
+    EXPECT_TRUE(same_bits(heights, smooth, side));
+  }
+}
+
+// Masks at the edges of their range (0, 1, and weights far above 1) give finite heights, and a blend of 0 gives the
+// input back.
+TEST_F(ThermalShaperRunTest, MasksAtTheEdgesOfTheirRangeGiveFiniteHeights) {
+  for (const float weight : {0.0f, 1.0f, 1e30f}) {
+    SCOPED_TRACE(weight);
+    const floats mask(terrain.size(), weight);
+    for (const float strength : {2.0f, -2.0f}) {
+      const floats heights = shaped(cpu_queue, pyramid_parameters(strength), mask.data());
+      EXPECT_TRUE(std::all_of(heights.begin(), heights.end(), [](float h) { return std::isfinite(h); }));
+      EXPECT_TRUE(same_bits(shaped(cpu_queue, pyramid_parameters(strength, 0.0f), mask.data()), terrain, width));
+    }
   }
 }
 
