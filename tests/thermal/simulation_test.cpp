@@ -166,8 +166,8 @@ TEST_F(ThermalSimulationRun, ResultsDoNotDependOnTheWorkItemOrder) {
   p.use_erosion_mask = p.use_sediment_mask = true;
   p.sediment_removal = 0.3f;
   const std::vector<float> heights = noisy_hills(width, height, 9),
-                           erosion_mask = noisy_hills(width, height, 10, 1.0f),
-                           sediment_mask = noisy_hills(width, height, 11, 1.0f);
+                           erosion_mask = noisy_mask(width, height, 10),
+                           sediment_mask = noisy_mask(width, height, 11);
   const auto run = [&] {
     return run_thermal(queue, heights, p, callbacks, erosion_mask.data(), sediment_mask.data());
   };
