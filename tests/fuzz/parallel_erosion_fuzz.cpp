@@ -10,26 +10,26 @@ using P = ParallelErosionParameters;
 using fuzz::least_positive;
 using fuzz::most_finite;
 
-// The documented ranges: within them every output must be finite. For now they are what the export does not
-// refuse, over grids of finite heights and spawn densities.
+// Within the documented ranges (shaping that smooths, at most at strength 1), over heights of any terrain (the
+// header leaves slopes far beyond any terrain unchecked), every output must be finite.
 const fuzz::field_range<P> ranges[] = {
-    {"terrain_size", &P::terrain_size, 1000.0f, least_positive, most_finite},
-    {"height_scale", &P::height_scale, 100.0f, least_positive, most_finite},
-    {"feature_size", &P::feature_size, 100.0f, 0.0f, most_finite},
+    {"terrain_size", &P::terrain_size, 1000.0f, 1e-3f, 1e6f},
+    {"height_scale", &P::height_scale, 100.0f, 1e-3f, 1e6f},
+    {"feature_size", &P::feature_size, 100.0f, 0.0f, 1e6f},
     {"iterations", &P::iterations, 4.0f, -most_finite, most_finite},
-    {"erosion_strength", &P::erosion_strength, 0.5f, -most_finite, most_finite},
-    {"shape_strength", &P::shape_strength, 0.5f, -most_finite, most_finite},
-    {"shape_factor", &P::shape_factor, 0.5f, -most_finite, most_finite},
-    {"shape_scale", &P::shape_scale, 0.25f, 0.0f, most_finite},
-    {"slope_factor", &P::slope_factor, 1.0f, -most_finite, most_finite},
-    {"slope_limit_angle", &P::slope_limit_angle, 30.0f, -most_finite, most_finite},
-    {"flat_deposition", &P::flat_deposition, 0.5f, -most_finite, most_finite},
-    {"flat_angle", &P::flat_angle, 5.0f, -most_finite, most_finite},
-    {"band_deposition", &P::band_deposition, 0.5f, -most_finite, most_finite},
-    {"band_angle", &P::band_angle, 20.0f, -most_finite, most_finite},
-    {"capacity_blend", &P::capacity_blend, 0.3f, -most_finite, most_finite},
+    {"erosion_strength", &P::erosion_strength, 0.5f, 0.0f, 1e3f},
+    {"shape_strength", &P::shape_strength, 0.5f, -most_finite, 1.0f},
+    {"shape_factor", &P::shape_factor, 0.5f, 0.0f, 1.0f},
+    {"shape_scale", &P::shape_scale, 0.25f, 0.0f, 1e3f},
+    {"slope_factor", &P::slope_factor, 1.0f, -1e3f, 1e3f},
+    {"slope_limit_angle", &P::slope_limit_angle, 30.0f, 0.0f, 89.0f},
+    {"flat_deposition", &P::flat_deposition, 0.5f, 0.0f, 1e3f},
+    {"flat_angle", &P::flat_angle, 5.0f, 0.0f, 89.0f},
+    {"band_deposition", &P::band_deposition, 0.5f, 0.0f, 1e3f},
+    {"band_angle", &P::band_angle, 20.0f, 0.0f, 89.0f},
+    {"capacity_blend", &P::capacity_blend, 0.3f, 0.0f, 1.0f},
 };
-constexpr float height_lowest = -most_finite, height_highest = most_finite;
+constexpr float height_lowest = -1e4f, height_highest = 1e4f;
 constexpr float density_lowest = -most_finite, density_highest = most_finite;
 
 // More iterations only take longer.

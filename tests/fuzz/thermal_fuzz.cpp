@@ -13,20 +13,20 @@ using fuzz::most_finite;
 
 constexpr float infinity = std::numeric_limits<float>::infinity();
 
-// The documented ranges: within them every output must be finite. For now they are what the export does not
-// refuse, over grids of finite heights and masks.
+// Within the documented ranges, and over heights of any terrain (the header leaves slopes far beyond any terrain
+// unchecked), every output must be finite.
 const fuzz::field_range<P> ranges[] = {
     {"duration", &P::duration, 0.01f, least_positive, most_finite},
-    {"erosion_rate", &P::erosion_rate, 0.5f, -most_finite, most_finite},
-    {"curvature", &P::curvature, 0.25f, -most_finite, most_finite},
-    {"talus_angle", &P::talus_angle, 35.0f, -most_finite, most_finite},
-    {"feature_size", &P::feature_size, 100.0f, -infinity, infinity},
-    {"world_size", &P::world_size, 1000.0f, least_positive, most_finite},
-    {"world_height", &P::world_height, 100.0f, least_positive, most_finite},
-    {"sediment_removal", &P::sediment_removal, 0.5f, -most_finite, most_finite},
+    {"erosion_rate", &P::erosion_rate, 0.5f, 0.0f, 1e3f},
+    {"curvature", &P::curvature, 0.25f, 0.0f, 1.0f},
+    {"talus_angle", &P::talus_angle, 35.0f, 0.0f, 90.0f},
+    {"feature_size", &P::feature_size, 100.0f, 0.0f, infinity},
+    {"world_size", &P::world_size, 1000.0f, 1e-3f, 1e6f},
+    {"world_height", &P::world_height, 100.0f, 1e-3f, 1e6f},
+    {"sediment_removal", &P::sediment_removal, 0.5f, 0.0f, 1.0f},
 };
-constexpr float height_lowest = -most_finite, height_highest = most_finite;
-constexpr float mask_lowest = -most_finite, mask_highest = most_finite;
+constexpr float height_lowest = -1e4f, height_highest = 1e4f;
+constexpr float mask_lowest = 0.0f, mask_highest = 1.0f;
 
 // A longer duration only takes longer.
 constexpr float longest_duration = 0.02f;

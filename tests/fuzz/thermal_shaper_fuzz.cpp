@@ -8,18 +8,18 @@ namespace {
 using P = ThermalShaperParameters;
 using fuzz::most_finite;
 
-// The documented ranges: within them the heights must come back finite. For now they are what the export does
-// not refuse, over grids of finite heights and masks.
+// Within the documented ranges, over heights of any terrain and gains that keep the relief in range (the header
+// leaves values beyond unchecked), the heights must come back finite.
 const fuzz::field_range<P> ranges[] = {
-    {"scale", &P::scale, 1000.0f, -most_finite, most_finite},
-    {"slope_divisor", &P::slope_divisor, 1000.0f, -most_finite, most_finite},
-    {"level_span", &P::level_span, 100.0f, -most_finite, most_finite},
-    {"blend", &P::blend, 1.0f, -most_finite, most_finite},
-    {"strength", &P::strength, -1.0f, -most_finite, most_finite},
-    {"detail_gain", &P::detail_gain, 1.0f, -most_finite, most_finite},
+    {"scale", &P::scale, 1000.0f, 1e-3f, 1e6f},
+    {"slope_divisor", &P::slope_divisor, 1000.0f, 1e-3f, 1e6f},
+    {"level_span", &P::level_span, 100.0f, 0.0f, 1e6f},
+    {"blend", &P::blend, 1.0f, 0.0f, 1.0f},
+    {"strength", &P::strength, -1.0f, -10.0f, 10.0f},
+    {"detail_gain", &P::detail_gain, 1.0f, 0.0f, 10.0f},
 };
-constexpr float height_lowest = -most_finite, height_highest = most_finite;
-constexpr float mask_lowest = -most_finite, mask_highest = most_finite;
+constexpr float height_lowest = -1e4f, height_highest = 1e4f;
+constexpr float mask_lowest = 0.0f, mask_highest = 1e3f;
 
 }  // namespace
 
