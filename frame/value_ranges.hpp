@@ -5,6 +5,11 @@
 #include <cstddef>
 #include <cstdint>
 
+// Whether a width x height grid of at least one cell has fewer than 2^31 cells, so that 32-bit indices reach all.
+inline bool fewer_than_2_31_cells(std::int32_t width, std::int32_t height) {
+  return std::int64_t{width} * height <= INT32_MAX;
+}
+
 // Whether value lies within [low, high]; NaN lies within no range.
 inline bool within(float value, float low, float high) { return value >= low && value <= high; }
 

@@ -183,6 +183,28 @@ PELORIN_API RunStatus ThermalSimulation(PelorinQueue* queue, float* heights, flo
                                         const float* erosion_mask, const float* sediment_mask,
                                         const ThermalParameters* parameters, const Callbacks* callbacks);
 
+/* Drainage of a heightfield: walks run downhill from one jittered point per cell (thinned by an optional seeding
+   mask) over the pit-filled heights, in at most 32 batches, and the flow map counts how often each cell is crossed,
+   with a weight that saturates. Grids are height x width floats, row-major. */
+typedef struct FlowParameters {
+  int32_t width;             /* columns of every grid */
+  int32_t height;            /* rows of every grid; width x height must be below 2^31 */
+  float walk_length_factor;  /* long walks take L = width x walk_length_factor + 2 steps; L must lie in (0, 2^24] */
+  float path_raise;          /* finite; after each batch every visit raises the walked heights by 1e-5 x path_raise */
+  int32_t seed;              /* seeds the points, the shuffles and the walks; used as its 32 unsigned bits */
+} FlowParameters;
+
+/* Fills flow_map (its input contents are ignored) with values in [0, 1]. heights and seed_mask (optional, null:
+   every cell seeds) are only read; a mask value is the probability that its cell seeds (0 or less never, 1 or more
+   and NaN always). Returns 0 (also when no cell seeds: flow_map is then all zero), 1 when the host cancelled (the
+   batches done so far are in flow_map), 2 when device memory is short, 3 on bad arguments (null queue, grid, record
+   or callbacks, a size below 1, 2^31 cells or more, a walk_length_factor or path_raise that is not finite, an L
+   outside its range) or any other failure. Heights are not checked: NaN heights stop the walks that meet them, and
+   a pit-filled height is one of the heights given. */
+PELORIN_API RunStatus FlowSimulation(PelorinQueue* queue, const float* heights, float* flow_map,
+                                     const float* seed_mask, const FlowParameters* parameters,
+                                     const Callbacks* callbacks);
+
 #ifdef __cplusplus
 }
 #endif

@@ -21,7 +21,7 @@ float depth_ratio(const Parameters& params) {
 
 std::optional<std::string_view> size_refusal(const Parameters& params) {
   if (params.width <= 0 || params.height <= 0) return "thermal shaping needs a width and height of at least 1";
-  if (static_cast<std::int64_t>(params.width) * params.height > std::numeric_limits<std::int32_t>::max())
+  if (!fewer_than_2_31_cells(params.width, params.height))
     return "thermal shaping takes grids of fewer than 2^31 cells";
   return std::nullopt;
 }

@@ -1,0 +1,30 @@
+#include "parameters.hpp"
+
+#include <cmath>
+
+#include "frame/memory_estimate.hpp"
+#include "frame/value_ranges.hpp"
+
+namespace flow {
+
+float long_walk_length(const Parameters& params) {
+  return std::fma(static_cast<float>(params.width), params.walk_length_factor, 2.0f);
+}
+
+std::optional<std::string_view> refusal(const Parameters& params) {
+  if (params.width <= 0 || params.height <= 0) return "flow simulation needs a width and height of at least 1";
+  if (!fewer_than_2_31_cells(params.width, params.height)) return "flow simulation takes grids of fewer than 2^31 cells";
+  if (!std::isfinite(params.walk_length_factor)) return "walk_length_factor is not finite";
+  if (!std::isfinite(params.path_raise)) return "path_raise is not finite";
+  // A walk length of 0 or less gives no walk a meaning, and beyond 2^24 the float step counter never reaches it.
+  if (!(long_walk_length(params) > 0.0f && long_walk_length(params) <= longest_walk))
+    return "width x walk_length_factor + 2 must lie in (0, 2^24]";
+  return std::nullopt;
+}
+
+std::uint64_t memory_estimate(const Parameters& params) {
+  constexpr std::uint64_t bytes_per_cell = 28;
+  return grid_memory_estimate(params.width, params.height, bytes_per_cell);
+}
+
+}  // namespace flow
