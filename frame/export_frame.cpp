@@ -13,6 +13,15 @@ RunStatus refuse_run(const Callbacks* record, std::string_view reason) noexcept 
   return RUN_FAILED;
 }
 
+void deliver_pending_errors(sycl::queue& queue) noexcept {
+  try {
+    queue.wait();
+    queue.throw_asynchronous();
+  } catch (...) {
+    // The handler reports what it can; a failed run has its status already.
+  }
+}
+
 RunStatus report_run_failure(std::optional<module_id> module, const sycl::queue& queue) noexcept {
   RunStatus status = RUN_FAILED;
   try {

@@ -31,10 +31,14 @@ RunStatus refuse_run(const Callbacks* record, std::string_view reason) noexcept;
 // when one is named; call inside a catch block.
 RunStatus report_run_failure(std::optional<module_id> module, const sycl::queue& queue) noexcept;
 
+// Waits for the queue's work and delivers its asynchronous errors, whatever happens on the way.
+void deliver_pending_errors(sycl::queue& queue) noexcept;
+
 // The protected run: delivers the errors of earlier work and clears the flag, so that only this run's errors fail
 // it; runs run() (which returns whether it was cancelled); waits for the queue, delivers the run's errors and
 // releases the queue's pinned pools; and returns the run's status. An exception that ends the run is turned into
-// its status, with its text for the module named in texts (none: the status alone).
+// its status, with its text for the module named in texts (none: the status alone), and the errors of the work
+// submitted before it are delivered.
 template <typename Run>
 RunStatus run_protected(sycl::queue& queue, std::optional<module_id> texts, cancellation cancel_rule,
                         const Run& run) noexcept {
@@ -47,7 +51,10 @@ RunStatus run_protected(sycl::queue& queue, std::optional<module_id> texts, canc
     if (failed) return RUN_FAILED;
     return cancelled && cancel_rule == cancellation::reported ? RUN_CANCELLED : RUN_FINISHED;
   } catch (...) {
-    return report_run_failure(texts, queue);
+    const RunStatus status = report_run_failure(texts, queue);
+    // The work submitted before the failure still runs, and its errors belong to this run, not to the next.
+    deliver_pending_errors(queue);
+    return status;
   }
 }
 

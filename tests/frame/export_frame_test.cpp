@@ -259,6 +259,28 @@ TEST_F(RunExportTest, ErrorsOfEarlierWorkDoNotFailTheRun) {
   }
 }
 
+// A run that ends in an exception still waits for the work it submitted and delivers that work's errors, so that
+// they are reported with this run and never fail the next one.
+TEST_F(RunExportTest, RunEndingInAnExceptionDeliversItsWorksErrors) {
+  simulated_device gpu(usable_device("Sim GPU"));
+  sycl::queue queue(gpu.device(), queue_async_handler{}, sycl::property::queue::in_order{});
+  gpu.fail_launch(1, sycl_error("launch timed out"));
+  const RunStatus failed = run_export(queue, host_b::run_record(), module_id::flow, 0, cancellation::reported, [&] {
+    flow_module_run(queue, false);
+    throw std::runtime_error("grid smaller than the stencil");
+    return false;
+  });
+  EXPECT_EQ(failed, RUN_FAILED);
+  EXPECT_EQ(host_b::error, strings{"Error: grid smaller than the stencil"});
+  EXPECT_EQ(host_a::error, strings{"Caught asynchronous SYCL exception: launch timed out"});
+  EXPECT_EQ(pending_async_errors(), 0u);
+  host_a::clear();
+  EXPECT_EQ(run_export(queue, host_b::run_record(), module_id::flow, 0, cancellation::reported,
+                       [&] { return flow_module_run(queue, false); }),
+            RUN_FINISHED);
+  EXPECT_TRUE(host_a::error.empty());
+}
+
 TEST_F(RunExportTest, RunThatCannotFitNeverStarts) {
   const simulated_device gpu(with_memory(usable_device("Sim GPU"), 300 * MiB));
   sycl::queue queue(gpu.device(), queue_async_handler{}, sycl::property::queue::in_order{});
