@@ -2,14 +2,13 @@
 
 #include <cmath>
 
+#include "batch_plan.hpp"
 #include "frame/memory_estimate.hpp"
 #include "frame/value_ranges.hpp"
 
 namespace flow {
 
-float long_walk_length(const Parameters& params) {
-  return std::fma(static_cast<float>(params.width), params.walk_length_factor, 2.0f);
-}
+float long_walk_length(const Parameters& params) { return long_walk_length(params.width, params.walk_length_factor); }
 
 std::optional<std::string_view> refusal(const Parameters& params) {
   if (params.width <= 0 || params.height <= 0) return "flow simulation needs a width and height of at least 1";

@@ -12,12 +12,20 @@ inline std::uint32_t start_state(std::uint32_t seed_mix) {
   return seed_mix == 0 ? zero_state_replacement : seed_mix;
 }
 
-// Advances the state by one xorshift step (13, 17, 5) and returns the draw. The largest outputs round to 1.0.
-inline float draw(std::uint32_t& state) {
+// One xorshift step (13, 17, 5).
+inline void advance(std::uint32_t& state) {
   state ^= state << 13;
   state ^= state >> 17;
   state ^= state << 5;
-  return static_cast<float>(state * 625341313u - 1u) * 0x1p-32f;
 }
+
+// Advances the state by one step and returns the draw as a 32-bit integer, for callers that need its bits.
+inline std::uint32_t raw_draw(std::uint32_t& state) {
+  advance(state);
+  return state * 625341313u - 1u;
+}
+
+// Advances the state by one step and returns the draw. The largest outputs round to 1.0.
+inline float draw(std::uint32_t& state) { return static_cast<float>(raw_draw(state)) * 0x1p-32f; }
 
 }  // namespace kernel_random

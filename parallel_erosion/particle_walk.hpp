@@ -6,6 +6,7 @@
 
 #include <sycl/sycl.hpp>
 
+#include "kernels/bilinear_sample.hpp"
 #include "kernels/prefetch.hpp"
 #include "particle.hpp"
 
@@ -36,7 +37,6 @@ struct terrain_view {
     return x >= 0.5f && x < static_cast<float>(columns) - 1.5f && y >= 0.5f &&
            y < static_cast<float>(rows) - 1.5f;
   }
-  float at(std::int64_t row, std::int64_t column) const { return heights[row * columns + column]; }
 
   // The points a particle may record in its life: as many launches as the level has columns and rows. Rivers
   // end far sooner; a walk this long goes round over ground that its own carving keeps lowering, and retiring
@@ -53,24 +53,13 @@ struct terrain_view {
   }
 };
 
-struct terrain_sample {
-  float gx, gy;  // gradient
-  float height;
-};
+using terrain_sample = kernels::height_sample;
+using kernels::gradient_length;
 
 // The bilinear height and gradient at (x, y).
 inline terrain_sample sample_terrain(const terrain_view& terrain, float x, float y) {
-  const float fx = x - 0.5f, fy = y - 0.5f;
-  const std::int64_t ix = static_cast<std::int32_t>(fx), iy = static_cast<std::int32_t>(fy);
-  const std::int64_t x0 = sycl::max<std::int64_t>(ix, 0), x1 = sycl::min<std::int64_t>(ix + 1, terrain.columns - 1);
-  const std::int64_t y0 = sycl::max<std::int64_t>(iy, 0), y1 = sycl::min<std::int64_t>(iy + 1, terrain.rows - 1);
-  const float tx = fx - sycl::floor(fx), ty = fy - sycl::floor(fy);
-  const float a = terrain.at(y0, x0), b = terrain.at(y0, x1), c = terrain.at(y1, x0), d = terrain.at(y1, x1);
-  return {(b - a) * (1.0f - ty) + (d - c) * ty, (c - a) * (1.0f - tx) + (d - b) * tx,
-          (a * (1.0f - tx) + b * tx) * (1.0f - ty) + (c * (1.0f - tx) + d * tx) * ty};
+  return kernels::sample_bilinear(terrain.heights, terrain.columns, terrain.rows, x, y);
 }
-
-inline float gradient_length(const terrain_sample& s) { return sycl::sqrt(s.gx * s.gx + s.gy * s.gy); }
 
 // Walks the particle for one launch. visit(row, column) counts a visit of a cell. The caller lists the
 // particle again when it is not halted afterwards.

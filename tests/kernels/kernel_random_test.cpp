@@ -19,4 +19,17 @@ TEST(KernelRandomTest, StepsThroughThePublishedXorshiftSequenceWithDrawsInTheUni
   EXPECT_EQ(kernel_random::start_state(7), 7u);
 }
 
+TEST(KernelRandomTest, TheFloatDrawIsTheRawDrawScaledAndTheFirstDrawOfSeedZeroIsKnown) {
+  std::uint32_t state = kernel_random::start_state(0);
+  EXPECT_EQ(kernel_random::raw_draw(state), 3387734251u);
+  EXPECT_EQ(state, 0x0bf73eecu);
+  // The largest raw draws round up to 2^32, so the float draw reaches 1.0.
+  for (const std::uint32_t start : {0x0bf73eecu, 1u, 0xdeadbeefu, 0xffffffffu}) {
+    std::uint32_t raw_state = start, float_state = start;
+    const std::uint32_t raw = kernel_random::raw_draw(raw_state);
+    EXPECT_EQ(kernel_random::draw(float_state), static_cast<float>(static_cast<double>(raw) / 4294967296.0));
+    EXPECT_EQ(float_state, raw_state);
+  }
+}
+
 }  // namespace

@@ -36,12 +36,12 @@ class reference_mt19937 {
   std::uint32_t index_ = 624;
 };
 
-// The order of the indices 0..31 after the shuffle, drawn with the reference generator.
-inline std::vector<int> reference_order(std::uint32_t seed) {
+// The order of the indices 0 .. count - 1 after the shuffle, drawn with the reference generator.
+inline std::vector<int> reference_order(std::uint32_t seed, int count = 32) {
   reference_mt19937 generator(seed);
-  std::vector<int> order(32);
-  for (int i = 0; i < 32; ++i) order[i] = i;
-  for (std::uint32_t t = 1; t < 32; ++t) {
+  std::vector<int> order(count);
+  for (int i = 0; i < count; ++i) order[i] = i;
+  for (std::uint32_t t = 1; t < static_cast<std::uint32_t>(count); ++t) {
     const std::uint32_t m = t + 1;
     std::uint32_t v = generator.next();
     while (!(v / m < 0xFFFFFFFFu / m || 0xFFFFFFFFu % m == m - 1)) v = generator.next();
