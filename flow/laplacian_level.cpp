@@ -29,17 +29,11 @@ float upsample_sum(const coarse_grid& coarse, const coarse_taps& taps) {
   return resampling::upsample_sum<resampling::upsample_rounding::fused>(coarse, taps);
 }
 
-// Calls cell(j, taps) for every column j of fine row i, with the taps of a coarse grid of coarse_range.
-template <typename Cell>
-[[gnu::always_inline]] inline void for_each_fine_cell(std::size_t i, std::size_t columns,
-                                                      const sycl::range<2>& coarse_range, const Cell& cell) {
-  for (std::size_t j = 0; j < columns; ++j) cell(j, coarse_taps(i, j, coarse_range[0], coarse_range[1]));
-}
-
 }  // namespace
 
 void fill_command_clearing::clear(sycl::queue& queue, sycl::buffer<float, 2>& fill_mask) {
-  queue.submit([&](sycl::handler& cgh) { cgh.fill(sycl::accessor(fill_mask, cgh, sycl::write_only, sycl::no_init), 0.0f); });
+  queue.submit(
+      [&](sycl::handler& cgh) { cgh.fill(sycl::accessor(fill_mask, cgh, sycl::write_only, sycl::no_init), 0.0f); });
 }
 
 void kernel_clearing::clear(sycl::queue& queue, sycl::buffer<float, 2>& fill_mask) {
@@ -80,9 +74,10 @@ void BasicLaplacianLevel<MaskClearing>::record_detail(sycl::buffer<float, 2>& co
     cgh.parallel_for(sycl::range<1>(range[0]), [=, lost = kernels::pointer_of(lost),
                                                 fine = kernels::pointer_of(fine)](sycl::id<1> row) {
       const std::size_t first = row[0] * columns;
-      for_each_fine_cell(row[0], columns, coarse_range, [&](std::size_t j, const coarse_taps& taps) {
-        lost[first + j] = sycl::fma(-upsample_normalisation, upsample_sum(smooth, taps), fine[first + j]);
-      });
+      resampling::for_each_fine_cell_in_row(
+          row[0], columns, coarse_range[0], coarse_range[1], [&](std::size_t j, const coarse_taps& taps) {
+            lost[first + j] = sycl::fma(-upsample_normalisation, upsample_sum(smooth, taps), fine[first + j]);
+          });
     });
   });
 }
@@ -101,10 +96,12 @@ void BasicLaplacianLevel<MaskClearing>::reconstruct() {
     cgh.parallel_for(sycl::range<1>(parent->range[0]), [=, lost = kernels::pointer_of(fine_detail),
                                                         merged = kernels::pointer_of(fine_heights)](sycl::id<1> row) {
       const std::size_t first = row[0] * columns;
-      for_each_fine_cell(row[0], columns, coarse_range, [&](std::size_t j, const coarse_taps& taps) {
-        const float keep = upsample_sum(marks, taps) * upsample_normalisation < marked_share ? lost[first + j] : -0.0f;
-        merged[first + j] = sycl::fma(upsample_normalisation, upsample_sum(smooth, taps), keep);
-      });
+      resampling::for_each_fine_cell_in_row(
+          row[0], columns, coarse_range[0], coarse_range[1], [&](std::size_t j, const coarse_taps& taps) {
+            const float fine_detail = lost[first + j];
+            const float keep = upsample_sum(marks, taps) * upsample_normalisation < marked_share ? fine_detail : -0.0f;
+            merged[first + j] = sycl::fma(upsample_normalisation, upsample_sum(smooth, taps), keep);
+          });
     });
   });
 }

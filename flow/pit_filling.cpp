@@ -38,11 +38,11 @@ void copy(sycl::queue& queue, sycl::buffer<float, 2>& from, sycl::buffer<float, 
     const sycl::accessor source{from, cgh, sycl::read_only};
     const sycl::accessor destination{to, cgh, sycl::write_only};
     const std::size_t columns = from.get_range()[1];
-    cgh.parallel_for(sycl::range<1>(from.get_range()[0]), [=, in = kernels::pointer_of(source),
-                                                            out = kernels::pointer_of(destination)](sycl::id<1> row) {
-      const float* first = in + row[0] * columns;
-      std::copy(first, first + columns, out + row[0] * columns);
-    });
+    cgh.parallel_for(sycl::range<1>(from.get_range()[0]),
+                     [=, in = kernels::pointer_of(source), out = kernels::pointer_of(destination)](sycl::id<1> row) {
+                       const float* first = in + row[0] * columns;
+                       std::copy(first, first + columns, out + row[0] * columns);
+                     });
   });
 }
 

@@ -80,14 +80,14 @@ inline void fill_pits_row(const float* heights, float* filled, float* fill_mask,
   const stencils::clamped_rows grid(heights, r, rows, columns);
   float* filled_row = filled + r * columns;
   const auto row_with = [=](auto mark) __attribute__((always_inline)) {
-    stencils::for_each_cell_in_row(
-        r, rows, columns, [=](std::int64_t c, std::int64_t, std::int64_t, auto interior) __attribute__((always_inline)) {
-          const float threshold = decltype(interior)::value ? threshold_at(grid, c, -1, 1, -1, 1)
-                                                            : threshold_inside(grid, rows, columns, r, c);
-          const filled_cell cell = fill_pit(grid.row[c], threshold);
-          filled_row[c] = cell.height;
-          mark(c, cell.marked);
-        });
+    const auto cell = [=](std::int64_t c, std::int64_t, std::int64_t, auto interior) __attribute__((always_inline)) {
+      const float threshold = decltype(interior)::value ? threshold_at(grid, c, -1, 1, -1, 1)
+                                                        : threshold_inside(grid, rows, columns, r, c);
+      const filled_cell result = fill_pit(grid.row[c], threshold);
+      filled_row[c] = result.height;
+      mark(c, result.marked);
+    };
+    stencils::for_each_cell_in_row(r, rows, columns, cell);
   };
   if (fill_mask == nullptr) {
     row_with([](std::int64_t, bool) {});

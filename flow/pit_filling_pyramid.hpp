@@ -25,8 +25,8 @@ inline int coarser_pit_filling_levels(std::int32_t width, const sycl::range<2>& 
   constexpr std::int32_t narrowest_coarsened = 512;
   if (width < narrowest_coarsened) return 0;  // also keeps log2f off zero and negative widths
   const int level_count = static_cast<int>(std::log2f(static_cast<float>(width) * 0.0078125f));
-  return std::min(level_count - 1, resampling::deepest_pyramid(static_cast<std::int64_t>(root[0]),
-                                                               static_cast<std::int64_t>(root[1])));
+  return std::min(level_count - 1,
+                  resampling::deepest_pyramid(static_cast<std::int64_t>(root[0]), static_cast<std::int64_t>(root[1])));
 }
 
 // Fills the pits of working_heights (width columns wide) over a pyramid of Level; the kernels go to queue,

@@ -52,9 +52,9 @@ TEST(PitFillingLevels, CountFollowsTheWidthAndKeepsTwoRows) {
     std::size_t rows;
     int coarser;
   } cases[] = {
-      {-512, 600, 0},  {0, 600, 0},   {255, 600, 0}, {511, 600, 0},  {512, 600, 1},   {1000, 600, 1},
-      {1023, 600, 1},  {1024, 600, 2}, {4096, 600, 4}, {4096, 8, 2},   {4096, 4, 1},    {4096, 3, 0},
-      {1024, 3, 0},    {1001, 515, 1}, {INT_MAX, std::size_t{1} << 30, 23},
+      {-512, 600, 0}, {0, 600, 0},    {255, 600, 0},  {511, 600, 0},  {512, 600, 1},
+      {1000, 600, 1}, {1023, 600, 1}, {1024, 600, 2}, {4096, 600, 4}, {4096, 8, 2},
+      {4096, 4, 1},   {4096, 3, 0},   {1024, 3, 0},   {1001, 515, 1}, {INT_MAX, std::size_t{1} << 30, 23},
   };
   for (const auto& c : cases) {
     const sycl::range<2> root(c.rows, static_cast<std::size_t>(std::max(c.width, 1)));
@@ -84,9 +84,7 @@ TEST_F(PitFillingPyramid, LevelWidthsHalveDownTo256To511) {
 // The detail and the merge read directly, on odd and even sizes: one marked coarse cell (y, x) drops the detail
 // from exactly the fine rows 2y - 1 .. 2y + 2 and columns 2x - 1 .. 2x + 2 inside the grid.
 TEST_F(PitFillingPyramid, OneMarkDropsTheDetailOfItsFourByFourCells) {
-  const struct {
-    int rows, columns;
-  } shapes[] = {{12, 16}, {13, 11}, {9, 20}};
+  const struct { int rows, columns; } shapes[] = {{12, 16}, {13, 11}, {9, 20}};
   for (const auto& shape : shapes) {
     const int coarse_rows = shape.rows / 2, coarse_columns = shape.columns / 2;
     grid heights = rough_tilted_hills(shape.columns, shape.rows, 3);
@@ -99,8 +97,8 @@ TEST_F(PitFillingPyramid, OneMarkDropsTheDetailOfItsFourByFourCells) {
     for (int r = 0; r < shape.rows; ++r)
       for (int c = 0; c < shape.columns; ++c) {
         const int i = r * shape.columns + c;
-        ASSERT_EQ(bits(detail[i]), bits(std::fma(-0.0625f, direct_upsample_sum(halved, coarse_rows, coarse_columns, r, c),
-                                                 original[i])))
+        ASSERT_EQ(bits(detail[i]),
+                  bits(std::fma(-0.0625f, direct_upsample_sum(halved, coarse_rows, coarse_columns, r, c), original[i])))
             << "detail of cell " << r << ", " << c;
       }
 

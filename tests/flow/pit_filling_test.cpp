@@ -51,8 +51,7 @@ class PitFilling : public frame_fixture {
       if (how == form::batched) {
         flow::fill_pits_passes(queue, h, t, &m, passes);
       } else {
-        for (int pass = 0; pass < passes; ++pass)
-          flow::fill_pits_pass(queue, h, t, how == form::single ? &m : nullptr);
+        for (int pass = 0; pass < passes; ++pass) flow::fill_pits_pass(queue, h, t, how == form::single ? &m : nullptr);
       }
     }
     return {heights, marks, scratch};
@@ -90,8 +89,12 @@ TEST(PitFillingCell, FollowsTheNanRuleAndTheThreshold) {
     float h, threshold, height;
     bool marked;
   } cases[] = {
-      {1.0f, 2.0f, 2.0f, true},       {2.0f, 2.0f, 2.0f, true},  {3.0f, 2.0f, 3.0f, false},
-      {nan, 2.0f, nan, false},        {2.0f, nan, 2.0f, false},  {5.0f, float_max, float_max, true},
+      {1.0f, 2.0f, 2.0f, true},
+      {2.0f, 2.0f, 2.0f, true},
+      {3.0f, 2.0f, 3.0f, false},
+      {nan, 2.0f, nan, false},
+      {2.0f, nan, 2.0f, false},
+      {5.0f, float_max, float_max, true},
       {infinity, float_max, infinity, false},
   };
   for (const auto& c : cases) {
