@@ -2,6 +2,7 @@
 // (9, 3, 3, 1) / 16 of the four coarse cells nearest to it.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 
 #include <sycl/sycl.hpp>
@@ -21,6 +22,14 @@ struct coarse_taps {
         column(sycl::min(x / 2, coarse_columns - 1)),
         neighbour_row(clamped_neighbour(y, coarse_rows)),
         neighbour_column(clamped_neighbour(x, coarse_columns)) {}
+
+  // The taps of the same fine row at other coarse columns.
+  coarse_taps with_columns(std::size_t centre, std::size_t neighbour) const {
+    coarse_taps taps = *this;
+    taps.column = centre;
+    taps.neighbour_column = neighbour;
+    return taps;
+  }
 
  private:
   static std::size_t clamped_neighbour(std::size_t fine, std::size_t coarse_count) {
@@ -47,6 +56,26 @@ float upsample_sum(const Grid& grid, const coarse_taps& taps) {
   } else {
     return 3.0f * sides + (9.0f * centre + diagonal);
   }
+}
+
+// Calls cell(x, taps) for every column x of fine row y, of a fine grid columns wide over a coarse grid of
+// coarse_rows x coarse_columns. The column pairs (2k, 2k + 1) whose neighbours k - 1 and k + 1 lie inside the
+// coarse grid run as one loop, which vectorises; the columns at the edges take clamped taps.
+template <typename Cell>
+[[gnu::always_inline]] inline void for_each_fine_cell_in_row(std::size_t y, std::size_t columns,
+                                                             std::size_t coarse_rows, std::size_t coarse_columns,
+                                                             const Cell& cell) {
+  const auto clamped = [&](std::size_t x) __attribute__((always_inline)) {
+    cell(x, coarse_taps(y, x, coarse_rows, coarse_columns));
+  };
+  const coarse_taps row(y, 0, coarse_rows, coarse_columns);
+  const std::size_t pairs_end = std::max<std::size_t>(coarse_columns, 2) - 1;  // pairs 1 .. pairs_end - 1
+  for (std::size_t x = 0; x < std::min<std::size_t>(columns, 2); ++x) clamped(x);
+  for (std::size_t k = 1; k < pairs_end; ++k) {
+    cell(2 * k, row.with_columns(k, k - 1));
+    cell(2 * k + 1, row.with_columns(k, k + 1));
+  }
+  for (std::size_t x = 2 * pairs_end; x < columns; ++x) clamped(x);
 }
 
 inline constexpr float upsample_normalisation = 0.0625f;  // 1 / 16, the sum of the weights

@@ -255,6 +255,32 @@ TEST_F(BuffersTest, NeverWrittenDeviceDataReadsAsPoison) {
   for (int i = 0; i < 16; ++i) EXPECT_TRUE(std::isnan(h[i])) << "element " << i;
 }
 
+// A fill through a discarding write accessor covers the whole grid, on a device whose fresh memory is poison
+// too, and runs as a launch: a failed one leaves the grid as it was and posts its error.
+TEST_F(BuffersTest, FillThroughAnAccessorSetsEveryElement) {
+  const sycl::range<2> extent(7, 13);
+  for (sycl::queue* q : {&host_q, &gpu_q}) {
+    SCOPED_TRACE(q == &gpu_q ? "simulated device" : "host device");
+    sycl::buffer<float, 2> grid(extent);
+    q->submit([&](sycl::handler& cgh) {
+      sycl::accessor cells(grid, cgh, sycl::write_only, sycl::no_init);
+      cgh.fill(cells, -0.0f);
+    });
+    const sycl::host_accessor h(grid, sycl::read_only);
+    for (std::size_t i = 0; i < grid.size(); ++i)
+      ASSERT_EQ(std::bit_cast<std::uint32_t>(h.get_pointer()[i]), 0x80000000u) << "element " << i;
+  }
+  sycl::buffer<int> kept{sycl::range<1>(5)};
+  gpu_q.submit([&](sycl::handler& cgh) { cgh.fill(sycl::accessor(kept, cgh, sycl::write_only, sycl::no_init), 3); });
+  gpu.fail_launch(1, sycl_error("no fill"));
+  gpu_q.submit([&](sycl::handler& cgh) { cgh.fill(sycl::accessor(kept, cgh, sycl::read_write), 9); });
+  gpu_q.wait_and_throw();
+  ASSERT_EQ(log.errors.size(), 1u);
+  EXPECT_EQ(message_of(log.errors[0]), "no fill");
+  const sycl::host_accessor h(kept, sycl::read_only);
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(h[i], 3) << "element " << i;
+}
+
 TEST_F(BuffersTest, MultiDimensionalSubscripts) {
   constexpr std::size_t rows = 5, cols = 7, depth = 3;
   for (sycl::queue* q : {&host_q, &gpu_q}) {

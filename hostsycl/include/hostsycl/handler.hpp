@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "access.hpp"
 #include "event.hpp"
 #include "hostsycl/detail/async_errors.hpp"
 #include "hostsycl/detail/executor.hpp"
@@ -16,6 +17,10 @@
 #include "hostsycl/detail/queue_impl.hpp"
 
 namespace sycl {
+
+template <typename T, int Dims, access_mode Mode, target Target>
+class accessor;
+
 namespace detail {
 
 // Copies between two pieces of memory and counts the crossings of simulated device memory.
@@ -74,6 +79,12 @@ class handler {
   template <typename T>
   void fill(T* pointer, const T& pattern, std::size_t count) {
     parallel_for(range<1>(count), [=](id<1> i) { pointer[i] = pattern; });
+  }
+  // Every element the accessor reaches; an accessor spans its whole buffer.
+  template <typename T, int Dims, access_mode Mode, target Target>
+  void fill(accessor<T, Dims, Mode, Target> destination, const T& value) {
+    static_assert(Mode != access_mode::read, "fill writes through its accessor");
+    fill(destination.get_pointer(), value, destination.size());
   }
 
   // Commands run in submission order, so there is nothing to wait for.
