@@ -41,3 +41,9 @@ inline ThermalShaperParameters demo_shaper_parameters(std::int32_t width, std::i
 
 // Radius 2, two passes: clears the one-cell speckles of with_speckles.
 inline MedianFilterParameters demo_median_parameters(std::uint32_t size) { return {size, 2, 2}; }
+
+// Long walks cross half the grid's width; each visit raises the walked heights a little, so that later batches
+// spread beside the paths already taken.
+inline FlowParameters demo_flow_parameters(std::int32_t width, std::int32_t height) {
+  return {.width = width, .height = height, .walk_length_factor = 0.5f, .path_raise = 1.0f, .seed = 11};
+}

@@ -13,6 +13,7 @@
 #include "device_session.hpp"
 #include "erosion_demo.hpp"
 #include "filter_demo.hpp"
+#include "flow_demo.hpp"
 #include "fractal_terrain.hpp"
 #include "host_callbacks.hpp"
 #include "png_image.hpp"
@@ -107,6 +108,12 @@ void run(const demo_options& options) {
   write_picture(options.output_folder / "thermal_heights.png", weathered.heights);
   write_picture(options.output_folder / "thermal_sediment.png", weathered.sediment);
   write_picture(options.output_folder / "thermal_erosion.png", weathered.erosion);
+
+  write_picture(options.output_folder / "flow.png", flow_map(terrain_library, queue.handle(), terrain));
+  const float_grid rain = rain_on_high_ground(terrain);
+  write_picture(options.output_folder / "flow_seed_mask.png", rain);
+  write_picture(options.output_folder / "flow_from_high_ground.png",
+                flow_map(terrain_library, queue.handle(), terrain, &rain));
 }
 
 }  // namespace

@@ -171,6 +171,8 @@ ThermalParameters thermal_parameters() {
           .world_height = 1.0f};
 }
 
+FlowParameters flow_parameters() { return {side, side, 0.5f, 1.0f, 3}; }
+
 ThermalShaperParameters shaper_parameters() { return {side, side, 100.0f, 32.0f, 10.0f, 1.0f, 1.0f, 1.0f}; }
 
 // One export as a host calls it: with minimal valid arguments, or misused (a null or invalid argument, as the
@@ -265,6 +267,14 @@ const std::vector<export_call>& export_calls() {
          const ThermalParameters p = thermal_parameters();
          return status(h.find<decltype(ThermalSimulation)>("ThermalSimulation")(
              h.queue, g.heights.data(), g.a.data(), g.b.data(), nullptr, nullptr, &p, misused ? nullptr : &h.record));
+       },
+       outcome::finished, outcome::failed},
+      {"FlowSimulation", "null flow map",
+       [](host& h, bool misused) {
+         test_grids g;
+         const FlowParameters p = flow_parameters();
+         return status(h.find<decltype(FlowSimulation)>("FlowSimulation")(
+             h.queue, g.heights.data(), misused ? nullptr : g.a.data(), nullptr, &p, &h.record));
        },
        outcome::finished, outcome::failed},
   };
