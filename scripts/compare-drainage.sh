@@ -8,12 +8,14 @@ set -euo pipefail
 
 root="$(cd "$(dirname "$0")/.." && pwd)"
 size=512 seed=1 path_raise=1  # the example host's terrain and flow record
+usage() { echo "usage: scripts/compare-drainage.sh [--size N] [--seed S] [--path-raise P]" >&2; exit 2; }
 while [ $# -gt 0 ]; do
+  [ $# -ge 2 ] || usage
   case "$1" in
     --size) size="$2" ;;
     --seed) seed="$2" ;;
     --path-raise) path_raise="$2" ;;
-    *) echo "usage: scripts/compare-drainage.sh [--size N] [--seed S] [--path-raise P]" >&2; exit 2 ;;
+    *) usage ;;
   esac
   shift 2
 done
