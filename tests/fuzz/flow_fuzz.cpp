@@ -22,10 +22,8 @@ constexpr float longest_walk = 256.0f;
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  fuzz::input in(data, size);
-  fuzz::reset_host(in.cancel_after());
-  const fuzz::fuzz_queue queue(in);
-  const fuzz::grid_shape shape = in.shape(false, true);
+  fuzz::call_setup call(data, size, true);
+  auto& [in, cancel_after, queue, shape] = call;
   P p = in.record(ranges, shape);
   in.raw(&p.seed, sizeof p.seed);
   if (p.width >= 1 && p.walk_length_factor > longest_walk / static_cast<float>(p.width))

@@ -330,4 +330,20 @@ void check_grids(RunStatus status, bool started, const grid_shape& shape,
     check(status == RUN_OUT_OF_DEVICE_MEMORY || status == RUN_FAILED, "a grid of a size it cannot have ran");
 }
 
+namespace {
+
+std::uint32_t start_host(input& in) {
+  const std::uint32_t cancel_after = in.cancel_after();
+  reset_host(cancel_after);
+  return cancel_after;
+}
+
+}  // namespace
+
+call_setup::call_setup(const std::uint8_t* data, std::size_t size, bool large_grids_refused_everywhere)
+    : in(data, size),
+      cancel_after(start_host(in)),
+      queue(in),
+      shape(in.shape(false, large_grids_refused_everywhere || queue.small_device())) {}
+
 }  // namespace fuzz

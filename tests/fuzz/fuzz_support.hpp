@@ -177,6 +177,18 @@ class fuzz_queue {
   PelorinQueue* handle_ = nullptr;
 };
 
+// The start of a call to an algorithm export with a callbacks record, decoded in this order: after how many
+// queries the host cancels (the host is reset with it), the queue, and the grids' shape, of 2^31 cells or more
+// only where the export must refuse it (on every device, or only on the small simulated ones).
+struct call_setup {
+  call_setup(const std::uint8_t* data, std::size_t size, bool large_grids_refused_everywhere);
+
+  input in;
+  std::uint32_t cancel_after;
+  fuzz_queue queue;
+  grid_shape shape;
+};
+
 // Simulated devices that the input describes (up to three, of any backend, type, texts, properties and aspects;
 // their names start with their index, so no two are named alike), registered while the object lives, and
 // perhaps the host device hidden.

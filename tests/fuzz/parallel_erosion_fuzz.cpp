@@ -38,10 +38,8 @@ constexpr float most_iterations = 32.0f;
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  fuzz::input in(data, size);
-  fuzz::reset_host(in.cancel_after());
-  const fuzz::fuzz_queue queue(in);
-  const fuzz::grid_shape shape = in.shape(false, queue.small_device());
+  fuzz::call_setup call(data, size, false);
+  auto& [in, cancel_after, queue, shape] = call;
   P p = in.record(ranges, shape);
   p.seed = static_cast<std::int32_t>(in.word());
   in.raw(&p.reserved20, sizeof p.reserved20);

@@ -34,10 +34,8 @@ constexpr float longest_duration = 0.02f;
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  fuzz::input in(data, size);
-  fuzz::reset_host(in.cancel_after());
-  const fuzz::fuzz_queue queue(in);
-  const fuzz::grid_shape shape = in.shape(false, queue.small_device());
+  fuzz::call_setup call(data, size, false);
+  auto& [in, cancel_after, queue, shape] = call;
   P p = in.record(ranges, shape);
   // Raw bytes other than 0 and 1 are no bool a C host can pass.
   p.use_erosion_mask = in.byte() & 1;

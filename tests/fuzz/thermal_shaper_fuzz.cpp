@@ -24,11 +24,9 @@ constexpr float mask_lowest = 0.0f, mask_highest = 1e3f;
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  fuzz::input in(data, size);
-  fuzz::reset_host(in.cancel_after());
-  const fuzz::fuzz_queue queue(in);
   // The export refuses grids of 2^31 cells or more on every device.
-  const fuzz::grid_shape shape = in.shape(false, true);
+  fuzz::call_setup call(data, size, true);
+  auto& [in, cancel_after, queue, shape] = call;
   P p = in.record(ranges, shape);
   fuzz::guarded_grid heights = in.grid_or_null(shape, 8);
   fuzz::guarded_grid mask = in.grid_or_null(shape, 128);
