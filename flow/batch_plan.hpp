@@ -17,6 +17,10 @@ inline constexpr float short_walk_length_cap = 16.0f;
 // The long walk length width x walk_length_factor + 2, one fused multiply-add.
 float long_walk_length(std::int32_t width, float walk_length_factor);
 
+// Whether a long walk length lies in (0, 2^24]: a length of 0 or less gives no walk a meaning, and beyond 2^24 a
+// float step counter never reaches it.
+inline bool walk_length_within_range(float long_length) { return long_length > 0.0f && long_length <= 0x1p24f; }
+
 // The step budget of a long flow walk: the length truncated to a 64-bit integer, of which the low 32 bits count.
 std::uint32_t long_walk_steps(float long_length);
 

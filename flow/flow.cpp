@@ -4,15 +4,9 @@
 #include <bit>
 #include <vector>
 
-#include "batch_plan.hpp"
-#include "direction_table.hpp"
+#include "drainage.hpp"
 #include "frame/grid_buffers.hpp"
 #include "kernels/accessor_pointer.hpp"
-#include "laplacian_level.hpp"
-#include "pit_filling.hpp"
-#include "pit_filling_pyramid.hpp"
-#include "seed_points.hpp"
-#include "visit_counts.hpp"
 #include "walk_launch.hpp"
 
 namespace flow {
@@ -45,15 +39,10 @@ Flow::Flow(sycl::queue& queue, const Parameters& params, const float* heights, f
       seed_mask(read_only_grid(seed_mask, grid_range, queue)) {}
 
 void Flow::process() {
-  copy_heights();
+  copy_grid(kernel_queue, heights, working_heights);
   fill_pits_pyramid();
-  std::vector<sycl::vec<float, 2>> seeds;
-  {
-    // A one-cell mask stands for none. No kernel writes the mask, so this waits for nothing.
-    const sycl::host_accessor mask(seed_mask, sycl::read_only);
-    seeds = scatter_seed_points(params.width, params.height, static_cast<std::uint32_t>(params.seed),
-                                seed_mask.size() == 1 ? nullptr : mask.data());
-  }
+  std::vector<sycl::vec<float, 2>> seeds =
+      scatter_seed_points(seed_mask, params.width, params.height, static_cast<std::uint32_t>(params.seed));
   // Also a run without points leaves a flow map of zeros, not the caller's old contents.
   clear_results();
   if (seeds.empty()) return;
@@ -98,18 +87,6 @@ void Flow::fill_pits(sycl::buffer<float, 2>& heights, sycl::buffer<float, 2>& sc
 
 void Flow::fill_pits_pyramid() {
   flow::fill_pits_pyramid<LaplacianLevel>(working_heights, kernel_queue, params.width);
-}
-
-void Flow::copy_heights() {
-  kernel_queue.submit([&](sycl::handler& cgh) {
-    const sycl::accessor from{heights, cgh, sycl::read_only};
-    const sycl::accessor to{working_heights, cgh, sycl::write_only, sycl::no_init};
-    const std::size_t columns = grid_range[1];
-    cgh.parallel_for(sycl::range<1>(grid_range[0]), [=](sycl::id<1> row) {
-      const float* source = pointer_of(from) + row[0] * columns;
-      std::copy(source, source + columns, pointer_of(to) + row[0] * columns);
-    });
-  });
 }
 
 void Flow::clear_results() {

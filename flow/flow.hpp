@@ -38,7 +38,6 @@ class Flow : public ModuleBase {
   // Fills the pits of working_heights on the coarser levels of a pyramid over it.
   void fill_pits_pyramid();
 
-  void copy_heights();
   void clear_results();
   // Folds the batch's visits into the flow map with weight k, raises the walked heights by path_rise per visit and
   // clears the visits.

@@ -8,15 +8,12 @@
 
 namespace flow {
 
-float long_walk_length(const Parameters& params) { return long_walk_length(params.width, params.walk_length_factor); }
-
 std::optional<std::string_view> refusal(const Parameters& params) {
   if (params.width <= 0 || params.height <= 0) return "flow simulation needs a width and height of at least 1";
   if (!fewer_than_2_31_cells(params.width, params.height)) return "flow simulation takes grids of fewer than 2^31 cells";
   if (!std::isfinite(params.walk_length_factor)) return "walk_length_factor is not finite";
   if (!std::isfinite(params.path_raise)) return "path_raise is not finite";
-  // A walk length of 0 or less gives no walk a meaning, and beyond 2^24 the float step counter never reaches it.
-  if (!(long_walk_length(params) > 0.0f && long_walk_length(params) <= longest_walk))
+  if (!walk_length_within_range(long_walk_length(params.width, params.walk_length_factor)))
     return "width x walk_length_factor + 2 must lie in (0, 2^24]";
   return std::nullopt;
 }

@@ -16,12 +16,6 @@ static_assert(sizeof(Parameters) == 20 && offsetof(Parameters, width) == 0 && of
               offsetof(Parameters, walk_length_factor) == 8 && offsetof(Parameters, path_raise) == 12 &&
               offsetof(Parameters, seed) == 16);
 
-// The longest walk: its float step counter counts every step exactly up to 2^24.
-inline constexpr float longest_walk = 0x1p24f;
-
-// Steps of a long walk, width x walk_length_factor + 2, fused as the driver computes it.
-float long_walk_length(const Parameters& params);
-
 // Why a run cannot use the record, or none when it can: a grid of no cells or of 2^31 cells or more (indices are
 // 32-bit), a walk_length_factor or path_raise that is not finite, or a long walk length outside (0, 2^24].
 std::optional<std::string_view> refusal(const Parameters& params);

@@ -205,6 +205,35 @@ PELORIN_API RunStatus FlowSimulation(PelorinQueue* queue, const float* heights, 
                                      const float* seed_mask, const FlowParameters* parameters,
                                      const Callbacks* callbacks);
 
+/* Colour transport over a heightfield: walks run downhill from one jittered point per cell (thinned by an optional
+   seeding mask) over the pit-filled heights, in at most 32 batches, carrying the colours of the cells they pass and
+   blending them into the cells further down. Grids are height x width floats, row-major. */
+typedef struct ColorTransportParameters {
+  int32_t width;               /* columns of every grid */
+  int32_t height;              /* rows of every grid; width x height must be below 2^31 */
+  float walk_length_factor;    /* long walks take L = width x walk_length_factor + 2 steps; L must lie in (0, 2^24] */
+  float carry_bias;            /* finite, not -0.1; a cell's own colour weighs 16 / (carry_bias + 0.1) - 14 */
+  float blend_rate;            /* finite; the fraction of the way to the blended colour a batch moves a cell */
+  float path_raise;            /* finite; after each batch every visit raises the walked heights by 1e-5 x path_raise */
+  float transport_amount;      /* finite; how far a walk carries a colour before it picks up the cell's own */
+  uint8_t no_random_directions; /* non-zero: walks follow the slope and their own momentum only */
+  uint8_t reserved29[3];       /* never read */
+  int32_t seed;                /* seeds the points, the shuffles and the walks; used as its 32 unsigned bits */
+} ColorTransportParameters;
+
+/* Moves the colours of colour1, colour2 and colour3 (changed in place) downhill. input_heights, seed_mask
+   (optional, null: every cell seeds) and length_grid (optional, null: factor 1 for every walk) are only read; a
+   mask value is the probability that its cell seeds (0 or less never, 1 or more and NaN always); a length_grid
+   value scales the steps of the walks starting in its cell. Returns 0 (also when no cell seeds: the colours are
+   then unchanged), 1 when the host cancelled (the batches done so far are in the colours), 2 when device memory is
+   short, 3 on bad arguments (null queue, heights, colour channel, record or callbacks, a size below 1, 2^31 cells
+   or more, a field outside the ranges above) or any other failure. Colours and heights are not checked: values
+   far beyond any terrain or colour can overflow the sums of a batch. */
+PELORIN_API RunStatus ColorTransportSimulation(PelorinQueue* queue, const float* input_heights, float* colour1,
+                                               float* colour2, float* colour3, const float* seed_mask,
+                                               const float* length_grid, const ColorTransportParameters* parameters,
+                                               const Callbacks* callbacks);
+
 #ifdef __cplusplus
 }
 #endif

@@ -1,0 +1,30 @@
+// What the drainage modules share, the one header through which the colour transport builds on the flow module:
+// the pit-filling passes and pyramid, the seed points and direction table, the batch plan and weight, the walk
+// sampler with its inside test, exact visit counts, and the driver's copy of the caller's heights.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include <sycl/sycl.hpp>
+
+#include "batch_plan.hpp"
+#include "direction_table.hpp"
+#include "laplacian_level.hpp"
+#include "pit_filling.hpp"
+#include "pit_filling_pyramid.hpp"
+#include "seed_points.hpp"
+#include "visit_counts.hpp"
+#include "walk_sampler.hpp"
+
+namespace flow {
+
+// Submits the copy of from into to (same range); nothing waits.
+void copy_grid(sycl::queue& queue, sycl::buffer<float, 2>& from, sycl::buffer<float, 2>& to);
+
+// The run's seed points, shuffled, over a width x height grid thinned by seed_mask (one cell: every cell seeds).
+// Reads the mask on the host; no kernel writes it, so this waits for none.
+std::vector<sycl::vec<float, 2>> scatter_seed_points(sycl::buffer<float, 2>& seed_mask, std::int32_t width,
+                                                     std::int32_t height, std::uint32_t seed);
+
+}  // namespace flow
