@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
-# Runs every fuzz target for the given seconds (default 30), as many at once as there are cores (or FUZZ_JOBS),
-# in the sanitized build. Each target starts from its corpus in tests/fuzz/corpus and keeps what it learns in
+# Runs the named fuzz targets (default: every one) for the given seconds (default 30), as many at once as there are
+# cores (or FUZZ_JOBS), in the sanitized build. Each target starts from its corpus in tests/fuzz/corpus and keeps what it learns in
 # build-sanitize/fuzz/corpus/<target>; an input that fails a check is written to build-sanitize/fuzz/findings.
 set -euo pipefail
 
 root="$(cd "$(dirname "$0")/.." && pwd)"
 seconds="${1:-30}"
+shift $(($# > 0 ? 1 : 0))
 folder="$root/build-sanitize"
 "$root/scripts/configure.sh" "$folder" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPELORIN_SANITIZE=ON \
   -DPELORIN_BENCHMARKS=OFF
@@ -15,7 +16,8 @@ export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 # Two threads per target, which sleep as soon as a kernel is done, so that the targets share the cores.
 export OMP_NUM_THREADS="${OMP_NUM_THREADS:-2}" KMP_BLOCKTIME="${KMP_BLOCKTIME:-0}"
 
-targets=(devices queue device_info median_filter parallel_erosion thermal thermal_shaper flow)
+targets=(devices queue device_info median_filter parallel_erosion thermal thermal_shaper flow color_transport)
+if [ $# -gt 0 ]; then targets=("$@"); fi
 jobs="${FUZZ_JOBS:-$(nproc)}"
 work="$folder/fuzz"
 
