@@ -1,7 +1,6 @@
 #include "flow.hpp"
 
 #include <algorithm>
-#include <bit>
 #include <vector>
 
 #include "drainage.hpp"
@@ -15,8 +14,6 @@ namespace {
 using kernels::pointer_of;
 
 constexpr std::uint32_t short_walk_steps = 16;
-constexpr float path_rise_per_unit = 1e-5f;
-static_assert(std::bit_cast<std::uint32_t>(path_rise_per_unit) == 0x3727c5acu);
 constexpr double progress_units = 64.0;                // one per batch: a full run of 32 batches ends at 50 %
 
 // Read-only caller grids are never written back.
@@ -54,7 +51,7 @@ void Flow::process() {
   const batch_plan plan(static_cast<std::int32_t>(seeds.size()), params.width, params.height,
                         params.walk_length_factor);
   const std::uint32_t long_steps = long_walk_steps(plan.long_length());
-  const float path_rise = path_rise_per_unit * params.path_raise;
+  const float rise = path_rise(params.path_raise);
   for (std::int32_t first = 0; first < plan.points(); first += plan.batch_size()) {
     const batch batch = plan.at(first);
     // Short walks take 16 steps, also where the long ones are shorter.
@@ -64,7 +61,7 @@ void Flow::process() {
     flow(points, static_cast<std::uint32_t>(batch.long_first()), static_cast<std::uint32_t>(batch.long_count),
          long_steps, working_heights, visits, directions);
     if (batch_walked) batch_walked(visits);
-    fold_batch(batch.weight, path_rise);
+    fold_batch(batch.weight, rise);
     if (count_work(1.0)) break;
   }
 }

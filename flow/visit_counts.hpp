@@ -3,6 +3,7 @@
 #pragma once
 
 #include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 
@@ -25,6 +26,13 @@ inline void count_visit(std::uint32_t& cell) {
 // The visits of a cell as the float sum of ones that counted them.
 inline float visit_total(std::uint32_t count) {
   return static_cast<float>(static_cast<std::int32_t>(std::min(count, float_count_limit)));
+}
+
+// What one visit raises the walked heights by, for a record's path_raise.
+inline float path_rise(float path_raise) {
+  constexpr float per_unit = 1e-5f;
+  static_assert(std::bit_cast<std::uint32_t>(per_unit) == 0x3727c5acu);
+  return per_unit * path_raise;
 }
 
 // One row of the batch kernel: the flow map gains w x 0.03125 / (w + 8) with w = k x visits, which stays below

@@ -203,14 +203,24 @@ TEST_F(FlowRun, CancelAtTheFirstReportStopsAfterFourBatches) {
   EXPECT_TRUE(same_bits(cancelled, map));
 }
 
-TEST_F(FlowRun, AsynchronousErrorFailsEvenACancelledRun) {
-  simulated_device gpu(usable_device("Sim GPU"));
-  sycl::queue on_gpu = library_queue(gpu.device());
-  gpu.fail_launch(6, std::make_exception_ptr(sycl::exception(sycl::make_error_code(sycl::errc::runtime), "launch timed out")));
-  host_a::cancel_answer = true;
-  run(rolling_valley(16, 16), parameters(16, 16), nullptr, &on_gpu);
-  EXPECT_EQ(status, RUN_FAILED);
-  EXPECT_EQ(host_a::error, std::vector<std::string>{"Caught asynchronous SYCL exception: launch timed out"});
+// An error of the copy kernel is still pending while the mask is read on the host: reading it neither throws nor
+// drops the error. Every asynchronous error fails the run once, also a cancelled one.
+TEST_F(FlowRun, AsynchronousErrorFailsTheRunOnceEvenWhenCancelled) {
+  const std::vector<float> mask = noisy_mask(16, 16, 2);
+  for (const std::size_t failing_launch : {1, 6}) {
+    for (const bool cancel : {false, true}) {
+      SCOPED_TRACE("launch " + std::to_string(failing_launch) + (cancel ? ", cancelled" : ""));
+      host_a::clear();
+      host_a::cancel_answer = cancel;
+      simulated_device gpu(usable_device("Sim GPU"));
+      sycl::queue on_gpu = library_queue(gpu.device());
+      gpu.fail_launch(failing_launch, std::make_exception_ptr(sycl::exception(
+                                          sycl::make_error_code(sycl::errc::runtime), "launch timed out")));
+      run(rolling_valley(16, 16), parameters(16, 16), &mask, &on_gpu);
+      EXPECT_EQ(status, RUN_FAILED);
+      EXPECT_EQ(host_a::error, std::vector<std::string>{"Caught asynchronous SYCL exception: launch timed out"});
+    }
+  }
 }
 
 }  // namespace
