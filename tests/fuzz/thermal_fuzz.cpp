@@ -40,6 +40,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // Raw bytes other than 0 and 1 are no bool a C host can pass.
   p.use_erosion_mask = in.byte() & 1;
   p.use_sediment_mask = in.byte() & 1;
+  // A mask in use is read whole on the host before the device is asked, so the sizes no device holds, whose grids
+  // here are stand-ins of a few cells, come without masks in use.
+  if (!shape.usable) p.use_erosion_mask = p.use_sediment_mask = false;
   if (std::isfinite(p.duration) && p.duration > longest_duration) p.duration = longest_duration;
   fuzz::guarded_grid heights = in.grid_or_null(shape, 8);
   fuzz::guarded_grid sediment = in.grid_or_null(shape, 8);
