@@ -47,3 +47,17 @@ inline MedianFilterParameters demo_median_parameters(std::uint32_t size) { retur
 inline FlowParameters demo_flow_parameters(std::int32_t width, std::int32_t height) {
   return {.width = width, .height = height, .walk_length_factor = 0.5f, .path_raise = 1.0f, .seed = 11};
 }
+
+// Long walks cross half the grid's width; a walk carries a colour about 0.13 x the grid's height (transport amount
+// 0.6) before it picks up the next; the own colour weighs about 0.55 (carry bias 1), so where walks gather the
+// carried colour wins, and each batch moves a visited cell half way to its blend.
+inline ColorTransportParameters demo_color_transport_parameters(std::int32_t width, std::int32_t height) {
+  return {.width = width,
+          .height = height,
+          .walk_length_factor = 0.5f,
+          .carry_bias = 1.0f,
+          .blend_rate = 0.5f,
+          .path_raise = 1.0f,
+          .transport_amount = 0.6f,
+          .seed = 11};
+}

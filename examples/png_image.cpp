@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <limits>
 #include <stdexcept>
 #include <string>
@@ -19,45 +21,63 @@ struct finite_range {
   double high = -std::numeric_limits<double>::infinity();
 };
 
-finite_range range_of(const std::vector<float>& cells) {
+finite_range range_of(std::initializer_list<const float_grid*> grids) {
   finite_range range;
-  for (float cell : cells) {
-    if (!std::isfinite(cell)) continue;
-    range.low = std::min(range.low, static_cast<double>(cell));
-    range.high = std::max(range.high, static_cast<double>(cell));
-  }
+  for (const float_grid* grid : grids)
+    for (float cell : grid->cells) {
+      if (!std::isfinite(cell)) continue;
+      range.low = std::min(range.low, static_cast<double>(cell));
+      range.high = std::max(range.high, static_cast<double>(cell));
+    }
   return range;
 }
 
-// In double, so that a span as wide as the float range does not overflow.
-std::vector<std::uint8_t> to_grey_levels(const std::vector<float>& cells) {
-  const finite_range range = range_of(cells);
+// The 8-bit level of a value over the range, in double so that a span as wide as the float range does not
+// overflow.
+std::uint8_t level_of(float cell, const finite_range& range) {
   const double span = range.high - range.low;
-  std::vector<std::uint8_t> levels(cells.size());
-  std::transform(cells.begin(), cells.end(), levels.begin(), [&](float cell) -> std::uint8_t {
-    if (std::isnan(cell)) return 0;
-    if (!(span > 0.0)) return mid_grey;
-    const double fraction = std::clamp((static_cast<double>(cell) - range.low) / span, 0.0, 1.0);
-    return static_cast<std::uint8_t>(std::lround(fraction * 255.0));
-  });
-  return levels;
+  if (std::isnan(cell)) return 0;
+  if (!(span > 0.0)) return mid_grey;
+  const double fraction = std::clamp((static_cast<double>(cell) - range.low) / span, 0.0, 1.0);
+  return static_cast<std::uint8_t>(std::lround(fraction * 255.0));
+}
+
+// Writes width x height pixels of the format's channels, interleaved row by row.
+void write_png(const std::filesystem::path& path, std::size_t width, std::size_t height, png_uint_32 format,
+               const std::vector<std::uint8_t>& pixels) {
+  if (width > PNG_UINT_31_MAX || height > PNG_UINT_31_MAX)
+    throw std::runtime_error("grid too large for a PNG file: " + path.string());
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  image.width = static_cast<png_uint_32>(width);
+  image.height = static_cast<png_uint_32>(height);
+  image.format = format;
+  if (!png_image_write_to_file(&image, path.c_str(), 0, pixels.data(), 0, nullptr)) {
+    const std::string message = image.message;
+    png_image_free(&image);
+    throw std::runtime_error("cannot write " + path.string() + ": " + message);
+  }
 }
 
 }  // namespace
 
 void write_greyscale_png(const std::filesystem::path& path, const float_grid& grid) {
-  if (grid.width > PNG_UINT_31_MAX || grid.height > PNG_UINT_31_MAX)
-    throw std::runtime_error("grid too large for a PNG file: " + path.string());
-  const std::vector<std::uint8_t> levels = to_grey_levels(grid.cells);
+  const finite_range range = range_of({&grid});
+  std::vector<std::uint8_t> levels(grid.cells.size());
+  std::transform(grid.cells.begin(), grid.cells.end(), levels.begin(),
+                 [&](float cell) { return level_of(cell, range); });
+  write_png(path, grid.width, grid.height, PNG_FORMAT_GRAY, levels);
+}
 
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  image.width = static_cast<png_uint_32>(grid.width);
-  image.height = static_cast<png_uint_32>(grid.height);
-  image.format = PNG_FORMAT_GRAY;
-  if (!png_image_write_to_file(&image, path.c_str(), 0, levels.data(), 0, nullptr)) {
-    const std::string message = image.message;
-    png_image_free(&image);
-    throw std::runtime_error("cannot write " + path.string() + ": " + message);
-  }
+void write_rgb_png(const std::filesystem::path& path, const float_grid& red, const float_grid& green,
+                   const float_grid& blue) {
+  for (const float_grid* channel : {&green, &blue})
+    if (channel->width != red.width || channel->height != red.height)
+      throw std::runtime_error("colour channels of different shapes for " + path.string());
+  const finite_range range = range_of({&red, &green, &blue});
+  std::vector<std::uint8_t> pixels;
+  pixels.reserve(3 * red.cells.size());
+  for (std::size_t i = 0; i < red.cells.size(); ++i)
+    for (const float_grid* channel : {&red, &green, &blue}) pixels.push_back(level_of(channel->cells[i], range));
+  write_png(path, red.width, red.height, PNG_FORMAT_RGB, pixels);
 }

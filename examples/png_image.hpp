@@ -8,3 +8,10 @@
 // Writes the grid as an 8-bit greyscale PNG, black at its lowest finite value and white at its highest. A flat
 // grid comes out mid grey and NaN cells black. Throws std::runtime_error when the file cannot be written.
 void write_greyscale_png(const std::filesystem::path& path, const float_grid& grid);
+
+// Writes three grids of one shape as the red, green and blue of an 8-bit colour PNG, over one range shared by the
+// three, from their lowest finite value to their highest, so that equal values show as grey and a channel's share
+// of a colour keeps its weight. Flat grids come out mid grey and NaN values 0. Throws std::runtime_error when the
+// grids differ in shape or the file cannot be written.
+void write_rgb_png(const std::filesystem::path& path, const float_grid& red, const float_grid& green,
+                   const float_grid& blue);

@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "color_transport_demo.hpp"
 #include "device_session.hpp"
 #include "erosion_demo.hpp"
 #include "filter_demo.hpp"
@@ -80,6 +81,11 @@ void write_picture(const std::filesystem::path& path, const float_grid& grid) {
   std::cout << "Wrote " << path.string() << '\n';
 }
 
+void write_colour_picture(const std::filesystem::path& path, const colour_grids& colours) {
+  write_rgb_png(path, colours[0], colours[1], colours[2]);
+  std::cout << "Wrote " << path.string() << '\n';
+}
+
 void run(const demo_options& options) {
   const library terrain_library(library_path());
   std::cout << "Loaded " << terrain_library.path() << '\n';
@@ -114,6 +120,11 @@ void run(const demo_options& options) {
   write_picture(options.output_folder / "flow_seed_mask.png", rain);
   write_picture(options.output_folder / "flow_from_high_ground.png",
                 flow_map(terrain_library, queue.handle(), terrain, &rain));
+
+  const colour_grids colours = checkerboard_colours(terrain);
+  write_colour_picture(options.output_folder / "colour_transport_input.png", colours);
+  write_colour_picture(options.output_folder / "colour_transport.png",
+                       transported_colours(terrain_library, queue.handle(), terrain, colours));
 }
 
 }  // namespace

@@ -1,0 +1,80 @@
+// The compose kernel's work on one row: the colour that a batch's walks carried into each visited cell is blended
+// into the cell's three colours, the working heights rise along the paths, and the walks' accumulators start again
+// from zero for the next batch.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include <sycl/sycl.hpp>
+
+#include "flow/drainage.hpp"
+
+namespace color_transport {
+
+// The constants of one batch's compose kernel.
+struct compose_weights {
+  float carried;          // A: weight of the colour the walks carried, per visit
+  float own;              // B: weight of the cell's own colour
+  float blend_rate;       // k: the fraction of the step toward the blend that a batch takes
+  float raise_per_visit;  // working height gained per visit
+};
+
+// The grids that the compose kernel reads and writes, as pointers to their first cells: all of one range, row-major,
+// none overlapping another.
+struct compose_grids {
+  std::uint32_t* visits;
+  float* sum1;
+  float* sum2;
+  float* sum3;
+  float* colour1;
+  float* colour2;
+  float* colour3;
+  float* heights;
+};
+
+namespace detail {
+
+// One channel of a visited cell, inv being 1 / (A w + B): c + k ((A s + B c) / (A w + B) - c), every fused
+// multiply-add of it rounded once (the negated operands are exact).
+inline float blended_colour(float c, float s, float inv, const compose_weights& weights) {
+  const float t = sycl::fma(weights.carried, s, c * weights.own);
+  const float e = sycl::fma(-inv, t, c);
+  return sycl::fma(-weights.blend_rate, e, c);
+}
+
+// Saying that the grids never overlap lets the loop vectorise.
+inline void compose_cells(std::uint32_t* __restrict visits, float* __restrict sum1, float* __restrict sum2,
+                          float* __restrict sum3, float* __restrict colour1, float* __restrict colour2,
+                          float* __restrict colour3, float* __restrict heights, std::size_t count,
+                          compose_weights weights) {
+  for (std::size_t x = 0; x < count; ++x) {
+    const float w = flow::visit_total(visits[x]);
+    const float d = sycl::fma(weights.carried, w, weights.own);
+    // A cell no walk visited keeps its colours, and so does one whose blend has no positive weight (B is negative
+    // for a carry_bias above about 1.0428): dividing by it would make them infinite or NaN.
+    const bool blends = w > 0.0f && d > 0.0f;
+    const float inv = 1.0f / d;
+    colour1[x] = blends ? blended_colour(colour1[x], sum1[x], inv, weights) : colour1[x];
+    colour2[x] = blends ? blended_colour(colour2[x], sum2[x], inv, weights) : colour2[x];
+    colour3[x] = blends ? blended_colour(colour3[x], sum3[x], inv, weights) : colour3[x];
+    heights[x] = sycl::fma(weights.raise_per_visit, w, heights[x]);
+    visits[x] = 0;
+    sum1[x] = 0.0f;
+    sum2[x] = 0.0f;
+    sum3[x] = 0.0f;
+  }
+}
+
+}  // namespace detail
+
+// The compose kernel on row `row` of grids that are `columns` wide.
+inline void compose_row(const compose_grids& grids, std::size_t row, std::size_t columns,
+                        const compose_weights& weights) {
+  const std::size_t start = row * columns;
+  detail::compose_cells(grids.visits + start, grids.sum1 + start, grids.sum2 + start, grids.sum3 + start,
+                        grids.colour1 + start, grids.colour2 + start, grids.colour3 + start, grids.heights + start,
+                        columns, weights);
+}
+
+}  // namespace color_transport
