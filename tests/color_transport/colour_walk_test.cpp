@@ -50,6 +50,23 @@ grid filled(const grid& g, float value) {
   return make_grid(g.columns, g.rows, [=](int, int) { return value; });
 }
 
+TEST(ColourWalk, ATurnWeighsThePreviousDirectionByPoint9TheDownhillOneByOneAndTheTableEntryByPoint7) {
+  const struct {
+    float dx, dy, gx, gy, rx, ry;
+    double vx, vy;  // the new direction before its normalisation; NaN keeps the previous one
+  } cases[] = {{1, 0, 0, -2, 0, 0, 0.9, 1.0},   {0, 1, 3, 4, 1, 0, 0.1, 0.1},
+               {0, -1, -1, 0, 0, 1, 1.0, -0.2}, {1, 0, 0, -2, nan, 0, nan, nan}};
+  for (const auto& c : cases) {
+    walker w{5.5f, 5.5f, c.dx, c.dy};
+    const kernels::height_sample here{c.gx, c.gy, 0.0f};
+    w.steer(here, kernels::gradient_length(here), {c.rx, c.ry});
+    const double v = std::hypot(c.vx, c.vy);
+    const double dx = std::isnan(v) ? c.dx : c.vx / v, dy = std::isnan(v) ? c.dy : c.vy / v;
+    EXPECT_NEAR(w.dx, dx, 1e-6) << c.dx << ", " << c.dy;
+    EXPECT_NEAR(w.dy, dy, 1e-6) << c.dx << ", " << c.dy;
+  }
+}
+
 TEST(ColourWalk, DownAPlaneWithoutRandomDirectionsEveryCellGetsItsClosedFormSumsAndVisits) {
   const grid heights = plane(40, 6);
   const colour_grids colours = by_column_row_and(heights, 0.25f);
