@@ -109,16 +109,20 @@ TEST(ColourWalk, TheWalkLengthValueScalesTheBudgetAndOneOfZeroOrLessGivesOneDepo
   }
   // Random directions and pick-ups change nothing of the single deposit.
   const grid hills{41, 23, test_support::noisy_hills(41, 23, 3)};
+  const colour_grids hill_colours = by_column_row_and(hills, 1.0f);
   const grid zero = filled(hills, 0.0f);
   const colour_walk_constants wandering{5, 16.0f, 3.0f, false};
   const std::vector<point> points = cell_centres_and_outsiders(hills);
+  std::size_t walking = 0;
   for (std::uint32_t i = 0; i < points.size(); ++i) {
-    const std::vector<deposit> deposits = walk({hills, colours, &zero}, points[i], i, wandering);
+    const std::vector<deposit> deposits = walk({hills, hill_colours, &zero}, points[i], i, wandering);
     if (deposits.empty()) continue;
+    ++walking;
     EXPECT_EQ(deposits.size(), 1u);
     EXPECT_EQ(deposits[0].row, static_cast<std::size_t>(points[i].y()));
     EXPECT_EQ(deposits[0].column, static_cast<std::size_t>(points[i].x()));
   }
+  EXPECT_GT(walking, points.size() / 2);
 }
 
 TEST(ColourWalk, MoreThanTheStallLimitOfStepsThatDoNotDescendEndTheWalkAndStallsAddUpOverTheWalk) {
