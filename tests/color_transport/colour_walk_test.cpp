@@ -46,16 +46,14 @@ colour_grids by_column_row_and(const grid& g, float third) {
           make_grid(g.columns, g.rows, [=](int, int) { return third; })};
 }
 
-grid filled(const grid& g, float value) {
-  return make_grid(g.columns, g.rows, [=](int, int) { return value; });
-}
-
 TEST(ColourWalk, ATurnWeighsThePreviousDirectionByPoint9TheDownhillOneByOneAndTheTableEntryByPoint7) {
   const struct {
     float dx, dy, gx, gy, rx, ry;
     double vx, vy;  // the new direction before its normalisation; NaN keeps the previous one
-  } cases[] = {{1, 0, 0, -2, 0, 0, 0.9, 1.0},   {0, 1, 3, 4, 1, 0, 0.1, 0.1},
-               {0, -1, -1, 0, 0, 1, 1.0, -0.2}, {1, 0, 0, -2, nan, 0, nan, nan}};
+  } cases[] = {{1, 0, 0, -2, 0, 0, 0.9, 1.0},
+               {0, 1, 3, 4, 1, 0, 0.1, 0.1},
+               {0, -1, -1, 0, 0, 1, 1.0, -0.2},
+               {1, 0, 0, -2, nan, 0, nan, nan}};
   for (const auto& c : cases) {
     walker w{5.5f, 5.5f, c.dx, c.dy};
     const kernels::height_sample here{c.gx, c.gy, 0.0f};
@@ -112,17 +110,9 @@ TEST(ColourWalk, TheWalkLengthValueScalesTheBudgetAndOneOfZeroOrLessGivesOneDepo
   const colour_grids hill_colours = by_column_row_and(hills, 1.0f);
   const grid zero = filled(hills, 0.0f);
   const colour_walk_constants wandering{5, 16.0f, 3.0f, false};
-  const std::vector<point> points = cell_centres_and_outsiders(hills);
-  std::size_t walking = 0;
-  for (std::uint32_t i = 0; i < points.size(); ++i) {
-    const std::vector<deposit> deposits = walk({hills, hill_colours, &zero}, points[i], i, wandering);
-    if (deposits.empty()) continue;
-    ++walking;
-    EXPECT_EQ(deposits.size(), 1u);
-    EXPECT_EQ(deposits[0].row, static_cast<std::size_t>(points[i].y()));
-    EXPECT_EQ(deposits[0].column, static_cast<std::size_t>(points[i].x()));
-  }
-  EXPECT_GT(walking, points.size() / 2);
+  expect_start_cells_alone(cell_centres_and_outsiders(hills), [&](point p, std::uint32_t i) {
+    return walk({hills, hill_colours, &zero}, p, i, wandering);
+  });
 }
 
 TEST(ColourWalk, MoreThanTheStallLimitOfStepsThatDoNotDescendEndTheWalkAndStallsAddUpOverTheWalk) {

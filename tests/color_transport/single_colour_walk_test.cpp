@@ -40,10 +40,6 @@ colour_grids half_column_and_row(const grid& g) {
           make_grid(g.columns, g.rows, [](int, int r) { return float(r); })};
 }
 
-grid filled(const grid& g, float value) {
-  return make_grid(g.columns, g.rows, [=](int, int) { return value; });
-}
-
 TEST(SingleColourWalk, EveryDepositCarriesTheStartCellsColourAndTheLastRowAndColumnStayEmpty) {
   const grid hills{41, 23, test_support::noisy_hills(41, 23, 3)};
   const colour_grids colours = half_column_and_row(hills);
@@ -85,17 +81,9 @@ TEST(SingleColourWalk, TheBudgetIsTheWalkLengthTimesItsFactorAndBelowOneRecordsT
   }
   // A walk length of 0 records every walking point's start cell alone.
   const grid hills{41, 23, test_support::noisy_hills(41, 23, 5)};
-  const std::vector<point> points = cell_centres_and_outsiders(hills);
-  std::size_t walking = 0;
-  for (std::uint32_t i = 0; i < points.size(); ++i) {
-    const std::vector<deposit> deposits = walk(hills, half_column_and_row(hills), points[i], i, 0.0f);
-    if (deposits.empty()) continue;
-    ++walking;
-    EXPECT_EQ(deposits.size(), 1u);
-    EXPECT_EQ(deposits[0].row, static_cast<std::size_t>(points[i].y()));
-    EXPECT_EQ(deposits[0].column, static_cast<std::size_t>(points[i].x()));
-  }
-  EXPECT_GT(walking, points.size() / 2);
+  const colour_grids hill_colours = half_column_and_row(hills);
+  expect_start_cells_alone(cell_centres_and_outsiders(hills),
+                           [&](point p, std::uint32_t i) { return walk(hills, hill_colours, p, i, 0.0f); });
 }
 
 TEST(SingleColourWalk, MoreThanTheStallLimitOfStepsThatDoNotDescendEndTheWalk) {

@@ -8,6 +8,7 @@
 #include <limits>
 #include <vector>
 
+#include <gtest/gtest.h>
 #include <sycl/sycl.hpp>
 
 #include "color_transport/walk_steps.hpp"
@@ -33,6 +34,10 @@ grid make_grid(std::int32_t columns, std::int32_t rows, Formula value_of) {
   for (std::int32_t r = 0; r < rows; ++r)
     for (std::int32_t c = 0; c < columns; ++c) g.values[static_cast<std::size_t>(r) * columns + c] = value_of(c, r);
   return g;
+}
+
+inline grid filled(const grid& g, float value) {
+  return make_grid(g.columns, g.rows, [=](int, int) { return value; });
 }
 
 // Down the columns of every row.
@@ -107,5 +112,21 @@ struct accumulators {
     }
   }
 };
+
+// Expects every walk_of(point, index) that deposits at all to deposit once, at its start cell, and at least half of
+// the points to walk.
+template <typename Walk>
+void expect_start_cells_alone(const std::vector<point>& points, const Walk& walk_of) {
+  std::size_t walking = 0;
+  for (std::uint32_t i = 0; i < points.size(); ++i) {
+    const std::vector<deposit> deposits = walk_of(points[i], i);
+    if (deposits.empty()) continue;
+    ++walking;
+    ASSERT_EQ(deposits.size(), 1u) << "point " << i;
+    EXPECT_EQ(deposits[0].row, static_cast<std::size_t>(points[i].y())) << "point " << i;
+    EXPECT_EQ(deposits[0].column, static_cast<std::size_t>(points[i].x())) << "point " << i;
+  }
+  EXPECT_GT(walking, points.size() / 2);
+}
 
 }  // namespace color_transport::testing_walks
