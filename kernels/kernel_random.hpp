@@ -19,13 +19,22 @@ inline void advance(std::uint32_t& state) {
   state ^= state << 5;
 }
 
-// Advances the state by one step and returns the draw as a 32-bit integer, for callers that need its bits.
+// The draw of the state as it stands, as a 32-bit integer, for callers that need its bits.
+inline std::uint32_t raw_value(std::uint32_t state) { return state * 625341313u - 1u; }
+
+// The draw of the state as it stands, in [0, 1]. The largest outputs round to 1.0.
+inline float value(std::uint32_t state) { return static_cast<float>(raw_value(state)) * 0x1p-32f; }
+
+// Advances the state by one step and returns the draw as a 32-bit integer.
 inline std::uint32_t raw_draw(std::uint32_t& state) {
   advance(state);
-  return state * 625341313u - 1u;
+  return raw_value(state);
 }
 
-// Advances the state by one step and returns the draw. The largest outputs round to 1.0.
-inline float draw(std::uint32_t& state) { return static_cast<float>(raw_draw(state)) * 0x1p-32f; }
+// Advances the state by one step and returns the draw.
+inline float draw(std::uint32_t& state) {
+  advance(state);
+  return value(state);
+}
 
 }  // namespace kernel_random

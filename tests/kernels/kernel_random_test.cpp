@@ -29,6 +29,10 @@ TEST(KernelRandomTest, TheFloatDrawIsTheRawDrawScaledAndTheFirstDrawOfSeedZeroIs
     const std::uint32_t raw = kernel_random::raw_draw(raw_state);
     EXPECT_EQ(kernel_random::draw(float_state), static_cast<float>(static_cast<double>(raw) / 4294967296.0));
     EXPECT_EQ(float_state, raw_state);
+    // Reading the state's draw leaves it where it is; a draw is the value read after one step.
+    EXPECT_EQ(kernel_random::raw_value(raw_state), raw);
+    std::uint32_t again = start;
+    EXPECT_EQ(kernel_random::value(raw_state), kernel_random::draw(again));
   }
 }
 
