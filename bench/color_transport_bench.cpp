@@ -1,35 +1,105 @@
-// The colour transport's kernels: the compose kernel over 4096 x 4096 as a multiple of copying the bytes it moves,
-// on one thread and on all cores (argument 1 or 0).
+// The colour transport of a 1024 x 1024 fractal terrain, in cells and walk steps per second, with colours from its
+// height and slope; and its compose kernel over 4096 x 4096 as a multiple of copying the bytes it moves. On one
+// thread and on all cores (argument 1 or 0).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <numeric>
 #include <string>
+#include <vector>
 
 #include "bench_support.hpp"
+#include "color_transport/color_transport.hpp"
 #include "color_transport/compose.hpp"
+#include "examples/fractal_terrain.hpp"
+#include "frame/callbacks.hpp"
+#include "frame/queues.hpp"
+#include "pelorin_terrain.h"
 
 namespace {
 
-constexpr std::size_t side = 4096;
-constexpr std::size_t cells = side * side;
+
+constexpr std::int32_t side = 1024;
+
+ColorTransportParameters run_parameters() { return {side, side, 0.5f, 0.5f, 0.5f, 1.0f, 0.5f, 0, {}, 7}; }
+
+// Channel 1 the height, 2 the slope, 3 the depth below the highest cell.
+struct colours {
+  std::vector<float> height, slope, depth;
+
+  explicit colours(const float_grid& terrain) : height(terrain.cells), slope(height.size()), depth(height.size()) {
+    for (std::size_t i = 0; i < height.size(); ++i) {
+      const std::size_t x = i % side, y = i / side;
+      const float dx = terrain.at(std::min<std::size_t>(x + 1, side - 1), y) - terrain.at(x, y);
+      const float dy = terrain.at(x, std::min<std::size_t>(y + 1, side - 1)) - terrain.at(x, y);
+      slope[i] = std::sqrt(dx * dx + dy * dy) * side;
+      depth[i] = 1.0f - height[i];
+    }
+  }
+};
+
+// The walk steps of a run: every deposit is a visit, so the visits of every batch add up to them. Counted in a run
+// of its own, which takes the same steps as every timed run (paths do not depend on colours).
+double walk_steps_of_run(sycl::queue& queue, const float_grid& terrain) {
+  colours channels(terrain);
+  color_transport::ColorTransport run(queue, run_parameters(), terrain.cells.data(), channels.height.data(),
+                                      channels.slope.data(), channels.depth.data(), nullptr, nullptr,
+                                      do_nothing_callbacks);
+  double steps = 0.0;
+  run.batch_walked = [&](sycl::buffer<std::uint32_t, 2>& visits) {
+    const sycl::host_accessor counts{visits, sycl::read_only};
+    steps += std::accumulate(counts.data(), counts.data() + counts.size(), 0.0);
+  };
+  run.process();
+  return steps;
+}
+
+void BM_ColorTransportSimulation(benchmark::State& state) {
+  const thread_count threads(state);
+  sycl::queue queue = cpu_queue();
+  const float_grid terrain = fractal_terrain(side, 3);
+  static const double steps_per_run = walk_steps_of_run(queue, terrain);
+  const ColorTransportParameters params = run_parameters();
+  const colours start(terrain);
+  colours channels = start;
+  for (auto _ : state) {
+    state.PauseTiming();
+    channels = start;
+    state.ResumeTiming();
+    if (ColorTransportSimulation(handle_of(&queue), terrain.cells.data(), channels.height.data(),
+                                 channels.slope.data(), channels.depth.data(), nullptr, nullptr, &params,
+                                 &do_nothing_callbacks) != RUN_FINISHED)
+      state.SkipWithError("the run failed");
+  }
+  const double runs = static_cast<double>(state.iterations());
+  state.counters["cells"] = benchmark::Counter(runs * side * side, benchmark::Counter::kIsRate);
+  state.counters["walk_steps"] = benchmark::Counter(runs * steps_per_run, benchmark::Counter::kIsRate);
+  state.SetLabel(std::to_string(threads.threads(state)) + " threads");
+}
+BENCHMARK(BM_ColorTransportSimulation)->Arg(1)->Arg(0)->Unit(benchmark::kSecond)->UseRealTime();
+
+constexpr std::size_t large_side = 4096;
+constexpr std::size_t large_cells = large_side * large_side;
 
 // The compose kernel reads and writes the visits, three sums, three colours and the heights: 64 bytes per cell.
 void BM_ComposeKernel(benchmark::State& state) {
   const thread_count threads(state);
   sycl::queue queue = cpu_queue();
-  std::uint32_t* visits = sycl::malloc_device<std::uint32_t>(cells, queue);
+  std::uint32_t* visits = sycl::malloc_device<std::uint32_t>(large_cells, queue);
   std::array<float*, 7> floats{};
-  for (float*& grid : floats) grid = sycl::malloc_device<float>(cells, queue);
+  for (float*& grid : floats) grid = sycl::malloc_device<float>(large_cells, queue);
   const color_transport::compose_grids grids{visits,    floats[0], floats[1], floats[2],
                                              floats[3], floats[4], floats[5], floats[6]};
-  queue.fill(visits, 3u, cells);
-  for (float* grid : floats) queue.fill(grid, 0.5f, cells);
+  queue.fill(visits, 3u, large_cells);
+  for (float* grid : floats) queue.fill(grid, 0.5f, large_cells);
   queue.wait();
   const color_transport::compose_weights weights{0.7f, 2.0f, 0.5f, 1e-5f};
-  against_copy_bound(state, 64.0 * cells, [&] {
-    queue.parallel_for(sycl::range<1>(side), [=](sycl::id<1> row) { compose_row(grids, row[0], side, weights); });
+  against_copy_bound(state, 64.0 * large_cells, [&] {
+    queue.parallel_for(sycl::range<1>(large_side), [=](sycl::id<1> row) { compose_row(grids, row[0], large_side, weights); });
     queue.wait();
   });
   sycl::free(visits, queue);

@@ -173,6 +173,8 @@ ThermalParameters thermal_parameters() {
 
 FlowParameters flow_parameters() { return {side, side, 0.5f, 1.0f, 3}; }
 
+ColorTransportParameters color_transport_parameters() { return {side, side, 0.5f, 0.5f, 0.5f, 1.0f, 0.5f, 0, {}, 3}; }
+
 ThermalShaperParameters shaper_parameters() { return {side, side, 100.0f, 32.0f, 10.0f, 1.0f, 1.0f, 1.0f}; }
 
 // One export as a host calls it: with minimal valid arguments, or misused (a null or invalid argument, as the
@@ -267,6 +269,15 @@ const std::vector<export_call>& export_calls() {
          const ThermalParameters p = thermal_parameters();
          return status(h.find<decltype(ThermalSimulation)>("ThermalSimulation")(
              h.queue, g.heights.data(), g.a.data(), g.b.data(), nullptr, nullptr, &p, misused ? nullptr : &h.record));
+       },
+       outcome::finished, outcome::failed},
+      {"ColorTransportSimulation", "null third colour",
+       [](host& h, bool misused) {
+         test_grids g;
+         const ColorTransportParameters p = color_transport_parameters();
+         return status(h.find<decltype(ColorTransportSimulation)>("ColorTransportSimulation")(
+             h.queue, g.heights.data(), g.a.data(), g.b.data(), misused ? nullptr : g.c.data(), nullptr, nullptr, &p,
+             &h.record));
        },
        outcome::finished, outcome::failed},
       {"FlowSimulation", "null flow map",

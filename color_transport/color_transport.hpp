@@ -1,0 +1,72 @@
+// The colour transport: walks run downhill over the pit-filled heights from one jittered point per cell, carrying
+// the colours of the cells they pass, and after each batch the carried colour is blended into the caller's colour
+// channels.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+#include <sycl/sycl.hpp>
+
+#include "frame/module_base.hpp"
+#include "parameters.hpp"
+
+namespace color_transport {
+
+class ColorTransport : public ModuleBase {
+ public:
+  // Over the caller's grids of params.height x params.width floats: the colour channels are changed in place;
+  // input_heights, seed_mask and length_grid (both optional, null) are only read.
+  ColorTransport(sycl::queue& queue, const Parameters& params, const float* input_heights, float* colour1,
+                 float* colour2, float* colour3, const float* seed_mask, const float* length_grid,
+                 const Callbacks& callbacks);
+
+  // Fills the pits, seeds the points and walks them in batches, blending after each; stops early when the host
+  // cancels.
+  void process();
+
+  // Called after each batch's walks, with the batch's visit counts complete: how a benchmark counts a run's walk
+  // steps. Empty in the export's runs.
+  std::function<void(sycl::buffer<std::uint32_t, 2>&)> batch_walked;
+
+ private:
+  using points_buffer = sycl::buffer<sycl::vec<float, 2>, 1>;
+  using grid = sycl::buffer<float, 2>;
+
+  // One launch of count colour walks from points first .. first + count - 1 of the given length, depositing their
+  // carried colours into the sums and their visits into visits.
+  void color_transport_full(points_buffer& points, std::uint32_t first, std::uint32_t count, float walk_length,
+                            grid& heights, grid& colour1, grid& colour2, grid& colour3, grid& sum1, grid& sum2,
+                            grid& sum3, sycl::buffer<std::uint32_t, 2>& visits, points_buffer& directions,
+                            grid& length_grid);
+  // The same with walks that carry their start cell's colour to the end and turn through the direction table in
+  // order; no run calls it.
+  void color_transport(points_buffer& points, std::uint32_t first, std::uint32_t count, float walk_length,
+                       grid& heights, grid& colour1, grid& colour2, grid& colour3, grid& sum1, grid& sum2,
+                       grid& sum3, sycl::buffer<std::uint32_t, 2>& visits, points_buffer& directions,
+                       grid& length_grid);
+  // One pit-filling pass over heights, marking fill_mask where a cell rises or holds; and the same without marks.
+  void fill_pits(grid& heights, grid& scratch, grid& fill_mask);
+  void fill_pits(grid& heights, grid& scratch);
+  // Fills the pits of working_heights on the coarser levels of a pyramid over it.
+  void fill_pits_pyramid();
+
+  void clear_accumulators();
+  // Blends the batch's carried colours into the channels (carried weight a, own weight b), raises the walked
+  // heights by rise per visit and clears the accumulators.
+  void compose(float a, float b, float rise);
+
+  sycl::queue kernel_queue;
+  sycl::range<2> grid_range;
+  Parameters params;
+  grid input_heights;
+  grid working_heights;
+  grid colour1, colour2, colour3;
+  grid sum1, sum2, sum3;
+  // Visits are whole numbers: counted exactly in integers, as float sums of ones would be up to 2^24.
+  sycl::buffer<std::uint32_t, 2> visits;
+  grid seed_mask;
+  grid length_grid;
+};
+
+}  // namespace color_transport
