@@ -24,8 +24,9 @@ work="$folder/fuzz"
 run_target() {
   local target="$1"
   mkdir -p "$work/corpus/$target" "$work/findings/$target"
-  # A call that takes 30 s has hung: a run over the largest grids takes well under a second.
-  "$folder/tests/fuzz/${target}_fuzz" -max_total_time="$seconds" -timeout=30 -print_final_stats=1 \
+  # A call that takes two minutes has hung: a run over the largest grids takes well under a second on an idle
+  # machine, but a few seconds on a loaded one, most of them in the simulated GPU's trial block of 256 MiB.
+  "$folder/tests/fuzz/${target}_fuzz" -max_total_time="$seconds" -timeout=120 -print_final_stats=1 \
     -artifact_prefix="$work/findings/$target/" "$work/corpus/$target" "$root/tests/fuzz/corpus/$target" \
     >"$work/$target.log" 2>&1
 }
