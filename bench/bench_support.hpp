@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <numeric>
 #include <vector>
 
 #include <sycl/sycl.hpp>
@@ -89,4 +90,17 @@ void against_copy_bound(benchmark::State& state, double bytes_moved, const Run& 
   }
   state.counters["times_copy_bound"] = seconds / static_cast<double>(state.iterations()) / bound;
   state.SetBytesProcessed(static_cast<std::int64_t>(static_cast<double>(state.iterations()) * bytes_moved));
+}
+
+// The walk steps of a drainage module's run (a flow or colour transport object, not yet run): every recorded
+// position is a visit, so the visits of every batch add up to them. Runs the object.
+template <typename Module>
+double walk_steps_of_run(Module& run) {
+  double steps = 0.0;
+  run.batch_walked = [&](sycl::buffer<std::uint32_t, 2>& visits) {
+    const sycl::host_accessor counts{visits, sycl::read_only};
+    steps += std::accumulate(counts.data(), counts.data() + counts.size(), 0.0);
+  };
+  run.process();
+  return steps;
 }

@@ -8,7 +8,6 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
-#include <numeric>
 #include <string>
 #include <vector>
 
@@ -42,27 +41,20 @@ struct colours {
   }
 };
 
-// The walk steps of a run: every deposit is a visit, so the visits of every batch add up to them. Counted in a run
-// of its own, which takes the same steps as every timed run (paths do not depend on colours).
-double walk_steps_of_run(sycl::queue& queue, const float_grid& terrain) {
+// The walk steps of a run, counted in a run of its own, which takes the same steps as every timed run (paths do not depend on colours).
+double steps_of_a_run(sycl::queue& queue, const float_grid& terrain) {
   colours channels(terrain);
   color_transport::ColorTransport run(queue, run_parameters(), terrain.cells.data(), channels.height.data(),
                                       channels.slope.data(), channels.depth.data(), nullptr, nullptr,
                                       do_nothing_callbacks);
-  double steps = 0.0;
-  run.batch_walked = [&](sycl::buffer<std::uint32_t, 2>& visits) {
-    const sycl::host_accessor counts{visits, sycl::read_only};
-    steps += std::accumulate(counts.data(), counts.data() + counts.size(), 0.0);
-  };
-  run.process();
-  return steps;
+  return walk_steps_of_run(run);
 }
 
 void BM_ColorTransportSimulation(benchmark::State& state) {
   const thread_count threads(state);
   sycl::queue queue = cpu_queue();
   const float_grid terrain = fractal_terrain(side, 3);
-  static const double steps_per_run = walk_steps_of_run(queue, terrain);
+  static const double steps_per_run = steps_of_a_run(queue, terrain);
   const ColorTransportParameters params = run_parameters();
   const colours start(terrain);
   colours channels = start;

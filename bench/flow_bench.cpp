@@ -6,7 +6,6 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
-#include <numeric>
 #include <string>
 #include <vector>
 
@@ -62,19 +61,11 @@ void BM_PitFillingBatchedPass(benchmark::State& state) {
   });
 }
 
-
-// The walk steps of a run: every recorded position is a visit, so the visits of every batch add up to them.
-// Counted in a run of its own, which takes the same steps as every timed run.
-double walk_steps_of_run(sycl::queue& queue, const FlowParameters& params, const float_grid& terrain) {
+// The walk steps of a run, counted in a run of its own, which takes the same steps as every timed run.
+double steps_of_a_run(sycl::queue& queue, const FlowParameters& params, const float_grid& terrain) {
   std::vector<float> map(terrain.cells.size());
   flow::Flow run(queue, params, terrain.cells.data(), map.data(), nullptr, do_nothing_callbacks);
-  double steps = 0.0;
-  run.batch_walked = [&](sycl::buffer<std::uint32_t, 2>& visits) {
-    const sycl::host_accessor counts{visits, sycl::read_only};
-    steps += std::accumulate(counts.data(), counts.data() + counts.size(), 0.0);
-  };
-  run.process();
-  return steps;
+  return walk_steps_of_run(run);
 }
 
 // Argument: the thread count, 0 for all.
@@ -84,7 +75,7 @@ void BM_FlowSimulation(benchmark::State& state) {
   sycl::queue queue = cpu_queue();
   const FlowParameters params{side, side, 0.5f, 1.0f, 7};
   const float_grid terrain = fractal_terrain(side, 3);
-  static const double steps_per_run = walk_steps_of_run(queue, params, terrain);
+  static const double steps_per_run = steps_of_a_run(queue, params, terrain);
   std::vector<float> map(terrain.cells.size());
   for (auto _ : state) {
     if (FlowSimulation(handle_of(&queue), terrain.cells.data(), map.data(), nullptr, &params,

@@ -21,9 +21,6 @@ const fuzz::field_range<P> ranges[] = {
 };
 constexpr float colour_lowest = -1e4f, colour_highest = 1e4f;
 
-// Longer walks only take longer.
-constexpr float longest_walk = 256.0f;
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -32,8 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   P p = in.record(ranges, shape);
   p.no_random_directions = in.byte();
   in.raw(&p.seed, sizeof p.seed);
-  if (p.width >= 1 && p.walk_length_factor > longest_walk / static_cast<float>(p.width))
-    p.walk_length_factor = longest_walk / static_cast<float>(p.width);
+  fuzz::cap_walk_length(p.width, p.walk_length_factor);
   fuzz::guarded_grid heights = in.grid_or_null(shape, 8);
   fuzz::guarded_grid colour1 = in.grid_or_null(shape, 8);
   fuzz::guarded_grid colour2 = in.grid_or_null(shape, 8);

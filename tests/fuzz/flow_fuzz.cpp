@@ -16,9 +16,6 @@ const fuzz::field_range<P> ranges[] = {
     {"path_raise", &P::path_raise, 1.0f, -most_finite, most_finite},
 };
 
-// Longer walks only take longer: a stalled walk may take up to 0.16 of its length in steps.
-constexpr float longest_walk = 256.0f;
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -26,8 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   auto& [in, cancel_after, queue, shape] = call;
   P p = in.record(ranges, shape);
   in.raw(&p.seed, sizeof p.seed);
-  if (p.width >= 1 && p.walk_length_factor > longest_walk / static_cast<float>(p.width))
-    p.walk_length_factor = longest_walk / static_cast<float>(p.width);
+  fuzz::cap_walk_length(p.width, p.walk_length_factor);
   fuzz::guarded_grid heights = in.grid_or_null(shape, 8);
   fuzz::guarded_grid flow_map = in.grid_or_null(shape, 8);
   fuzz::guarded_grid seed_mask = in.grid_or_null(shape, 128);

@@ -189,6 +189,14 @@ struct call_setup {
   grid_shape shape;
 };
 
+// Caps the long walks of a drainage record (width x walk_length_factor + 2 steps) near 256 steps: longer walks only
+// take longer, and a walk that stalls may take a sixth of its length in steps.
+inline void cap_walk_length(std::int32_t width, float& walk_length_factor) {
+  constexpr float longest_walk = 256.0f;
+  if (width >= 1 && walk_length_factor > longest_walk / static_cast<float>(width))
+    walk_length_factor = longest_walk / static_cast<float>(width);
+}
+
 // Simulated devices that the input describes (up to three, of any backend, type, texts, properties and aspects;
 // their names start with their index, so no two are named alike), registered while the object lives, and
 // perhaps the host device hidden.
