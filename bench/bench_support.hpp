@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstring>
 #include <numeric>
+#include <string>
 #include <vector>
 
 #include <sycl/sycl.hpp>
@@ -103,4 +104,13 @@ double walk_steps_of_run(Module& run) {
   };
   run.process();
   return steps;
+}
+
+// A drainage benchmark's rates: cells and walk steps per second over the iterations run, and its thread count.
+inline void report_walk_rates(benchmark::State& state, const thread_count& threads, double cells_per_run,
+                              double steps_per_run) {
+  const double runs = static_cast<double>(state.iterations());
+  state.counters["cells"] = benchmark::Counter(runs * cells_per_run, benchmark::Counter::kIsRate);
+  state.counters["walk_steps"] = benchmark::Counter(runs * steps_per_run, benchmark::Counter::kIsRate);
+  state.SetLabel(std::to_string(threads.threads(state)) + " threads");
 }

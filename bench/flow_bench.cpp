@@ -82,10 +82,7 @@ void BM_FlowSimulation(benchmark::State& state) {
                        &do_nothing_callbacks) != RUN_FINISHED)
       state.SkipWithError("the run failed");
   }
-  const double runs = static_cast<double>(state.iterations());
-  state.counters["cells"] = benchmark::Counter(runs * side * side, benchmark::Counter::kIsRate);
-  state.counters["walk_steps"] = benchmark::Counter(runs * steps_per_run, benchmark::Counter::kIsRate);
-  state.SetLabel(std::to_string(threads.threads(state)) + " threads");
+  report_walk_rates(state, threads, double{side} * side, steps_per_run);
 }
 BENCHMARK(BM_FlowSimulation)->Arg(1)->Arg(0)->Unit(benchmark::kSecond)->UseRealTime();
 

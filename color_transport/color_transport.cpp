@@ -19,11 +19,6 @@ using kernels::pointer_of;
 
 constexpr double progress_units = 32.0;  // one per batch
 
-// Read-only caller grids are never written back.
-sycl::buffer<float, 2> read_only_grid(const float* grid, sycl::range<2> range, const sycl::queue& queue) {
-  return make_buffer(const_cast<float*>(grid), range, queue, false);
-}
-
 // Adds a carried colour to the sums at a cell and counts the visit. Colour sums are floats, whose last bits depend
 // on the order of the additions; the visits are exact.
 struct deposit {
@@ -92,7 +87,7 @@ ColorTransport::ColorTransport(sycl::queue& queue, const Parameters& params, con
       kernel_queue(queue),
       grid_range(static_cast<std::size_t>(params.height), static_cast<std::size_t>(params.width)),
       params(params),
-      input_heights(read_only_grid(input_heights, grid_range, queue)),
+      input_heights(make_read_only_buffer(input_heights, grid_range, queue)),
       working_heights(grid_range),
       colour1(make_buffer(colour1, grid_range, queue, true)),
       colour2(make_buffer(colour2, grid_range, queue, true)),
@@ -101,8 +96,8 @@ ColorTransport::ColorTransport(sycl::queue& queue, const Parameters& params, con
       sum2(grid_range),
       sum3(grid_range),
       visits(grid_range),
-      seed_mask(read_only_grid(seed_mask, grid_range, queue)),
-      length_grid(read_only_grid(length_grid, grid_range, queue)) {}
+      seed_mask(make_read_only_buffer(seed_mask, grid_range, queue)),
+      length_grid(make_read_only_buffer(length_grid, grid_range, queue)) {}
 
 void ColorTransport::process() {
   flow::copy_grid(kernel_queue, input_heights, working_heights);

@@ -16,11 +16,6 @@ using kernels::pointer_of;
 constexpr std::uint32_t short_walk_steps = 16;
 constexpr double progress_units = 64.0;                // one per batch: a full run of 32 batches ends at 50 %
 
-// Read-only caller grids are never written back.
-sycl::buffer<float, 2> read_only_grid(const float* grid, sycl::range<2> range, const sycl::queue& queue) {
-  return make_buffer(const_cast<float*>(grid), range, queue, false);
-}
-
 }  // namespace
 
 Flow::Flow(sycl::queue& queue, const Parameters& params, const float* heights, float* flow_map,
@@ -29,11 +24,11 @@ Flow::Flow(sycl::queue& queue, const Parameters& params, const float* heights, f
       kernel_queue(queue),
       grid_range(static_cast<std::size_t>(params.height), static_cast<std::size_t>(params.width)),
       params(params),
-      heights(read_only_grid(heights, grid_range, queue)),
+      heights(make_read_only_buffer(heights, grid_range, queue)),
       working_heights(grid_range),
       flow_map(make_buffer(flow_map, grid_range, queue, true)),
       visits(grid_range),
-      seed_mask(read_only_grid(seed_mask, grid_range, queue)) {}
+      seed_mask(make_read_only_buffer(seed_mask, grid_range, queue)) {}
 
 void Flow::process() {
   copy_grid(kernel_queue, heights, working_heights);

@@ -36,6 +36,12 @@ inline sycl::buffer<float, 2> make_buffer(float* host, sycl::range<2> size, cons
   return buffer_over(host, size, queue, write_back);
 }
 
+// A (height, width) grid over the caller's floats that a run only reads: never written back. A null grid gives the
+// one-cell placeholder.
+inline sycl::buffer<float, 2> make_read_only_buffer(const float* host, sycl::range<2> size, const sycl::queue& queue) {
+  return buffer_over(const_cast<float*>(host), size, queue, false);
+}
+
 // An array of count records over the caller's memory; a null array gives the one-element placeholder.
 template <typename T>
 sycl::buffer<T, 1> make_buffer(T* host, std::size_t count, const sycl::queue& queue, bool write_back) {

@@ -20,7 +20,7 @@ using read_write_grid = sycl::accessor<float, 2, sycl::access_mode::read_write>;
 
 // A mask is wrapped only when its flag asks for it, and never written back: the caller's mask is read only.
 sycl::buffer<float, 2> mask_buffer(const float* mask, bool used, sycl::range<2> range, const sycl::queue& queue) {
-  return used ? make_buffer(const_cast<float*>(mask), range, queue, false) : placeholder_buffer<float, 2>();
+  return used ? make_read_only_buffer(mask, range, queue) : placeholder_buffer<float, 2>();
 }
 
 // A level's grids as a release pass takes them.
