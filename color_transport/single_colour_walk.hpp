@@ -45,7 +45,7 @@ void single_colour_walk(const flow::walk_grid& heights, const colour_channels& c
     entry = (entry + 1u) & flow::direction_mask;
     const kernels::height_sample here = heights.sample(w.x, w.y);
     const float length = kernels::gradient_length(here);
-    if (length > 0.0f) w.steer(here, length, directions[entry]);
+    if (length > 0.0f) w.steer<turn_order::table_entry_first>(here, length, directions[entry]);
     ++moves;
     if (here.height >= current) ++stalls;
     current = here.height;

@@ -33,6 +33,9 @@ inline colour colour_at(const colour_channels& channels, std::size_t cell) {
 }
 
 // A walk's position and unit direction; it stands in cell (trunc(y), trunc(x)).
+// Where a turn adds the table entry: the single colour walk adds it first, the colour walk last.
+enum class turn_order { table_entry_first, table_entry_last };
+
 struct walker {
   float x, y, dx, dy;
 
@@ -47,16 +50,24 @@ struct walker {
     y += dy;
   }
 
-  // Turns toward 0.9 d - g / |g| + 0.7 r at a sample of gradient length |g| > 0. A new direction of zero length (or
-  // NaN) keeps the old one, as flat ground does.
+  // Turns toward the sum of 0.9 d, -g / |g| and 0.7 r at a sample of gradient length |g| > 0, adding the table entry
+  // r first or last (the walks fix the order, and with it the rounding). A new direction of zero length (or NaN) keeps
+  // the old one, as flat ground does.
+  template <turn_order Order>
   void steer(const kernels::height_sample& here, float gradient_length, sycl::vec<float, 2> r) {
-    const float vx = inertia * dx - here.gx / gradient_length + random_share * r.x();
-    const float vy = inertia * dy - here.gy / gradient_length + random_share * r.y();
+    const float vx = turned(dx, here.gx / gradient_length, random_share * r.x(), Order);
+    const float vy = turned(dy, here.gy / gradient_length, random_share * r.y(), Order);
     const float v = sycl::sqrt(vx * vx + vy * vy);
     if (v > 0.0f) {
       dx = vx / v;
       dy = vy / v;
     }
+  }
+
+ private:
+  static float turned(float d, float downhill, float random, turn_order order) {
+    return order == turn_order::table_entry_first ? random + inertia * d - downhill
+                                                  : inertia * d - downhill + random;
   }
 };
 

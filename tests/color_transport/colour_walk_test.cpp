@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <utility>
 #include <vector>
 
 #include "color_transport/colour_walk.hpp"
@@ -55,14 +56,37 @@ TEST(ColourWalk, ATurnWeighsThePreviousDirectionByPoint9TheDownhillOneByOneAndTh
                {0, -1, -1, 0, 0, 1, 1.0, -0.2},
                {1, 0, 0, -2, nan, 0, nan, nan}};
   for (const auto& c : cases) {
-    walker w{5.5f, 5.5f, c.dx, c.dy};
     const kernels::height_sample here{c.gx, c.gy, 0.0f};
-    w.steer(here, kernels::gradient_length(here), {c.rx, c.ry});
+    const float length = kernels::gradient_length(here);
+    walker last{5.5f, 5.5f, c.dx, c.dy}, first = last;
+    last.steer<turn_order::table_entry_last>(here, length, {c.rx, c.ry});
+    first.steer<turn_order::table_entry_first>(here, length, {c.rx, c.ry});
     const double v = std::hypot(c.vx, c.vy);
     const double dx = std::isnan(v) ? c.dx : c.vx / v, dy = std::isnan(v) ? c.dy : c.vy / v;
-    EXPECT_NEAR(w.dx, dx, 1e-6) << c.dx << ", " << c.dy;
-    EXPECT_NEAR(w.dy, dy, 1e-6) << c.dx << ", " << c.dy;
+    for (const walker& w : {last, first}) {
+      EXPECT_NEAR(w.dx, dx, 1e-6) << c.dx << ", " << c.dy;
+      EXPECT_NEAR(w.dy, dy, 1e-6) << c.dx << ", " << c.dy;
+    }
   }
+}
+
+// The colour walk adds the table entry last, the single colour walk first: the sums round in that order.
+TEST(ColourWalk, ATurnAddsItsTermsInTheWalksOrder) {
+  const float dx = 0.3f, dy = 0.95393920f, gx = 0.1f, gy = -3.7f, rx = 0.98078528f, ry = 0.19509032f;
+  const kernels::height_sample here{gx, gy, 0.0f};
+  const float length = kernels::gradient_length(here);
+  const auto normalised = [](float vx, float vy) {
+    const float v = std::sqrt(vx * vx + vy * vy);
+    return std::pair{vx / v, vy / v};
+  };
+  walker last{5.5f, 5.5f, dx, dy}, first = last;
+  last.steer<turn_order::table_entry_last>(here, length, {rx, ry});
+  first.steer<turn_order::table_entry_first>(here, length, {rx, ry});
+  EXPECT_EQ(std::pair(last.dx, last.dy),
+            normalised(0.9f * dx - gx / length + 0.7f * rx, 0.9f * dy - gy / length + 0.7f * ry));
+  EXPECT_EQ(std::pair(first.dx, first.dy),
+            normalised(0.7f * rx + 0.9f * dx - gx / length, 0.7f * ry + 0.9f * dy - gy / length));
+  EXPECT_NE(last.dx, first.dx) << "the two orders round apart here";
 }
 
 TEST(ColourWalk, DownAPlaneWithoutRandomDirectionsEveryCellGetsItsClosedFormSumsAndVisits) {
