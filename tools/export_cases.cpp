@@ -52,6 +52,17 @@ run_result thermal_shaping(const library_queue& target, const float_grid& terrai
   return {status, {{"heights", std::move(heights)}}};
 }
 
+// The flow map's visits are whole numbers, so its bits do not depend on the threads (the colour transport's sums,
+// whose rounding does, are left out).
+run_result flow_map(const library_queue& target, const float_grid& terrain, const float* seed_mask) {
+  const auto simulation = target.exports.symbol<decltype(FlowSimulation)>("FlowSimulation");
+  float_grid map = zeros_like(terrain);
+  const FlowParameters p = demo_flow_parameters(width_of(terrain), height_of(terrain));
+  const RunStatus status =
+      simulation(target.queue, terrain.cells.data(), map.cells.data(), seed_mask, &p, &silent_callbacks());
+  return {status, {{"flow map", std::move(map)}}};
+}
+
 run_result median_filtered(const library_queue& target, float_grid grid, const MedianFilterParameters& p) {
   const auto median_filter = target.exports.symbol<decltype(MedianFilter)>("MedianFilter");
   const RunStatus status = median_filter(target.queue, grid.cells.data(), &p);
@@ -79,6 +90,10 @@ const export_case cases[] = {
      [](const library_queue& t, const case_inputs& in) {
        return thermal_shaping(t, in.terrain, in.first_mask.cells.data());
      }},
+    {"FlowSimulation", "no mask", false,
+     [](const library_queue& t, const case_inputs& in) { return flow_map(t, in.terrain, nullptr); }},
+    {"FlowSimulation", "seed mask", false,
+     [](const library_queue& t, const case_inputs& in) { return flow_map(t, in.terrain, in.first_mask.cells.data()); }},
     {"MedianFilter", "radius 2, 2 passes", true,
      [](const library_queue& t, const case_inputs& in) {
        return median_filtered(t, in.speckled, demo_median_parameters(side_of(in.speckled)));
