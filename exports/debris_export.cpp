@@ -1,0 +1,1 @@
+// The debris module's exported C function.
