@@ -1,4 +1,4 @@
-// The debris module's kernels, each against the machine's copy bandwidth measured in the same run.
+// The debris module's kernels against the copy bound timed in the same run.
 #include <benchmark/benchmark.h>
 
 #include "bench_support.hpp"

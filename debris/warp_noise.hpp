@@ -8,7 +8,7 @@
 
 #include <sycl/sycl.hpp>
 
-#include "slot_hash.hpp"
+#include "seeds.hpp"
 
 namespace debris {
 
@@ -24,7 +24,7 @@ struct warp_seeds {
 };
 
 inline constexpr warp_seeds warp_noise_seeds(std::uint32_t seed) {
-  return {slot_hash(0, seed) % 431u, slot_hash(1, seed) % 479u};
+  return {fnv_word(slot_hash(0), seed) % 431u, fnv_word(slot_hash(1), seed) % 479u};
 }
 
 namespace detail {

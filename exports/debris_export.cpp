@@ -1,1 +1,2 @@
-// The debris module's exported C function.
+// DebrisSimulation: rock debris scattered over the caller's heightfield.
+#include "debris/parameters.hpp"

@@ -234,6 +234,25 @@ PELORIN_API RunStatus ColorTransportSimulation(PelorinQueue* queue, const float*
                                                const float* length_grid, const ColorTransportParameters* parameters,
                                                const Callbacks* callbacks);
 
+/* Rock debris scattered over a square heightfield: particles placed at random in batches of at most 1024 slide
+   down the slopes and are drawn as rocks merged into the heights. Grids are resolution x resolution floats,
+   row-major. */
+typedef struct DebrisParameters {
+  uint32_t resolution;       /* N: the side of every grid, at least 1 */
+  float extent;              /* finite, above 0: world length of a grid side; particles lie in [0, extent] */
+  float height_scale;        /* finite, above 0: world height of a grid value of 1 */
+  uint32_t particle_count;   /* particles of the run */
+  float max_size;            /* finite, above 0: world size of the largest particle */
+  float min_size;            /* finite, 0 or more: world size of the smallest particle */
+  float friction;            /* finite: friction coefficient of the motion */
+  float deflection;          /* finite: weight of the deflection when a particle hits a steeper slope */
+  uint32_t reserved32;       /* never read */
+  uint8_t render_unmoved;    /* non-zero: particles that end where they were placed are drawn too */
+  uint8_t reserved37[3];     /* never read */
+  int32_t size_distribution; /* 0: sizes uniform between min_size and max_size; else most sizes near min_size */
+  uint32_t seed;             /* seeds the particles (0 places as 0xA2351342 does) and the rock shapes' noise */
+} DebrisParameters;
+
 #ifdef __cplusplus
 }
 #endif

@@ -22,8 +22,11 @@ inline void advance(std::uint32_t& state) {
 // The draw of the state as it stands, as a 32-bit integer, for callers that need its bits.
 inline std::uint32_t raw_value(std::uint32_t state) { return state * 625341313u - 1u; }
 
-// The draw of the state as it stands, in [0, 1]. The largest outputs round to 1.0.
-inline float value(std::uint32_t state) { return static_cast<float>(raw_value(state)) * 0x1p-32f; }
+// A raw draw mapped into [0, 1]. Raw draws from 0xFFFFFF80 up round to 1.0.
+inline float unit_value(std::uint32_t raw) { return static_cast<float>(raw) * 0x1p-32f; }
+
+// The draw of the state as it stands, in [0, 1].
+inline float value(std::uint32_t state) { return unit_value(raw_value(state)); }
 
 // Advances the state by one step and returns the draw as a 32-bit integer.
 inline std::uint32_t raw_draw(std::uint32_t& state) {

@@ -34,6 +34,9 @@ TEST(KernelRandomTest, TheFloatDrawIsTheRawDrawScaledAndTheFirstDrawOfSeedZeroIs
     std::uint32_t again = start;
     EXPECT_EQ(kernel_random::value(raw_state), kernel_random::draw(again));
   }
+  EXPECT_EQ(kernel_random::unit_value(0), 0.0f);
+  EXPECT_EQ(kernel_random::unit_value(0xFFFFFF80u), 1.0f) << "the first raw draw that rounds to 2^32";
+  EXPECT_LT(kernel_random::unit_value(0xFFFFFF7Fu), 1.0f);
 }
 
 }  // namespace

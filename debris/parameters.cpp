@@ -1,0 +1,25 @@
+#include "parameters.hpp"
+
+#include <cmath>
+
+namespace debris {
+
+std::optional<std::string_view> refusal(const Parameters& params) {
+  if (params.resolution == 0) return "resolution must be at least 1";
+  const struct {
+    bool usable;
+    std::string_view text;
+  } fields[] = {
+      {std::isfinite(params.extent) && params.extent > 0.0f, "extent must be finite and above 0"},
+      {std::isfinite(params.height_scale) && params.height_scale > 0.0f, "height_scale must be finite and above 0"},
+      {std::isfinite(params.max_size) && params.max_size > 0.0f, "max_size must be finite and above 0"},
+      {std::isfinite(params.min_size) && params.min_size >= 0.0f, "min_size must be finite and not negative"},
+      {std::isfinite(params.friction), "friction is not finite"},
+      {std::isfinite(params.deflection), "deflection is not finite"},
+  };
+  for (const auto& field : fields)
+    if (!field.usable) return field.text;
+  return std::nullopt;
+}
+
+}  // namespace debris
