@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "color_transport/parameters.hpp"
+#include "tests/support/refusal_table.hpp"
 
 namespace color_transport {
 namespace {
@@ -21,11 +22,7 @@ const Parameters usable{64, 32, 0.5f, 0.5f, 0.5f, 1.0f, 0.5f, 0, {}, 7};
 
 TEST(ColorTransportParameters, EachBadFieldGivesItsText) {
   const text walk_length = "width x walk_length_factor + 2 must lie in (0, 2^24]";
-  const struct {
-    const char* what;
-    void (*spoil)(Parameters&);
-    text reason;
-  } cases[] = {
+  const test_support::refusal_case<Parameters> cases[] = {
       {"usable", [](Parameters&) {}, std::nullopt},
       {"height 0", [](Parameters& p) { p.height = 0; }, "colour transport needs a width and height of at least 1"},
       {"negative width", [](Parameters& p) { p.width = -2; }, "colour transport needs a width and height of at least 1"},
@@ -45,12 +42,7 @@ TEST(ColorTransportParameters, EachBadFieldGivesItsText) {
       {"flag any byte, any blend rate", [](Parameters& p) { p.no_random_directions = 0xA5, p.blend_rate = -3.0f; },
        std::nullopt},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
-    Parameters spoiled = usable;
-    c.spoil(spoiled);
-    EXPECT_EQ(refusal(spoiled), c.reason);
-  }
+  test_support::expect_refusals(usable, cases, [](const Parameters& p) { return refusal(p); });
 }
 
 TEST(ColorTransportParameters, OwnColourWeightRoundsEveryStep) {

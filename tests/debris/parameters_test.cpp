@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "debris/parameters.hpp"
+#include "tests/support/refusal_table.hpp"
 
 namespace debris {
 namespace {
@@ -19,11 +20,7 @@ const Parameters usable{256, 100.0f, 10.0f, 5000, 2.0f, 0.5f, 0.3f, 0.5f, 0, 0, 
 TEST(DebrisParameters, EachBadFieldGivesItsText) {
   const text extent = "extent must be finite and above 0", height_scale = "height_scale must be finite and above 0",
              max_size = "max_size must be finite and above 0", min_size = "min_size must be finite and not negative";
-  const struct {
-    const char* what;
-    void (*spoil)(Parameters&);
-    text reason;
-  } cases[] = {
+  const test_support::refusal_case<Parameters> cases[] = {
       {"usable", [](Parameters&) {}, std::nullopt},
       {"resolution 0", [](Parameters& p) { p.resolution = 0; }, "resolution must be at least 1"},
       {"extent 0", [](Parameters& p) { p.extent = 0.0f; }, extent},
@@ -47,12 +44,7 @@ TEST(DebrisParameters, EachBadFieldGivesItsText) {
        [](Parameters& p) { p.particle_count = 0, p.size_distribution = -5, p.seed = 0, p.render_unmoved = 0xA5; },
        std::nullopt},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
-    Parameters spoiled = usable;
-    c.spoil(spoiled);
-    EXPECT_EQ(refusal(spoiled), c.reason);
-  }
+  test_support::expect_refusals(usable, cases, [](const Parameters& p) { return refusal(p); });
 }
 
 TEST(DebrisParameters, AnyNonZeroFlagByteRendersUnmovedParticles) {

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "flow/parameters.hpp"
+#include "tests/support/refusal_table.hpp"
 
 namespace flow {
 namespace {
@@ -21,11 +22,7 @@ TEST(FlowParameters, EachBadFieldGivesItsText) {
   const text no_cells = "flow simulation needs a width and height of at least 1";
   const text too_many_cells = "flow simulation takes grids of fewer than 2^31 cells";
   const text walk_length = "width x walk_length_factor + 2 must lie in (0, 2^24]";
-  const struct {
-    const char* what;
-    void (*spoil)(Parameters&);
-    text reason;
-  } cases[] = {
+  const test_support::refusal_case<Parameters> cases[] = {
       {"usable", [](Parameters&) {}, std::nullopt},
       {"width 0", [](Parameters& p) { p.width = 0; }, no_cells},
       {"negative height", [](Parameters& p) { p.height = -3; }, no_cells},
@@ -43,12 +40,7 @@ TEST(FlowParameters, EachBadFieldGivesItsText) {
       {"walk length above 2^24", [](Parameters& p) { p.walk_length_factor = 0x1p24f / 64.0f; }, walk_length},
       {"any path raise and seed", [](Parameters& p) { p.path_raise = -1e30f, p.seed = -1; }, std::nullopt},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
-    Parameters spoiled = usable;
-    c.spoil(spoiled);
-    EXPECT_EQ(refusal(spoiled), c.reason);
-  }
+  test_support::expect_refusals(usable, cases, [](const Parameters& p) { return refusal(p); });
 }
 
 TEST(FlowParameters, EstimateIs28BytesPerCellIn64Bits) {
