@@ -16,11 +16,11 @@ namespace flow {
 // Where a float sum of ones stops growing (2^24 + 1 rounds back to 2^24).
 inline constexpr std::uint32_t float_count_limit = 1u << 24;
 
-// Counts one visit of the cell. Counting stops near the limit, so the count never wraps; what passes the limit
-// reads as the limit.
+// Counts one visit of the cell: one atomic addition, taken back when the count had reached the limit, so the count
+// stays within the limit plus the additions under way and never wraps; what passes the limit reads as the limit.
 inline void count_visit(std::uint32_t& cell) {
   kernels::device_atomic<std::uint32_t> count(cell);
-  if (count.load() < float_count_limit) count.fetch_add(1u);
+  if (count.fetch_add(1u) >= float_count_limit) count.fetch_sub(1u);
 }
 
 // The visits of a cell as the float sum of ones that counted them.
