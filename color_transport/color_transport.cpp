@@ -9,6 +9,7 @@
 #include "flow/drainage.hpp"
 #include "frame/grid_buffers.hpp"
 #include "kernels/accessor_pointer.hpp"
+#include "kernels/grid_copy.hpp"
 #include "kernels/device_atomic.hpp"
 #include "single_colour_walk.hpp"
 
@@ -100,7 +101,7 @@ ColorTransport::ColorTransport(sycl::queue& queue, const Parameters& params, con
       length_grid(make_read_only_buffer(length_grid, grid_range, queue)) {}
 
 void ColorTransport::process() {
-  flow::copy_grid(kernel_queue, input_heights, working_heights);
+  kernels::copy_grid(kernel_queue, input_heights, working_heights);
   fill_pits_pyramid();
   const auto seed = static_cast<std::uint32_t>(params.seed);
   std::vector<sycl::vec<float, 2>> seeds = flow::scatter_seed_points(seed_mask, params.width, params.height, seed);

@@ -13,7 +13,6 @@
 
 namespace color_transport {
 
-inline constexpr float random_share = 0.7f;  // 0x3F333333: weight of a table entry in a new direction
 inline constexpr float inertia = 0.9f;       // 0x3F666666: weight of the previous direction
 inline constexpr std::int32_t least_stall_limit = 4;
 
@@ -32,10 +31,9 @@ inline colour colour_at(const colour_channels& channels, std::size_t cell) {
   return {channels.first[cell], channels.second[cell], channels.third[cell]};
 }
 
-// A walk's position and unit direction; it stands in cell (trunc(y), trunc(x)).
-// Where a turn adds the table entry: the single colour walk adds it first, the colour walk last.
-enum class turn_order { table_entry_first, table_entry_last };
+using flow::turn_order;
 
+// A walk's position and unit direction; it stands in cell (trunc(y), trunc(x)).
 struct walker {
   float x, y, dx, dy;
 
@@ -50,24 +48,10 @@ struct walker {
     y += dy;
   }
 
-  // Turns toward the sum of 0.9 d, -g / |g| and 0.7 r at a sample of gradient length |g| > 0, adding the table entry
-  // r first or last (the walks fix the order, and with it the rounding). A new direction of zero length (or NaN) keeps
-  // the old one, as flat ground does.
+  // Turns toward 0.9 d - g / |g| + 0.7 r, adding the table entry r where the walk's Order says.
   template <turn_order Order>
   void steer(const kernels::height_sample& here, float gradient_length, sycl::vec<float, 2> r) {
-    const float vx = turned(dx, here.gx / gradient_length, random_share * r.x(), Order);
-    const float vy = turned(dy, here.gy / gradient_length, random_share * r.y(), Order);
-    const float v = sycl::sqrt(vx * vx + vy * vy);
-    if (v > 0.0f) {
-      dx = vx / v;
-      dy = vy / v;
-    }
-  }
-
- private:
-  static float turned(float d, float downhill, float random, turn_order order) {
-    return order == turn_order::table_entry_first ? random + inertia * d - downhill
-                                                  : inertia * d - downhill + random;
+    flow::turn<Order>(dx, dy, inertia, here, gradient_length, r);
   }
 };
 

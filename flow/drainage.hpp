@@ -1,6 +1,6 @@
 // What the drainage modules share, the one header through which the colour transport builds on the flow module:
 // the pit-filling passes and pyramid, the seed points and direction table, the batch plan and weight, the walk
-// sampler with its inside test, exact visit counts, and the driver's copy of the caller's heights.
+// sampler with its inside test and the turn, exact visit counts and the seeding over a mask grid.
 #pragma once
 
 #include <cstdint>
@@ -16,11 +16,9 @@
 #include "seed_points.hpp"
 #include "visit_counts.hpp"
 #include "walk_sampler.hpp"
+#include "walk_turn.hpp"
 
 namespace flow {
-
-// Submits the copy of from into to (same range); nothing waits.
-void copy_grid(sycl::queue& queue, sycl::buffer<float, 2>& from, sycl::buffer<float, 2>& to);
 
 // The run's seed points, shuffled, over a width x height grid thinned by seed_mask (one cell: every cell seeds).
 // Reads the mask on the host; no kernel writes it, so this waits for none.

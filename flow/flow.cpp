@@ -6,6 +6,7 @@
 #include "drainage.hpp"
 #include "frame/grid_buffers.hpp"
 #include "kernels/accessor_pointer.hpp"
+#include "kernels/grid_copy.hpp"
 #include "walk_launch.hpp"
 
 namespace flow {
@@ -31,7 +32,7 @@ Flow::Flow(sycl::queue& queue, const Parameters& params, const float* heights, f
       seed_mask(make_read_only_buffer(seed_mask, grid_range, queue)) {}
 
 void Flow::process() {
-  copy_grid(kernel_queue, heights, working_heights);
+  kernels::copy_grid(kernel_queue, heights, working_heights);
   fill_pits_pyramid();
   std::vector<sycl::vec<float, 2>> seeds =
       scatter_seed_points(seed_mask, params.width, params.height, static_cast<std::uint32_t>(params.seed));

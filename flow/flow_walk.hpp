@@ -11,10 +11,10 @@
 #include "direction_table.hpp"
 #include "kernels/kernel_random.hpp"
 #include "walk_sampler.hpp"
+#include "walk_turn.hpp"
 
 namespace flow {
 
-inline constexpr float random_share = 0.7f;         // 0x3F333333: weight of the table entry in a new direction
 inline constexpr float inertia = 1.2f;              // 0x3F99999A: weight of the previous direction
 inline constexpr float stall_share = 0.08f;         // 0x3DA3D70A: share of the step budget a walk may stall for
 inline constexpr float least_stall_limit = 4.0f;
@@ -51,16 +51,8 @@ void flow_walk(const walk_grid& grid, const sycl::vec<float, 2>* directions, syc
     const std::uint32_t raw = kernel_random::raw_draw(state);
     const kernels::height_sample next = grid.sample(x, y);
     const float length = kernels::gradient_length(next);
-    if (length > 0.0f) {
-      const sycl::vec<float, 2> r = directions[raw & direction_mask];
-      const float vx = random_share * r.x() + inertia * dx - next.gx / length;
-      const float vy = random_share * r.y() + inertia * dy - next.gy / length;
-      const float v = sycl::sqrt(vx * vx + vy * vy);
-      if (v > 0.0f) {
-        dx = vx / v;
-        dy = vy / v;
-      }
-    }
+    if (length > 0.0f)
+      turn<turn_order::table_entry_first>(dx, dy, inertia, next, length, directions[raw & direction_mask]);
     previous = current;
     current = next.height;
     passes += 1.0f;

@@ -6,6 +6,7 @@
 #include "frame/grid_buffers.hpp"
 #include "iteration_rows.hpp"
 #include "kernels/accessor_pointer.hpp"
+#include "kernels/grid_copy.hpp"
 #include "level_schedule.hpp"
 #include "resampling/coarsest_first.hpp"
 
@@ -140,8 +141,8 @@ void Thermal::simulation(std::int32_t iterations, LaplacianLevel& level, int lev
   }
   // The root's latest state belongs in the grids over the caller's memory, which every exchange moves.
   if (level.parent == nullptr && done % 2 == 1) {
-    copy_grid(level.heights, level.heights_next);
-    copy_grid(level.sediment, level.sediment_next);
+    kernels::copy_grid(queue, level.heights, level.heights_next);
+    kernels::copy_grid(queue, level.sediment, level.sediment_next);
   }
 }
 
@@ -180,14 +181,6 @@ void Thermal::closing_iteration(LaplacianLevel& level, sycl::buffer<float, 2>& p
     cgh.parallel_for(rows, [=](sycl::id<1> r) {
       closing_transfer_row(grids.view(pointer_of(pushes_x), pointer_of(pushes_y)), r[0], removal);
     });
-  });
-}
-
-void Thermal::copy_grid(sycl::buffer<float, 2>& from, sycl::buffer<float, 2>& to) {
-  queue.submit([&](sycl::handler& cgh) {
-    const sycl::accessor source{from, cgh, sycl::read_only};
-    const sycl::accessor target{to, cgh, sycl::write_only, sycl::no_init};
-    cgh.parallel_for(from.get_range(), [=](sycl::item<2> cell) { target[cell] = source[cell]; });
   });
 }
 

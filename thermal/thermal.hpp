@@ -29,7 +29,6 @@ class Thermal : public ModuleBase {
   void regular_iteration(LaplacianLevel& level, const iteration_values& values);
   void closing_iteration(LaplacianLevel& level, sycl::buffer<float, 2>& push_x, sycl::buffer<float, 2>& push_y,
                          const iteration_values& values);
-  void copy_grid(sycl::buffer<float, 2>& from, sycl::buffer<float, 2>& to);
 
   sycl::range<2> range;
   LaplacianLevel root;
