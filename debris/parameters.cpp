@@ -6,6 +6,8 @@ namespace debris {
 
 std::optional<std::string_view> refusal(const Parameters& params) {
   if (params.resolution == 0) return "resolution must be at least 1";
+  // The bytes of a grid must be countable in 64 bits.
+  if (params.resolution >= 0x80000000u) return "resolution must be below 2^31";
   const struct {
     bool usable;
     std::string_view text;

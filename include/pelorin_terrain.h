@@ -238,7 +238,7 @@ PELORIN_API RunStatus ColorTransportSimulation(PelorinQueue* queue, const float*
    down the slopes and are drawn as rocks merged into the heights. Grids are resolution x resolution floats,
    row-major. */
 typedef struct DebrisParameters {
-  uint32_t resolution;       /* N: the side of every grid, at least 1 */
+  uint32_t resolution;       /* N: the side of every grid, at least 1 and below 2^31 */
   float extent;              /* finite, above 0: world length of a grid side; particles lie in [0, extent] */
   float height_scale;        /* finite, above 0: world height of a grid value of 1 */
   uint32_t particle_count;   /* particles of the run */
@@ -252,6 +252,14 @@ typedef struct DebrisParameters {
   int32_t size_distribution; /* 0: sizes uniform between min_size and max_size; else most sizes near min_size */
   uint32_t seed;             /* seeds the particles (0 places as 0xA2351342 does) and the rock shapes' noise */
 } DebrisParameters;
+
+/* Scatters debris over height (raised in place where rocks lie). rock_value and debris_mask are overwritten: a
+   random value in [0, 1] of the rock that raised a cell, 0 elsewhere, and 1 where rock_value is above 0, 0
+   elsewhere. speed_trail receives 0.001 x the speed of the particles at the cells they cross and keeps its
+   contents elsewhere. Reports no progress beyond the start and never asks the cancel query. */
+PELORIN_API RunStatus DebrisSimulation(PelorinQueue* queue, float* height, float* rock_value, float* debris_mask,
+                                       float* speed_trail, const DebrisParameters* parameters,
+                                       const Callbacks* callbacks);
 
 #ifdef __cplusplus
 }

@@ -175,6 +175,11 @@ FlowParameters flow_parameters() { return {side, side, 0.5f, 1.0f, 3}; }
 
 ColorTransportParameters color_transport_parameters() { return {side, side, 0.5f, 0.5f, 0.5f, 1.0f, 0.5f, 0, {}, 3}; }
 
+DebrisParameters debris_parameters() {
+  return {.resolution = side, .extent = 10.0f, .height_scale = 1.0f, .particle_count = 30, .max_size = 0.5f,
+          .min_size = 0.1f, .friction = 0.3f, .deflection = 0.5f, .seed = 3};
+}
+
 ThermalShaperParameters shaper_parameters() { return {side, side, 100.0f, 32.0f, 10.0f, 1.0f, 1.0f, 1.0f}; }
 
 // One export as a host calls it: with minimal valid arguments, or misused (a null or invalid argument, as the
@@ -286,6 +291,15 @@ const std::vector<export_call>& export_calls() {
          const FlowParameters p = flow_parameters();
          return status(h.find<decltype(FlowSimulation)>("FlowSimulation")(
              h.queue, g.heights.data(), misused ? nullptr : g.a.data(), nullptr, &p, &h.record));
+       },
+       outcome::finished, outcome::failed},
+      {"DebrisSimulation", "resolution 0",
+       [](host& h, bool misused) {
+         test_grids g;
+         DebrisParameters p = debris_parameters();
+         if (misused) p.resolution = 0;
+         return status(h.find<decltype(DebrisSimulation)>("DebrisSimulation")(
+             h.queue, g.heights.data(), g.a.data(), g.b.data(), g.c.data(), &p, &h.record));
        },
        outcome::finished, outcome::failed},
   };

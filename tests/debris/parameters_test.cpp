@@ -23,6 +23,8 @@ TEST(DebrisParameters, EachBadFieldGivesItsText) {
   const test_support::refusal_case<Parameters> cases[] = {
       {"usable", [](Parameters&) {}, std::nullopt},
       {"resolution 0", [](Parameters& p) { p.resolution = 0; }, "resolution must be at least 1"},
+      {"resolution 2^31", [](Parameters& p) { p.resolution = 0x80000000u; }, "resolution must be below 2^31"},
+      {"resolution 2^31 - 1", [](Parameters& p) { p.resolution = 0x7FFFFFFFu; }, std::nullopt},
       {"extent 0", [](Parameters& p) { p.extent = 0.0f; }, extent},
       {"negative extent", [](Parameters& p) { p.extent = -1.0f; }, extent},
       {"NaN extent", [](Parameters& p) { p.extent = nan; }, extent},

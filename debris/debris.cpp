@@ -1,0 +1,63 @@
+#include "debris.hpp"
+
+#include "batch_plan.hpp"
+#include "frame/grid_buffers.hpp"
+#include "motion.hpp"
+#include "motion_launch.hpp"
+#include "placement_launch.hpp"
+#include "rock_grids.hpp"
+#include "warp_noise.hpp"
+
+namespace debris {
+
+Debris::Debris(sycl::queue& queue, float* height, float* rock_value, float* debris_mask, float* speed_trail,
+               const Parameters& params, const Callbacks& callbacks)
+    : ModuleBase(queue, callbacks, module_id::debris),
+      device_queue(&queue),
+      parameters(params),
+      grid_range(params.resolution, params.resolution),
+      height(make_buffer(height, grid_range, queue, true)),
+      rock_value(make_buffer(rock_value, grid_range, queue, true)),
+      debris_mask(make_buffer(debris_mask, grid_range, queue, true)),
+      speed_trail(make_buffer(speed_trail, grid_range, queue, true)),
+      motion_states(sycl::range<1>(batch_capacity)),
+      positions(sycl::range<1>(batch_capacity)),
+      particles(sycl::range<1>(batch_capacity)),
+      warp_noise_a(sycl::range<2>(warp_noise_rows, warp_noise_columns)),
+      warp_noise_b(sycl::range<2>(warp_noise_rows, warp_noise_columns)),
+      constants(constants_of(params)),
+      constants_buffer(make_buffer(&constants, 1, queue, true)) {
+  const warp_seeds seeds = warp_noise_seeds(params.seed);
+  generate_warpnoise(warp_noise_a, seeds.a);
+  generate_warpnoise(warp_noise_b, seeds.b);
+}
+
+void Debris::run() {
+  clear_rock_grids(*device_queue, rock_value, debris_mask);
+  batch_plan plan(parameters.particle_count, parameters.seed);
+  while (const std::optional<batch> next = plan.next()) {
+    place_particles(next->count, next->seed);
+    simulation_async(next->count);
+  }
+  mark_debris(*device_queue, rock_value, debris_mask);
+}
+
+void Debris::place_particles(std::uint32_t count, std::uint32_t seed) {
+  launch_placement(*device_queue, motion_states, positions, particles, constants_buffer, count, seed);
+}
+
+void Debris::simulation_async(std::uint32_t count) {
+  launch_motion(*device_queue, {motion_states, positions, height, speed_trail, constants_buffer}, count,
+                cell_size_of(parameters));
+}
+
+void Debris::simulation_sync(std::uint32_t count) {
+  launch_two_kernel_motion(*device_queue, {motion_states, positions, height, speed_trail, constants_buffer}, count,
+                           cell_size_of(parameters), parameters.friction);
+}
+
+void Debris::generate_warpnoise(sycl::buffer<float, 2>& grid, std::uint32_t seed) {
+  debris::generate_warpnoise(*device_queue, grid, seed);
+}
+
+}  // namespace debris

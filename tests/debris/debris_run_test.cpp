@@ -1,0 +1,171 @@
+// DebrisSimulation as a host calls it: refusals, what the run leaves in each grid, thread counts, and devices
+// that run out of memory, fail asynchronously or hold the grids apart from the caller's memory.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include <hostsycl/testing.hpp>
+#include <sycl/sycl.hpp>
+
+#include "frame/queues.hpp"
+#include "pelorin_terrain.h"
+#include "tests/support/frame_fixture.hpp"
+#include "tests/support/grid_comparison.hpp"
+#include "tests/support/simulated_devices.hpp"
+#include "tests/support/terrains.hpp"
+#include "tests/support/thread_count_guard.hpp"
+
+namespace {
+
+using namespace test_support;
+
+constexpr std::uint32_t side = 48;
+constexpr float nan = std::numeric_limits<float>::quiet_NaN();
+constexpr float untouched = -7.0f;  // what the caller's speed trail holds before a run
+
+DebrisParameters parameters(std::uint32_t particle_count) {
+  return {.resolution = side, .extent = 100.0f, .height_scale = 4.0f, .particle_count = particle_count,
+          .max_size = 2.0f, .min_size = 0.5f, .friction = 0.3f, .deflection = 0.5f, .seed = 11};
+}
+
+struct grids {
+  std::vector<float> height = rough_tilted_hills(side, side, 21);
+  std::vector<float> rock_value = std::vector<float>(side * side, nan);
+  std::vector<float> debris_mask = std::vector<float>(side * side, nan);
+  std::vector<float> speed_trail = std::vector<float>(side * side, untouched);
+};
+
+class DebrisRun : public frame_fixture {
+ protected:
+  grids run(const DebrisParameters& p, sycl::queue* on = nullptr) {
+    grids g;
+    status = DebrisSimulation(handle_of(on ? on : &queue), g.height.data(), g.rock_value.data(), g.debris_mask.data(),
+                              g.speed_trail.data(), &p, &callbacks);
+    return g;
+  }
+
+  sycl::queue queue = library_queue();
+  const Callbacks callbacks = host_a::record();
+  RunStatus status = -1;
+};
+
+TEST_F(DebrisRun, RefusesUnusableArgumentsBeforeTheRun) {
+  const std::string missing = "Error: debris simulation needs a queue, four grids, parameters and callbacks";
+  struct {
+    const char* what;
+    int missing_pointer;  // 0 queue, 1 to 4 the grids, 5 the record; -1 none
+    std::uint32_t resolution;
+    std::string text;
+  } const cases[] = {
+      {"no queue", 0, side, missing},        {"no height", 1, side, missing},
+      {"no rock values", 2, side, missing},  {"no mask", 3, side, missing},
+      {"no speed trail", 4, side, missing},  {"no record", 5, side, missing},
+      {"resolution 0", -1, 0, "Error: resolution must be at least 1"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    host_a::clear();
+    DebrisParameters p = parameters(50);
+    p.resolution = c.resolution;
+    grids g;
+    const grids before = g;
+    float* grid[] = {g.height.data(), g.rock_value.data(), g.debris_mask.data(), g.speed_trail.data()};
+    if (c.missing_pointer >= 1 && c.missing_pointer <= 4) grid[c.missing_pointer - 1] = nullptr;
+    EXPECT_EQ(DebrisSimulation(c.missing_pointer == 0 ? nullptr : handle_of(&queue), grid[0], grid[1], grid[2],
+                               grid[3], c.missing_pointer == 5 ? nullptr : &p, &callbacks),
+              RUN_FAILED);
+    EXPECT_EQ(host_a::error, std::vector<std::string>{c.text});
+    EXPECT_TRUE(host_a::progress.empty());
+    EXPECT_TRUE(same_bits(g.height, before.height));
+    EXPECT_TRUE(same_bits(g.rock_value, before.rock_value));
+    EXPECT_TRUE(same_bits(g.speed_trail, before.speed_trail));
+  }
+  grids g;
+  const DebrisParameters p = parameters(50);
+  EXPECT_EQ(DebrisSimulation(handle_of(&queue), g.height.data(), g.rock_value.data(), g.debris_mask.data(),
+                             g.speed_trail.data(), &p, nullptr),
+            RUN_FAILED);
+}
+
+TEST_F(DebrisRun, NoParticlesClearTheRockGridsAndLeaveTheRest) {
+  const grids before;
+  const grids after = run(parameters(0));
+  EXPECT_EQ(status, RUN_FINISHED);
+  EXPECT_TRUE(same_bits(after.height, before.height));
+  EXPECT_TRUE(same_bits(after.speed_trail, before.speed_trail));
+  EXPECT_EQ(after.rock_value, std::vector<float>(side * side, 0.0f));
+  EXPECT_EQ(after.debris_mask, std::vector<float>(side * side, 0.0f));
+  EXPECT_EQ(host_a::progress, std::vector<double>{0.0});
+  EXPECT_EQ(host_a::cancel_queries, 0);
+}
+
+// The speed trail keeps the caller's value where no particle passed and holds speed marks elsewhere; the same
+// cells are marked on one thread as on several, whichever particle's mark remains in a shared cell.
+TEST_F(DebrisRun, ParticlesMarkTheSameCellsOnAnyThreadCount) {
+  const DebrisParameters p = parameters(1500);
+  grids single;
+  {
+    const thread_count_guard one(1);
+    single = run(p);
+  }
+  ASSERT_EQ(status, RUN_FINISHED);
+  const grids several = run(p);
+  ASSERT_EQ(status, RUN_FINISHED);
+  for (std::size_t cell = 0; cell < single.speed_trail.size(); ++cell) {
+    const float mark = single.speed_trail[cell];
+    EXPECT_TRUE(mark == untouched || mark >= 0.0f) << cell;
+    EXPECT_EQ(several.speed_trail[cell] == untouched, mark == untouched) << cell;
+  }
+  EXPECT_GT(std::count_if(single.speed_trail.begin(), single.speed_trail.end(), [](float v) { return v > 0.0f; }),
+            0);
+  EXPECT_EQ(host_a::progress, (std::vector<double>{0.0, 0.0}));
+  EXPECT_TRUE(host_a::error.empty());
+}
+
+// A device with its own memory receives the grids and gives them back: at one thread the same bits as in place.
+TEST_F(DebrisRun, SimulatedGpuGivesTheProcessorsBits) {
+  const thread_count_guard one(1);
+  const DebrisParameters p = parameters(700);
+  const grids on_cpu = run(p);
+  ASSERT_EQ(status, RUN_FINISHED);
+  const simulated_device gpu(usable_device("Sim GPU"));
+  sycl::queue on_gpu = library_queue(gpu.device());
+  const grids there = run(p, &on_gpu);
+  ASSERT_EQ(status, RUN_FINISHED);
+  EXPECT_TRUE(same_bits(there.height, on_cpu.height));
+  EXPECT_TRUE(same_bits(there.rock_value, on_cpu.rock_value));
+  EXPECT_TRUE(same_bits(there.debris_mask, on_cpu.debris_mask));
+  EXPECT_TRUE(same_bits(there.speed_trail, on_cpu.speed_trail));
+}
+
+// The run checks no memory first: a device too small for the grids fails it, with a text, never as a success.
+TEST_F(DebrisRun, DeviceTooSmallForTheGridsFailsWithAText) {
+  const simulated_device gpu(with_memory(usable_device("Small GPU"), 3 * side * side * sizeof(float)));
+  sycl::queue small = library_queue(gpu.device());
+  run(parameters(10), &small);
+  EXPECT_TRUE(status == RUN_OUT_OF_DEVICE_MEMORY || status == RUN_FAILED) << status;
+  EXPECT_EQ(host_a::error.size(), 1u);
+}
+
+// An asynchronous error of any kernel fails this run, once, and is not left to fail the next one.
+TEST_F(DebrisRun, AsynchronousErrorFailsTheRunOnce) {
+  for (const std::size_t failing_launch : {1, 4, 7}) {
+    SCOPED_TRACE(failing_launch);
+    host_a::clear();
+    simulated_device gpu(usable_device("Sim GPU"));
+    sycl::queue on_gpu = library_queue(gpu.device());
+    gpu.fail_launch(failing_launch, std::make_exception_ptr(sycl::exception(sycl::make_error_code(sycl::errc::runtime),
+                                                                            "launch timed out")));
+    run(parameters(2000), &on_gpu);
+    EXPECT_EQ(status, RUN_FAILED);
+    EXPECT_EQ(host_a::error, std::vector<std::string>{"Caught asynchronous SYCL exception: launch timed out"});
+    run(parameters(10), &on_gpu);
+    EXPECT_EQ(status, RUN_FINISHED);
+  }
+}
+
+}  // namespace
