@@ -8,6 +8,7 @@
 
 #include <sycl/sycl.hpp>
 
+#include "noise_arithmetic.hpp"
 #include "seeds.hpp"
 
 namespace debris {
@@ -29,8 +30,6 @@ inline constexpr warp_seeds warp_noise_seeds(std::uint32_t seed) {
 
 namespace detail {
 
-inline float fract(float v) { return v - std::floor(v); }
-
 // Reduction modulo 289 by a multiply with the float nearest 1/289, as the permutation polynomial needs it.
 inline float mod289(float v) {
   constexpr float inverse_289 = 0x1.c5894ep-9f;  // bits 0x3B62C4A7
@@ -51,11 +50,6 @@ inline float corner_contribution(float h, float dx, float dy) {
       static_cast<float>(1.79284291400159) - static_cast<float>(0.85373472095314) * (gx * gx + gy * gy);
   return gx * inverse_length * dx + gy * inverse_length * dy;
 }
-
-// The quintic fade t^3 (t (6t - 15) + 10).
-inline float fade(float t) { return t * t * t * (t * (6.0f * t - 15.0f) + 10.0f); }
-
-inline float mix(float a, float b, float w) { return a + w * (b - a); }
 
 }  // namespace detail
 

@@ -48,4 +48,21 @@ TEST(SaturatingConversionTest, TruncatesTowardZeroAndSaturatesAtBothEnds) {
   }
 }
 
+TEST(SaturatingConversionTest, UnsignedTruncatesTowardZeroAndSaturatesAtBothEnds) {
+  struct conversion_case {
+    float value;
+    std::uint32_t truncated;
+  } const cases[] = {
+      {nan, 0u},          {-nan, 0u},          {infinity, 0xFFFFFFFFu}, {-infinity, 0u},
+      {-0.0f, 0u},        {-0.5f, 0u},         {-3e38f, 0u},            {0.75f, 0u},
+      {1.0f, 1u},         {2.75f, 2u},         {below_two_to_31, 2147483520u},
+      {4294967040.0f, 4294967040u},  // the largest float below 2^32
+      {4294967296.0f, 0xFFFFFFFFu},  {3e38f, 0xFFFFFFFFu},
+  };
+  for (const conversion_case& c : cases) {
+    SCOPED_TRACE(c.value);
+    EXPECT_EQ(kernels::saturating_uint32(c.value), c.truncated);
+  }
+}
+
 }  // namespace
