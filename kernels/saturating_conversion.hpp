@@ -15,6 +15,13 @@ inline std::int32_t saturating_int32(float v) {
   return static_cast<std::int32_t>(v);
 }
 
+// v truncated toward zero as an unsigned count: anything below 1 and NaN give 0, at least 2^32 gives UINT32_MAX.
+inline std::uint32_t saturating_uint32(float v) {
+  if (v >= 4294967296.0f) return std::numeric_limits<std::uint32_t>::max();
+  if (!(v >= 1.0f)) return 0;
+  return static_cast<std::uint32_t>(v);
+}
+
 // ceil(v) as a count of runs: NaN and anything up to 0 run none, huge counts saturate at INT32_MAX.
 inline std::int32_t whole_count(float v) {
   const std::int32_t count = saturating_int32(std::ceil(v));
