@@ -28,8 +28,8 @@ struct DebrisPosition {
 struct DebrisParticle {
   plane_vector cell_position;   // final position in cells, written by the footprint kernel
   plane_vector start_position;  // the placement position, world units
+  std::uint64_t work;           // cells of the footprint inside the grid: a large rock holds more than 2^32
   std::uint32_t seed;           // 31-bit seed of the rock's shape
-  std::uint32_t work;           // cells of the footprint
   float size_in_cells;
   float relative_size;          // size / max_size
   float rock_height;
@@ -46,12 +46,12 @@ struct DebrisMotionState {
 
 static_assert(std::is_trivially_copyable_v<DebrisPosition> && sizeof(DebrisPosition) == 16 &&
               offsetof(DebrisPosition, z) == 8 && offsetof(DebrisPosition, size) == 12);
-static_assert(std::is_trivially_copyable_v<DebrisParticle> && sizeof(DebrisParticle) == 52 &&
-              offsetof(DebrisParticle, start_position) == 8 && offsetof(DebrisParticle, seed) == 16 &&
-              offsetof(DebrisParticle, work) == 20 && offsetof(DebrisParticle, size_in_cells) == 24 &&
-              offsetof(DebrisParticle, relative_size) == 28 && offsetof(DebrisParticle, rock_height) == 32 &&
-              offsetof(DebrisParticle, gradient) == 36 && offsetof(DebrisParticle, slope) == 44 &&
-              offsetof(DebrisParticle, base_height) == 48);
+static_assert(std::is_trivially_copyable_v<DebrisParticle> && sizeof(DebrisParticle) == 56 &&
+              offsetof(DebrisParticle, start_position) == 8 && offsetof(DebrisParticle, work) == 16 &&
+              offsetof(DebrisParticle, seed) == 24 && offsetof(DebrisParticle, size_in_cells) == 28 &&
+              offsetof(DebrisParticle, relative_size) == 32 && offsetof(DebrisParticle, rock_height) == 36 &&
+              offsetof(DebrisParticle, gradient) == 40 && offsetof(DebrisParticle, slope) == 48 &&
+              offsetof(DebrisParticle, base_height) == 52);
 static_assert(std::is_trivially_copyable_v<DebrisMotionState> && sizeof(DebrisMotionState) == 24 &&
               offsetof(DebrisMotionState, surface_velocity) == 8 && offsetof(DebrisMotionState, active) == 20);
 

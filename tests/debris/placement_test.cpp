@@ -84,7 +84,7 @@ TEST(DebrisPlacement, FillsTheWholePositionAndAMotionStateAtRest) {
   EXPECT_EQ(particle.relative_size, p.relative_size);
   EXPECT_EQ(particle.gradient.x, 0.0f);
   EXPECT_EQ(particle.gradient.y, 0.0f);
-  EXPECT_EQ(particle.work, 0xFFFFFFFFu) << "the footprint kernel writes the work";
+  EXPECT_EQ(particle.work, std::numeric_limits<std::uint64_t>::max()) << "the footprint kernel writes the work";
   for (const float v : {motion.velocity.x, motion.velocity.y, motion.surface_velocity.x, motion.surface_velocity.y,
                         motion.surface_velocity.z})
     EXPECT_EQ(v, 0.0f);

@@ -1,4 +1,5 @@
-// Floats to 32-bit integers at the edges: NaN, infinities, signed zeros and values just inside and beyond the range.
+// Floats to signed and unsigned 32-bit integers at the edges: NaN, infinities, signed zeros and values just inside
+// and beyond the range.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -13,55 +14,44 @@ constexpr float nan = std::numeric_limits<float>::quiet_NaN();
 constexpr float infinity = std::numeric_limits<float>::infinity();
 constexpr std::int32_t highest = std::numeric_limits<std::int32_t>::max();
 constexpr std::int32_t lowest = std::numeric_limits<std::int32_t>::min();
-// The largest float below 2^31.
+constexpr std::uint32_t unsigned_highest = std::numeric_limits<std::uint32_t>::max();
+// The largest floats below 2^31 and 2^32.
 constexpr float below_two_to_31 = 2147483520.0f;
+constexpr float below_two_to_32 = 4294967040.0f;
 
 TEST(SaturatingConversionTest, TruncatesTowardZeroAndSaturatesAtBothEnds) {
   struct conversion_case {
     float value;
     std::int32_t truncated;
     std::int32_t count;  // ceil, at least 0
+    std::uint32_t unsigned_truncated;
   } const cases[] = {
-      {nan, 0, 0},
-      {-nan, 0, 0},
-      {infinity, highest, highest},
-      {-infinity, lowest, 0},
-      {0.0f, 0, 0},
-      {-0.0f, 0, 0},
-      {0x1p-149f, 0, 1},  // the smallest subnormal counts one run
-      {-0.5f, 0, 0},
-      {0.5f, 0, 1},
-      {1.0f, 1, 1},
-      {2.25f, 2, 3},
-      {-2.75f, -2, 0},
-      {below_two_to_31, 2147483520, 2147483520},
-      {2147483648.0f, highest, highest},
-      {-2147483648.0f, lowest, 0},
-      {-below_two_to_31, -2147483520, 0},
-      {3e38f, highest, highest},
-      {-3e38f, lowest, 0},
+      {nan, 0, 0, 0},
+      {-nan, 0, 0, 0},
+      {infinity, highest, highest, unsigned_highest},
+      {-infinity, lowest, 0, 0},
+      {0.0f, 0, 0, 0},
+      {-0.0f, 0, 0, 0},
+      {0x1p-149f, 0, 1, 0},  // the smallest subnormal counts one run
+      {-0.5f, 0, 0, 0},
+      {0.5f, 0, 1, 0},
+      {1.0f, 1, 1, 1},
+      {2.25f, 2, 3, 2},
+      {-2.75f, -2, 0, 0},
+      {below_two_to_31, 2147483520, 2147483520, 2147483520u},
+      {2147483648.0f, highest, highest, 2147483648u},
+      {-2147483648.0f, lowest, 0, 0},
+      {-below_two_to_31, -2147483520, 0, 0},
+      {3e38f, highest, highest, unsigned_highest},
+      {-3e38f, lowest, 0, 0},
+      {below_two_to_32, highest, highest, 4294967040u},
+      {4294967296.0f, highest, highest, unsigned_highest},
   };
   for (const conversion_case& c : cases) {
     SCOPED_TRACE(c.value);
     EXPECT_EQ(kernels::saturating_int32(c.value), c.truncated);
     EXPECT_EQ(kernels::whole_count(c.value), c.count);
-  }
-}
-
-TEST(SaturatingConversionTest, UnsignedTruncatesTowardZeroAndSaturatesAtBothEnds) {
-  struct conversion_case {
-    float value;
-    std::uint32_t truncated;
-  } const cases[] = {
-      {nan, 0u},          {-nan, 0u},          {infinity, 0xFFFFFFFFu}, {-infinity, 0u},
-      {-0.0f, 0u},        {-0.5f, 0u},         {-3e38f, 0u},            {0.75f, 0u},
-      {1.0f, 1u},         {2.75f, 2u},         {below_two_to_31, 2147483520u},
-      {4294967040.0f, 4294967040u},  // the largest float below 2^32
-      {4294967296.0f, 0xFFFFFFFFu},  {3e38f, 0xFFFFFFFFu},
-  };
-  for (const conversion_case& c : cases) {
-    SCOPED_TRACE(c.value);
-    EXPECT_EQ(kernels::saturating_uint32(c.value), c.truncated);
+    EXPECT_EQ(kernels::saturating_uint32(c.value), c.unsigned_truncated);
   }
 }
 
