@@ -26,6 +26,12 @@ static_assert(std::is_trivially_copyable_v<DebrisConstants> && sizeof(DebrisCons
               offsetof(DebrisConstants, cells_per_unit) == 48 && offsetof(DebrisConstants, slope_scale) == 52 &&
               offsetof(DebrisConstants, gravity) == 56 && offsetof(DebrisConstants, time_step) == 60);
 
+// The length of one cell in grid height units: extent / (N x height_scale), N converted to float first. The host
+// passes it to the kernels that shape rocks.
+inline float cell_height_scale_of(const Parameters& params) {
+  return params.extent / (static_cast<float>(params.resolution) * params.height_scale);
+}
+
 // The block of a run, every derived value rounded to float at each step, N converted to float first.
 DebrisConstants constants_of(const Parameters& params);
 

@@ -8,7 +8,6 @@
 #include <cstdint>
 
 #include "kernels/saturating_conversion.hpp"
-#include "parameters.hpp"
 #include "records.hpp"
 
 namespace debris {
@@ -22,11 +21,6 @@ inline constexpr float flat_slope = 1.0e-24f;
 static_assert(std::bit_cast<std::uint32_t>(gradient_factor) == 0x3EE66666u &&
               std::bit_cast<std::uint32_t>(twist_factor) == 0x3E2AAB8Au &&
               std::bit_cast<std::uint32_t>(flat_slope) == 0x179ABE15u);
-
-// The length of one cell in grid height units: extent / (N x height_scale), N converted to float first.
-inline float cell_height_scale_of(const Parameters& params) {
-  return params.extent / (static_cast<float>(params.resolution) * params.height_scale);
-}
 
 // The particle's gradient, slope, rock height and base height from the height grid (N x N, row-major) around it.
 // A window that collapses to one column or row (a particle far outside the grid) divides 0 by 0: its gradient is
