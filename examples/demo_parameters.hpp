@@ -61,3 +61,17 @@ inline ColorTransportParameters demo_color_transport_parameters(std::int32_t wid
           .transport_amount = 0.6f,
           .seed = 11};
 }
+
+// A terrain 100 m across and 30 m high; 4000 particles of 0.5 to 2 m slide on moderate friction, half deflected
+// where they hit a steeper slope.
+inline DebrisParameters demo_debris_parameters(std::uint32_t resolution) {
+  return {.resolution = resolution,
+          .extent = 100.0f,
+          .height_scale = 30.0f,
+          .particle_count = 4000,
+          .max_size = 2.0f,
+          .min_size = 0.5f,
+          .friction = 0.3f,
+          .deflection = 0.5f,
+          .seed = 11};
+}

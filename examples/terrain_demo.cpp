@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "color_transport_demo.hpp"
+#include "debris_demo.hpp"
 #include "device_session.hpp"
 #include "erosion_demo.hpp"
 #include "filter_demo.hpp"
@@ -125,6 +126,10 @@ void run(const demo_options& options) {
   write_colour_picture(options.output_folder / "colour_transport_input.png", colours);
   write_colour_picture(options.output_folder / "colour_transport.png",
                        transported_colours(terrain_library, queue.handle(), terrain, colours));
+
+  const debris_grids debris = scattered_debris(terrain_library, queue.handle(), terrain);
+  write_picture(options.output_folder / "debris_heights.png", debris.heights);
+  write_picture(options.output_folder / "debris_speed_trail.png", debris.speed_trail);
 }
 
 }  // namespace

@@ -90,7 +90,6 @@ grid_shape input::shape(bool square, bool too_large_refused) {
     case 1: {
       std::int32_t& side = byte() & 1 ? s.width : s.height;
       side = pick({-1, -max_extent, std::numeric_limits<std::int32_t>::min()});
-      if (square) s.width = s.height = std::min(s.width, s.height);
       break;
     }
     case 2:
@@ -106,6 +105,8 @@ grid_shape input::shape(bool square, bool too_large_refused) {
     default:
       break;
   }
+  // A side set to 0 or below sets both sides of a square.
+  if (square) s.width = s.height = std::min(s.width, s.height);
   s.usable = s.width >= 1 && s.width <= max_extent && s.height >= 1 && s.height <= max_extent;
   s.cells = s.usable ? static_cast<std::size_t>(s.width) * static_cast<std::size_t>(s.height) : refused_grid_cells;
   return s;
@@ -340,10 +341,11 @@ std::uint32_t start_host(input& in) {
 
 }  // namespace
 
-call_setup::call_setup(const std::uint8_t* data, std::size_t size, bool large_grids_refused_everywhere)
+call_setup::call_setup(const std::uint8_t* data, std::size_t size, bool large_grids_refused_everywhere,
+                       grid_form form)
     : in(data, size),
       cancel_after(start_host(in)),
       queue(in),
-      shape(in.shape(false, large_grids_refused_everywhere || queue.small_device())) {}
+      shape(in.shape(form == grid_form::square, large_grids_refused_everywhere || queue.small_device())) {}
 
 }  // namespace fuzz

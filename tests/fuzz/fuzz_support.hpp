@@ -3,6 +3,7 @@
 // promises every host. A failed check prints what failed and aborts, which libFuzzer reports as a crash.
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
@@ -76,6 +77,14 @@ class guarded_grid {
   float* data() { return present_ ? cells_.data() : nullptr; }
   bool present() const { return present_; }
   bool unchanged() const;  // bit for bit
+  // Whether every cell that the call changed (bit for bit) holds.
+  template <typename Predicate>
+  bool changed_cells_all(const Predicate& holds) const {
+    for (std::size_t i = 0; i < cells_.size(); ++i)
+      if (std::bit_cast<std::uint32_t>(cells_[i]) != std::bit_cast<std::uint32_t>(before_[i]) && !holds(cells_[i]))
+        return false;
+    return true;
+  }
   bool finite() const;     // an absent grid counts as finite
   bool within(float lowest, float highest) const;  // every cell before the call
   std::string extremes() const;                    // the least and the largest cell before the call
@@ -109,10 +118,9 @@ class input {
   // A float around typical: scaled, at a range's edge or just beyond, a hostile value (NaN, infinities, negative
   // zero, subnormals, huge values) or raw bits.
   float number(float typical, float lowest, float highest);
-  // A record of raw bytes, or with every ranged field around its typical value and the others 0; its width and
-  // height those of the shape.
+  // A record of raw bytes, or with every ranged field around its typical value and the others 0.
   template <typename Record, std::size_t N>
-  Record record(const field_range<Record> (&ranges)[N], const grid_shape& shape) {
+  Record fields(const field_range<Record> (&ranges)[N]) {
     Record record{};
     if (chance(32)) {
       raw(&record, sizeof record);
@@ -120,6 +128,12 @@ class input {
       for (const field_range<Record>& range : ranges)
         record.*range.field = number(range.typical, range.lowest, range.highest);
     }
+    return record;
+  }
+  // Such a record with the width and height of the shape.
+  template <typename Record, std::size_t N>
+  Record record(const field_range<Record> (&ranges)[N], const grid_shape& shape) {
+    Record record = fields(ranges);
     record.width = shape.width;
     record.height = shape.height;
     return record;
@@ -177,11 +191,14 @@ class fuzz_queue {
   PelorinQueue* handle_ = nullptr;
 };
 
+enum class grid_form { rectangular, square };
+
 // The start of a call to an algorithm export with a callbacks record, decoded in this order: after how many
 // queries the host cancels (the host is reset with it), the queue, and the grids' shape, of 2^31 cells or more
 // only where the export must refuse it (on every device, or only on the small simulated ones).
 struct call_setup {
-  call_setup(const std::uint8_t* data, std::size_t size, bool large_grids_refused_everywhere);
+  call_setup(const std::uint8_t* data, std::size_t size, bool large_grids_refused_everywhere,
+             grid_form form = grid_form::rectangular);
 
   input in;
   std::uint32_t cancel_after;
