@@ -55,4 +55,21 @@ TEST(SaturatingConversionTest, TruncatesTowardZeroAndSaturatesAtBothEnds) {
   }
 }
 
+// Positions to slots of an axis: truncated, clamped into [0, count - 1], NaN to the first slot.
+TEST(SaturatingConversionTest, PositionsLandInASlotOfTheAxis) {
+  struct index_case {
+    float value;
+    std::uint32_t index;
+  } const cases[] = {
+      {nan, 0},   {-infinity, 0}, {-1.5f, 0},  {-0.0f, 0},      {0.99f, 0},      {1.0f, 1},
+      {9.999f, 9}, {10.0f, 9},     {1e20f, 9}, {infinity, 9},
+  };
+  for (const index_case& c : cases) {
+    SCOPED_TRACE(c.value);
+    EXPECT_EQ(kernels::saturating_index(c.value, 10), c.index);
+  }
+  EXPECT_EQ(kernels::saturating_index(below_two_to_31, 4294967295u), 2147483520u);
+  EXPECT_EQ(kernels::saturating_index(5.0f, 1), 0u);
+}
+
 }  // namespace

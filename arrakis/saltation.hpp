@@ -1,0 +1,142 @@
+// Saltation, per source cell: sand lifted in proportion to the wind exposure, carried in short random hops along
+// the wind, which wrap around the grid, and dropped bilinearly over the four nearest cells, clamped to the grid.
+// Both the pick-up and the drop go into sand_delta, so the sand's total does not change.
+#pragma once
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+
+#include "kernels/device_atomic.hpp"
+#include "kernels/kernel_random.hpp"
+#include "kernels/saturating_conversion.hpp"
+#include "periodic_grid.hpp"
+
+namespace arrakis {
+
+inline constexpr int max_hops = 16;
+// At most this fraction of the cell height scale k is lifted per iteration, at full exposure.
+inline constexpr float lift_per_scale = 0.5f;
+// The jitter's length and its direction where the draws give none.
+inline constexpr float jitter_length = 0.25f;
+inline constexpr point undirected_jitter{jitter_length, 0.0f};
+
+// min(sand, max(k / 2 x exposure, 0)): never more than the sand present, which may be negative and then sheds a
+// negative amount. The maximum ignores NaN, so a NaN exposure (k = 0) lifts nothing from sand of 0 or more.
+inline float lifted_sand(float sand, float exposure, float cell_height_scale) {
+  return std::fmin(sand, std::fmax((cell_height_scale * lift_per_scale) * exposure, 0.0f));
+}
+
+// The generator state of source cell (x, y) in iteration n: x + W (y + n H), modulo 2^32; 0 is replaced.
+inline std::uint32_t saltation_start_state(std::uint32_t x, std::uint32_t y, grid_extent extent,
+                                           std::uint32_t iteration) {
+  return kernel_random::start_state(x + extent.width * (y + iteration * extent.height));
+}
+
+// A vector of length 0.25 along (u2 - 0.5, u3 - 0.5); along the prevailing wind when both are exactly 0.5.
+inline point jitter_of(float u2, float u3) {
+  const float dx = u2 - 0.5f;
+  const float dy = u3 - 0.5f;
+  if (dx == 0.0f && dy == 0.0f) return undirected_jitter;
+  const float length = std::sqrt(dx * dx + dy * dy);
+  return {jitter_length * dx / length, jitter_length * dy / length};
+}
+
+// What a grain draws once for all its hops.
+struct hop_draws {
+  float length;  // L, the factor of the wind in every hop, in [0.4, 1]
+  point jitter;  // j, added to every hop
+  point start;   // a random point of the source cell
+  float stretch; // F in [0, 20], the factor of a hop from a cell of exposure exactly 0.0
+};
+
+inline hop_draws draw_hops(std::uint32_t state, std::uint32_t x, std::uint32_t y) {
+  const float u1 = kernel_random::draw(state);
+  const float u2 = kernel_random::draw(state);
+  const float u3 = kernel_random::draw(state);
+  const float u4 = kernel_random::draw(state);
+  const float u5 = kernel_random::draw(state);
+  const float u6 = kernel_random::draw(state);
+  return {0.4f + 0.6f * u1, jitter_of(u2, u3),
+          {static_cast<float>(x) + 0.99f * u4, static_cast<float>(y) + 0.99f * u5}, 20.0f * u6};
+}
+
+// Where a grain from cell `source` lands: it hops along the wind of the cell it stands in while that cell is
+// fully exposed, at most 16 times; the first hop from a cell of exposure below 1 is its last, stretched by F
+// when the exposure is exactly 0.0 (full shelter).
+inline point landing_point(const hop_draws& d, std::size_t source, grid_extent extent, const float* exposure,
+                           const float* wind_x, const float* wind_y) {
+  const float period_x = extent.period_x();
+  const float period_y = extent.period_y();
+  point p = d.start;
+  std::size_t c = source;
+  for (int hop = 0; hop < max_hops; ++hop) {
+    const float e = exposure[c];
+    const float f = e == 0.0f ? d.stretch : 1.0f;
+    p.x = wrap_coordinate((p.x + period_x) + f * (d.length * wind_x[c] + d.jitter.x), period_x);
+    p.y = wrap_coordinate((p.y + period_y) + f * (d.length * wind_y[c] + d.jitter.y), period_y);
+    c = cell_of(p, extent);
+    if (e < 1.0f) break;
+  }
+  return p;
+}
+
+// The bilinear drop at p: the corner cell (ix, iy), both clamped so that the 2 x 2 block lies in the grid, and
+// the weights tx, ty of the far column and row, clamped to [0, 1], so that a point within half a cell of the
+// border puts all of its sand on the border cells.
+struct bilinear_drop {
+  std::uint32_t ix, iy;
+  float tx, ty;
+};
+
+inline float clamped_axis_weight(float v) { return std::fmin(std::fmax(v, 0.0f), 1.0f); }
+
+inline std::uint32_t clamped_corner(float v, std::uint32_t count) {
+  return static_cast<std::uint32_t>(
+      std::clamp(kernels::saturating_int32(std::floor(v)), 0, static_cast<std::int32_t>(count) - 2));
+}
+
+inline bilinear_drop drop_at(point p, grid_extent extent) {
+  const float fx = p.x - 0.5f;
+  const float fy = p.y - 0.5f;
+  const std::uint32_t ix = clamped_corner(fx, extent.width);
+  const std::uint32_t iy = clamped_corner(fy, extent.height);
+  return {ix, iy, clamped_axis_weight(fx - static_cast<float>(ix)), clamped_axis_weight(fy - static_cast<float>(iy))};
+}
+
+// The grids one grain reads and the pending change it writes.
+struct saltation_grids {
+  const float* sand;
+  const float* exposure;
+  const float* wind_x;
+  const float* wind_y;
+  float* sand_delta;
+};
+
+// The grain of source cell (x, y) in iteration n. Other grains update the same cells of sand_delta at the same
+// time, hence the atomics. A grain that lifts nothing is skipped: its zero terms could only turn a -0 sum into
+// +0, and sand_delta, starting at +0 and only ever added to, never holds -0.
+inline void saltate(std::uint32_t x, std::uint32_t y, std::uint32_t iteration, grid_extent extent,
+                    float cell_height_scale, const saltation_grids& grids) {
+  const std::size_t source = offset_of(x, y, extent);
+  const float lifted = lifted_sand(grids.sand[source], grids.exposure[source], cell_height_scale);
+  if (lifted == 0.0f) return;
+  const hop_draws d = draw_hops(saltation_start_state(x, y, extent, iteration), x, y);
+  kernels::device_atomic<float>(grids.sand_delta[source]).fetch_sub(lifted);
+
+  const bilinear_drop drop = drop_at(landing_point(d, source, extent, grids.exposure, grids.wind_x, grids.wind_y),
+                                     extent);
+  const std::size_t corner = offset_of(drop.ix, drop.iy, extent);
+  const float near_x = 1.0f - drop.tx;
+  const float near_y = 1.0f - drop.ty;
+  const auto add = [&](std::size_t c, float weight) {
+    kernels::device_atomic<float>(grids.sand_delta[c]).fetch_add(weight * lifted);
+  };
+  add(corner, near_x * near_y);
+  add(corner + 1, drop.tx * near_y);
+  add(corner + extent.width, near_x * drop.ty);
+  add(corner + extent.width + 1, drop.tx * drop.ty);
+}
+
+}  // namespace arrakis

@@ -1,0 +1,57 @@
+// The application of a mover's pending change: sand takes it unclamped, the surface is rebuilt over the bedrock
+// and the change is cleared.
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cstdint>
+#include <vector>
+
+#include "arrakis/sand_delta.hpp"
+#include "arrakis/sand_delta_launch.hpp"
+#include "grid_fixture.hpp"
+#include "tests/support/terrains.hpp"
+
+namespace arrakis {
+namespace {
+
+TEST(SandDelta, SandTakesTheChangeAndTheSurfaceIsRebuilt) {
+  const struct {
+    float sand, delta, bedrock, old_height;
+    float new_sand, new_height;
+  } cases[] = {
+      {1.0f, 0.25f, 10.0f, 11.0f, 1.25f, 11.25f},
+      {1.0f, 0.0f, 10.0f, -99.0f, 1.0f, 11.0f},  // a zero change still rebuilds the surface
+      {0.5f, -2.0f, 3.0f, 3.5f, -1.5f, 1.5f},    // not clamped: the surface falls below the bedrock
+      {0.0f, 0.0f, -4.0f, 0.0f, 0.0f, -4.0f},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.sand << " + " << c.delta << " over " << c.bedrock);
+    float sand = c.sand, delta = c.delta, height = c.old_height;
+    const float bedrock = c.bedrock;
+    apply_sand_delta_at(0, &sand, &delta, &height, &bedrock);
+    EXPECT_EQ(sand, c.new_sand);
+    EXPECT_EQ(height, c.new_height);
+    EXPECT_EQ(std::bit_cast<std::uint32_t>(delta), 0u);
+  }
+}
+
+class SandDeltaKernel : public dune_kernels {};
+
+TEST_F(SandDeltaKernel, AppliesEveryCell) {
+  constexpr std::uint32_t side = 40;
+  std::vector<float> sand = test_support::noisy_hills(side, side, 1, 1.0f);
+  std::vector<float> delta = test_support::noisy_hills(side, side, 2, 0.1f);
+  std::vector<float> bedrock = test_support::noisy_hills(side, side, 3, 5.0f);
+  std::vector<float> height(sand.size(), 1e30f);
+  const std::vector<float> sand_before = sand, delta_before = delta;
+  launch_apply_sand_delta(queue, over(sand, side), over(delta, side), over(height, side), over(bedrock, side));
+  queue.wait();
+  for (std::size_t i = 0; i < sand.size(); ++i) {
+    ASSERT_EQ(sand[i], sand_before[i] + delta_before[i]) << i;
+    ASSERT_EQ(height[i], sand[i] + bedrock[i]) << i;
+    ASSERT_EQ(std::bit_cast<std::uint32_t>(delta[i]), 0u) << i;
+  }
+}
+
+}  // namespace
+}  // namespace arrakis
