@@ -1,6 +1,7 @@
-// The dune module's kernels over a 1024 x 1024 fractal terrain on one thread and on all cores (argument 1 or 0):
+// The dune module's kernels on one thread and on all cores (argument 1 or 0): over a 1024 x 1024 fractal terrain
 // the wind field and the saltation in cells per second, apply_sand_delta as a multiple of copying the bytes it
-// moves.
+// moves; one avalanche sub-step with its application over 2048 x 2048 sand as a multiple of copying the 20 bytes
+// per cell it must move (height, sand and bedrock read; sand and height written).
 #include <benchmark/benchmark.h>
 
 #include <cstddef>
@@ -8,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "arrakis/avalanche_launch.hpp"
 #include "arrakis/device_grid.hpp"
 #include "arrakis/sand_delta_launch.hpp"
 #include "arrakis/saltation_launch.hpp"
@@ -89,6 +91,40 @@ void BM_ApplySandDelta(benchmark::State& state) {
 BENCHMARK(BM_WindField)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Saltation)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ApplySandDelta)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+constexpr std::int32_t avalanche_side = 2048;
+constexpr double substep_bytes = 20.0 * avalanche_side * avalanche_side;
+
+// The level's grids and the second pair the gathered sub-steps alternate with.
+struct sand_grids {
+  sand_grids() : bedrock(fractal_terrain(avalanche_side, 5).cells) {
+    for (std::size_t i = 0; i < bedrock.size(); ++i) {
+      bedrock[i] *= 40.0f;
+      height[0][i] = bedrock[i] + sand[0][i];
+    }
+  }
+  std::vector<float> bedrock;
+  std::vector<float> sand[2] = {std::vector<float>(bedrock.size(), 1.0f), std::vector<float>(bedrock.size())};
+  std::vector<float> height[2] = {std::vector<float>(bedrock.size()), std::vector<float>(bedrock.size())};
+  int current = 0;
+};
+
+constexpr avalanche_rule rule{0.5f, false};
+
+void BM_AvalancheSubstepGathered(benchmark::State& state) {
+  const thread_count threads(state);
+  sycl::queue queue = cpu_queue();
+  sand_grids grids;
+  against_copy_bound(state, substep_bytes, [&] {
+    const int from = grids.current, to = 1 - from;
+    launch_avalanche_applied(queue, avalanche_side, avalanche_side, grids.height[from].data(), grids.sand[from].data(),
+                             grids.bedrock.data(), grids.height[to].data(), grids.sand[to].data(), rule);
+    queue.wait();
+    grids.current = to;
+  });
+}
+
+BENCHMARK(BM_AvalancheSubstepGathered)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_CopyBandwidth)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

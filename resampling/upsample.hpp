@@ -43,6 +43,7 @@ struct coarse_taps {
 enum class upsample_rounding {
   fused,     // fma(3, r + k, fma(9, c, d))
   separate,  // 3 (r + k) + (9 c + d), every product and sum rounded on its own
+  centre_first,  // (9 c + 3 (r + k)) + d, every product and sum rounded on its own
 };
 
 // 16 times the upsampled value of grid at the fine cell whose taps are given; grid(row, column) reads a cell.
@@ -53,8 +54,10 @@ float upsample_sum(const Grid& grid, const coarse_taps& taps) {
   const float sides = grid(taps.neighbour_row, taps.column) + grid(taps.row, taps.neighbour_column);
   if constexpr (Rounding == upsample_rounding::fused) {
     return sycl::fma(3.0f, sides, sycl::fma(9.0f, centre, diagonal));
-  } else {
+  } else if constexpr (Rounding == upsample_rounding::separate) {
     return 3.0f * sides + (9.0f * centre + diagonal);
+  } else {
+    return (9.0f * centre + 3.0f * sides) + diagonal;
   }
 }
 

@@ -1,0 +1,25 @@
+// The avalanche kernels of a sub-step over the level's device grids (W columns, H rows, row-major).
+#pragma once
+
+#include <cstdint>
+
+#include <sycl/sycl.hpp>
+
+#include "avalanche.hpp"
+
+namespace arrakis {
+
+// The scatter form: every cell adds its neighbours' shares and its own loss into sand_delta (zero on entry)
+// with atomic additions; apply_sand_delta then applies them. Submits without waiting.
+void launch_avalanche(sycl::queue& queue, std::int32_t width, const float* height, const float* sand,
+                      float* sand_delta, std::int32_t rows, avalanche_rule rule);
+
+// A whole sub-step with its application, without atomics: every cell gathers what its neighbours shed to it
+// and writes next_sand = sand + the change and next_height = next_sand + bedrock, which agrees with the scatter
+// form and apply_sand_delta up to the order of the additions. The next grids must not be the ones read (the
+// loop alternates between two pairs); sand_delta is not used. Submits without waiting.
+void launch_avalanche_applied(sycl::queue& queue, std::int32_t width, std::int32_t rows, const float* height,
+                              const float* sand, const float* bedrock, float* next_height, float* next_sand,
+                              avalanche_rule rule);
+
+}  // namespace arrakis

@@ -1,0 +1,119 @@
+// Wind trail deposition: the steps and weights by grid width, the known walker starts, the edges of the torus
+// and of the splat, and the kernel's total against walker count x the weights of a path.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <numeric>
+#include <random>
+#include <vector>
+
+#include <sycl/sycl.hpp>
+
+#include "arrakis/trails.hpp"
+#include "arrakis/trails_launch.hpp"
+#include "tests/support/frame_fixture.hpp"
+
+namespace arrakis {
+namespace {
+
+class DuneTrails : public test_support::frame_fixture {
+ protected:
+  // The trails of a square grid under unit winds of random directions.
+  std::vector<float> trails_of(std::int32_t side) {
+    std::mt19937 random(side);
+    std::uniform_real_distribution<float> angle(0.0f, 6.2831853f);
+    const std::size_t cells = static_cast<std::size_t>(side) * side;
+    std::vector<float> wind_x(cells), wind_y(cells), trails(cells, 0.0f);
+    for (std::size_t i = 0; i < cells; ++i) {
+      const float a = angle(random);
+      wind_x[i] = std::cos(a);
+      wind_y[i] = std::sin(a);
+    }
+    sycl::queue queue = test_support::library_queue();
+    deposit_trails(queue, side, side, wind_x.data(), wind_y.data(), trails.data());
+    queue.wait();
+    return trails;
+  }
+};
+
+float path_weight(const trail_walk& walk) {
+  float total = 0.0f;
+  for (std::uint32_t j = 0; j < walk.steps; ++j) total += trail_weight(walk, j);
+  return total;
+}
+
+TEST_F(DuneTrails, WidthsBelow32LeaveTheTrailsZero) {
+  for (std::int32_t side = 26; side < 32; ++side) {
+    SCOPED_TRACE(side);
+    EXPECT_EQ(trail_walk::of_size(side, side).steps, 1u);
+    EXPECT_EQ(trail_weight(trail_walk::of_size(side, side), 0), 0.0f);
+    for (const float t : trails_of(side)) ASSERT_EQ(t, 0.0f);
+  }
+}
+
+TEST_F(DuneTrails, WidthsFrom32To47TakeTwoStepsOfWeights0And0_7) {
+  for (std::int32_t side = 32; side < 48; ++side) {
+    SCOPED_TRACE(side);
+    const trail_walk walk = trail_walk::of_size(side, side);
+    EXPECT_EQ(walk.steps, 2u);
+    EXPECT_EQ(trail_weight(walk, 0), 0.0f);
+    EXPECT_EQ(trail_weight(walk, 1), 0.7f);
+    const std::vector<float> trails = trails_of(side);
+    const double total = std::accumulate(trails.begin(), trails.end(), 0.0);
+    EXPECT_NEAR(total, static_cast<double>(trail_walk::walker_count(side, side)) * 0.7, 1e-4);
+  }
+}
+
+TEST_F(DuneTrails, EveryWalkerLaysTheWeightsOfItsPath) {
+  for (const std::int32_t side : {64, 100, 256}) {
+    SCOPED_TRACE(side);
+    const trail_walk walk = trail_walk::of_size(side, side);
+    EXPECT_NEAR(path_weight(walk), 0.35 * walk.steps, 1e-5 * walk.steps);
+    const std::vector<float> trails = trails_of(side);
+    const double total = std::accumulate(trails.begin(), trails.end(), 0.0);
+    const double expected = static_cast<double>(trail_walk::walker_count(side, side)) * path_weight(walk);
+    EXPECT_NEAR(total, expected, 1e-5 * expected);
+  }
+}
+
+TEST(DuneTrailWalkers, StartWhereTheGeneratorPutsThem) {
+  const trail_point first = walker_start(1, 1024, 1024);
+  EXPECT_NEAR(first.x, 361.883, 1e-3);
+  EXPECT_NEAR(first.y, 420.046, 1e-3);
+  EXPECT_EQ(cell_offset(first, 1024, 1024), 420 * 1024 + 361);
+  const trail_point zero = walker_start(0, 1024, 1024);
+  EXPECT_NEAR(zero.x, 807.699, 1e-3);
+  EXPECT_NEAR(zero.y, 654.996, 1e-3);
+}
+
+TEST(DuneTrailWalkers, PositionsOutsideTheGridLandOnItsEdges) {
+  EXPECT_EQ(cell_on_axis(64.0f, 64), 63);
+  EXPECT_EQ(cell_on_axis(-0.5f, 64), 0);
+  EXPECT_EQ(cell_on_axis(std::nanf(""), 64), 0);
+  EXPECT_EQ(cell_on_axis(1e30f, 64), 63);
+}
+
+TEST(DuneTrailWalkers, AWalkerCrossingTheRightEdgeGoesOnFromTheLeftWhileItsSplatsStayOnTheEdge) {
+  constexpr std::int32_t side = 32;
+  const std::vector<float> wind_x(side * side, 1.0f), wind_y(side * side, 0.0f);
+  const trail_walk walk = trail_walk::of_size(side, side);
+  const trail_point start = walker_start(5, side, side);
+  std::vector<float> trails(side * side, 0.0f);
+  walk_trail(5, walk, wind_x.data(), wind_y.data(), [&](std::int64_t offset, float value) { trails[offset] += value; });
+  // Two steps of one cell to the right, wrapped; the second carries the weight.
+  const float x = std::fmod((std::fmod((start.x + 1.0f) + 32.0f, 32.0f) + 1.0f) + 32.0f, 32.0f);
+  std::vector<float> expected(side * side, 0.0f);
+  splat({x, start.y}, 0.7f, side, side, [&](std::int64_t offset, float value) { expected[offset] += value; });
+  EXPECT_EQ(trails, expected);
+
+  // Within half a cell of the left or right edge, the whole weight stays on that edge column.
+  for (const float edge_x : {0.25f, 31.75f}) {
+    std::vector<float> splatted(side * side, 0.0f);
+    splat({edge_x, 10.5f}, 1.0f, side, side, [&](std::int64_t offset, float value) { splatted[offset] += value; });
+    EXPECT_EQ(splatted[10 * side + (edge_x < 1.0f ? 0 : side - 1)], 1.0f);
+  }
+}
+
+}  // namespace
+}  // namespace arrakis
