@@ -39,12 +39,6 @@ inline constexpr int motion_passes = 2000;
 // Smaller particles measure the slope over the window of this size.
 inline constexpr float smallest_window_size = 0.501f;
 
-// A grid coordinate in cells, truncated and clamped to [0, n - 1].
-inline std::uint32_t clamped_cell(float cells, std::uint32_t n) {
-  return static_cast<std::uint32_t>(
-      std::clamp<std::int64_t>(kernels::saturating_int32(cells), 0, static_cast<std::int64_t>(n) - 1));
-}
-
 // The N x N grids the steps read and write, row-major.
 struct motion_grids {
   const float* height;
@@ -67,8 +61,8 @@ inline plane_vector slope_gradient(const motion_grids& grids, const DebrisConsta
                                    float size) {
   const float r = 1.5f * std::max(size, smallest_window_size) + 1.5f;
   const float u = x * constants.cells_per_unit, w = y * constants.cells_per_unit;
-  const std::uint32_t x0 = clamped_cell(u - r, grids.n), x1 = clamped_cell(u + r, grids.n);
-  const std::uint32_t y0 = clamped_cell(w - r, grids.n), y1 = clamped_cell(w + r, grids.n);
+  const std::uint32_t x0 = kernels::saturating_index(u - r, grids.n), x1 = kernels::saturating_index(u + r, grids.n);
+  const std::uint32_t y0 = kernels::saturating_index(w - r, grids.n), y1 = kernels::saturating_index(w + r, grids.n);
   const float h00 = grids.height_at(y0, x0), h01 = grids.height_at(y0, x1);
   const float h10 = grids.height_at(y1, x0), h11 = grids.height_at(y1, x1);
   const auto span = [](std::uint32_t from, std::uint32_t to) { return static_cast<float>(std::max(to - from, 1u)); };
@@ -78,13 +72,13 @@ inline plane_vector slope_gradient(const motion_grids& grids, const DebrisConsta
 
 // The slope under a particle: the surface normal, the sine and cosine of the slope angle atan |g| and the uphill
 // direction, (0, 0) on flat ground.
-struct slope_frame {
+struct terrain_slope {
   space_vector normal;
   float sine, cosine;
   plane_vector uphill;
 };
 
-inline slope_frame frame_of(plane_vector g) {
+inline terrain_slope terrain_slope_of(plane_vector g) {
   const float square = g.x * g.x + g.y * g.y;
   const float length = std::sqrt(1.0f + square);
   const float rise = std::sqrt(square);
@@ -94,7 +88,7 @@ inline slope_frame frame_of(plane_vector g) {
 
 // Gravity, friction and the impact rule on the planar velocity v. The impact acts when the particle's travel along
 // the surface points into the surface it now stands on.
-inline plane_vector apply_forces(plane_vector v, const space_vector& surface_velocity, const slope_frame& slope,
+inline plane_vector apply_forces(plane_vector v, const space_vector& surface_velocity, const terrain_slope& slope,
                                  const motion_form& form, float deflection) {
   const float push = form.gravity_step * slope.sine;
   v = {v.x - push * slope.uphill.x, v.y - push * slope.uphill.y};
@@ -135,10 +129,10 @@ inline space_vector along_surface(plane_vector v, const space_vector& n) {
 inline void step_particle(DebrisMotionState& state, const DebrisPosition& position, const motion_grids& grids,
                           const DebrisConstants& constants, const motion_form& form) {
   const plane_vector v = state.velocity;
-  grids.mark(clamped_cell(position.y * constants.cells_per_unit, grids.n),
-             clamped_cell(position.x * constants.cells_per_unit, grids.n),
+  grids.mark(kernels::saturating_index(position.y * constants.cells_per_unit, grids.n),
+             kernels::saturating_index(position.x * constants.cells_per_unit, grids.n),
              form.mark_factor * std::sqrt(v.x * v.x + v.y * v.y));
-  const slope_frame slope = frame_of(slope_gradient(grids, constants, position.x, position.y, position.size));
+  const terrain_slope slope = terrain_slope_of(slope_gradient(grids, constants, position.x, position.y, position.size));
   state.velocity = apply_forces(v, state.surface_velocity, slope, form, constants.parameters.deflection);
   state.surface_velocity = along_surface(state.velocity, slope.normal);
 }

@@ -130,6 +130,8 @@ void run(const demo_options& options) {
   const debris_grids debris = scattered_debris(terrain_library, queue.handle(), terrain);
   write_picture(options.output_folder / "debris_heights.png", debris.heights);
   write_picture(options.output_folder / "debris_speed_trail.png", debris.speed_trail);
+  write_picture(options.output_folder / "debris_rock_value.png", debris.rock_value);
+  write_picture(options.output_folder / "debris_mask.png", debris.debris_mask);
 }
 
 }  // namespace

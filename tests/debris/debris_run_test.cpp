@@ -103,9 +103,63 @@ TEST_F(DebrisRun, NoParticlesClearTheRockGridsAndLeaveTheRest) {
   EXPECT_EQ(host_a::cancel_queries, 0);
 }
 
+// Rocks only raise the terrain, each raised cell takes a rock's value in [0, 1], and the mask is exactly where
+// the values are.
+TEST_F(DebrisRun, RocksRaiseTheTerrainAndTheMaskFollowsTheirValues) {
+  DebrisParameters p = parameters(1500);
+  p.max_size = 8.0f;  // rocks up to four cells wide
+  p.friction = 0.8f;
+  const grids before;
+  const grids after = run(p);
+  ASSERT_EQ(status, RUN_FINISHED);
+  std::size_t raised = 0;
+  for (std::size_t cell = 0; cell < before.height.size(); ++cell) {
+    const float value = after.rock_value[cell];
+    EXPECT_GE(after.height[cell], before.height[cell]) << cell;
+    EXPECT_TRUE(value >= 0.0f && value <= 1.0f) << cell;
+    EXPECT_EQ(after.debris_mask[cell], value > 0.0f ? 1.0f : 0.0f) << cell;
+    if (value > 0.0f) EXPECT_GT(after.height[cell], before.height[cell]) << cell;
+    raised += after.height[cell] > before.height[cell];
+  }
+  EXPECT_GT(raised, before.height.size() / 10);
+}
+
+// Particles that never move are drawn only when render_unmoved is a non-zero byte: on flat ground nothing moves.
+TEST_F(DebrisRun, FlatGroundDrawsRocksOnlyWhenUnmovedParticlesRender) {
+  for (const std::uint8_t render_unmoved : {0, 2}) {
+    SCOPED_TRACE(static_cast<int>(render_unmoved));
+    DebrisParameters p = parameters(300);
+    p.render_unmoved = render_unmoved;
+    grids g;
+    g.height.assign(g.height.size(), 5.0f);
+    status = DebrisSimulation(handle_of(&queue), g.height.data(), g.rock_value.data(), g.debris_mask.data(),
+                              g.speed_trail.data(), &p, &callbacks);
+    ASSERT_EQ(status, RUN_FINISHED);
+    const bool drawn = std::any_of(g.height.begin(), g.height.end(), [](float h) { return h != 5.0f; });
+    EXPECT_EQ(drawn, render_unmoved != 0);
+    EXPECT_EQ(std::count(g.rock_value.begin(), g.rock_value.end(), 0.0f) == std::ssize(g.rock_value),
+              render_unmoved == 0);
+  }
+}
+
+// The 1025th particle is a batch of its own after the same first batch: it adds one rock of at most F x F cells
+// (F = 3 for rocks under one cell) and lowers nothing.
+TEST_F(DebrisRun, OneMoreParticleAddsAtMostOneRock) {
+  const grids full_batch = run(parameters(1024));
+  const grids one_more = run(parameters(1025));
+  ASSERT_EQ(status, RUN_FINISHED);
+  int changed = 0;
+  for (std::size_t cell = 0; cell < full_batch.height.size(); ++cell) {
+    EXPECT_GE(one_more.height[cell], full_batch.height[cell]) << cell;
+    changed += one_more.height[cell] != full_batch.height[cell];
+  }
+  EXPECT_LE(changed, 9);
+}
+
 // The speed trail keeps the caller's value where no particle passed and holds speed marks elsewhere; the same
-// cells are marked on one thread as on several, whichever particle's mark remains in a shared cell.
-TEST_F(DebrisRun, ParticlesMarkTheSameCellsOnAnyThreadCount) {
+// cells are marked on one thread as on several, whichever particle's mark remains in a shared cell. The rocks are
+// the same bits: their cell updates do not depend on order.
+TEST_F(DebrisRun, ParticlesMarkTheSameCellsAndDrawTheSameRocksOnAnyThreadCount) {
   const DebrisParameters p = parameters(1500);
   grids single;
   {
@@ -115,6 +169,9 @@ TEST_F(DebrisRun, ParticlesMarkTheSameCellsOnAnyThreadCount) {
   ASSERT_EQ(status, RUN_FINISHED);
   const grids several = run(p);
   ASSERT_EQ(status, RUN_FINISHED);
+  EXPECT_TRUE(same_bits(several.height, single.height, side));
+  EXPECT_TRUE(same_bits(several.rock_value, single.rock_value, side));
+  EXPECT_TRUE(same_bits(several.debris_mask, single.debris_mask, side));
   for (std::size_t cell = 0; cell < single.speed_trail.size(); ++cell) {
     const float mark = single.speed_trail[cell];
     EXPECT_TRUE(mark == untouched || mark >= 0.0f) << cell;

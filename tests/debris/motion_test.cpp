@@ -14,6 +14,7 @@
 #include "debris/motion.hpp"
 #include "debris/motion_launch.hpp"
 #include "debris/placement_launch.hpp"
+#include "kernels/saturating_conversion.hpp"
 #include "tests/support/frame_fixture.hpp"
 #include "tests/support/grid_comparison.hpp"
 #include "tests/support/terrains.hpp"
@@ -51,8 +52,8 @@ struct single_particle {
     move_particle(state, position, time_step, cell_size_of(constants.parameters), constants.parameters.extent);
   }
   std::size_t cell_of_position() const {
-    return clamped_cell(position.y * constants.cells_per_unit, side) * side +
-           clamped_cell(position.x * constants.cells_per_unit, side);
+    return kernels::saturating_index(position.y * constants.cells_per_unit, side) * side +
+           kernels::saturating_index(position.x * constants.cells_per_unit, side);
   }
 
   std::vector<float> heights;
