@@ -251,30 +251,21 @@ struct rock_grids {
                                      {sycl::property::buffer::use_host_ptr{}}};
 };
 
-// Writes both grids: 8 bytes per cell.
-void BM_ClearRockGrids(benchmark::State& state) {
+// A whole-grid kernel over the rock grids: clearing writes both, masking reads one and writes the other, 8 bytes
+// per cell either way.
+template <void (*Kernel)(sycl::queue&, sycl::buffer<float, 2>&, sycl::buffer<float, 2>&)>
+void BM_RockGridKernel(benchmark::State& state) {
   const thread_count threads(state);
   sycl::queue queue = cpu_queue();
   rock_grids grids;
   against_copy_bound(state, 2 * grid_bytes, [&] {
-    clear_rock_grids(queue, grids.rock_value, grids.debris_mask);
+    Kernel(queue, grids.rock_value, grids.debris_mask);
     queue.wait();
   });
 }
 
-// Reads the values and writes the mask: 8 bytes per cell.
-void BM_MarkDebris(benchmark::State& state) {
-  const thread_count threads(state);
-  sycl::queue queue = cpu_queue();
-  rock_grids grids;
-  against_copy_bound(state, 2 * grid_bytes, [&] {
-    mark_debris(queue, grids.rock_value, grids.debris_mask);
-    queue.wait();
-  });
-}
-
-BENCHMARK(BM_ClearRockGrids)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_MarkDebris)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_TEMPLATE(BM_RockGridKernel, clear_rock_grids)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_TEMPLATE(BM_RockGridKernel, mark_debris)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_CopyBandwidth)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
