@@ -23,6 +23,17 @@ float upsample_sum(const float* coarse, sycl::range<2> coarse_size, const resamp
 
 }  // namespace
 
+void launch_halved_heights(sycl::queue& queue, sycl::range<2> fine_size, const float* fine, sycl::range<2> coarse_size,
+                           float* coarse) {
+  const std::size_t fine_rows = fine_size[0], fine_columns = fine_size[1], columns = coarse_size[1];
+  queue.parallel_for(coarse_size, [=](sycl::id<2> id) {
+    const std::size_t y0 = 2 * id[0], x0 = 2 * id[1];
+    const std::size_t y1 = y0 + 1 < fine_rows ? y0 + 1 : y0, x1 = x0 + 1 < fine_columns ? x0 + 1 : x0;
+    const grid_view cells{fine, fine_columns};
+    coarse[id[0] * columns + id[1]] = (((cells(y0, x0) + cells(y0, x1)) + cells(y1, x0)) + cells(y1, x1)) * 0.25f;
+  });
+}
+
 void launch_level_detail(sycl::queue& queue, sycl::range<2> fine_size, float* detail, const float* fine,
                          const float* coarse, sycl::range<2> coarse_size, float* cleared) {
   const std::size_t width = fine_size[1];

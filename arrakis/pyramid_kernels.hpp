@@ -15,6 +15,11 @@ namespace arrakis {
 // The coarse size of a fine grid: half of it, rounded up, so that every fine cell has its coarse cell.
 inline sycl::range<2> coarse_size_of(sycl::range<2> fine) { return {(fine[0] + 1) / 2, (fine[1] + 1) / 2}; }
 
+// coarse = the mean of the 2 x 2 fine cells at twice its position, per coarse cell; a coarse size rounded up
+// repeats the last fine row and column.
+void launch_halved_heights(sycl::queue& queue, sycl::range<2> fine_size, const float* fine, sycl::range<2> coarse_size,
+                           float* coarse);
+
 // detail = fine - upsampled coarse, and cleared = 0, per fine cell.
 void launch_level_detail(sycl::queue& queue, sycl::range<2> fine_size, float* detail, const float* fine,
                          const float* coarse, sycl::range<2> coarse_size, float* cleared);

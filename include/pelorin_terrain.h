@@ -261,6 +261,26 @@ PELORIN_API RunStatus DebrisSimulation(PelorinQueue* queue, float* height, float
                                        float* speed_trail, const DebrisParameters* parameters,
                                        const Callbacks* callbacks);
 
+/* Sand moved by the wind and by avalanches over a square heightfield of width x width cells, for
+   ceil(duration x 2560) iterations. */
+typedef struct DuneParameters {
+  int32_t width;           /* columns W: at least 26, and equal to height */
+  int32_t height;          /* rows H: equal to width; W x H below 2^31 */
+  float duration;          /* finite, 0 or more, ceil(duration x 2560) below 2^31 */
+  float detail_limit;      /* read only by the level's pyramid reconstruction, which a run does not use */
+  uint32_t reserved16;     /* never read */
+  float repose_angle;      /* finite, degrees: the slope above which sand slides */
+  uint32_t reserved24;     /* never read */
+  float horizontal_extent; /* finite: a cell is horizontal_extent / (W x vertical_extent) height units wide */
+  float vertical_extent;   /* finite */
+} DuneParameters;
+
+/* Moves sand over height (the terrain with the sand on top, changed in place) and sand (the sand's thickness,
+   changed in place); trails receives the density of the wind's trails (all 0 when the run is cancelled). Sends
+   "Execution time: <ms> ms" through the information slot when the run ends. */
+PELORIN_API RunStatus DuneSimulation(PelorinQueue* queue, float* height, float* sand, float* trails,
+                                     const DuneParameters* parameters, const Callbacks* callbacks);
+
 #ifdef __cplusplus
 }
 #endif

@@ -180,6 +180,11 @@ DebrisParameters debris_parameters() {
           .min_size = 0.1f, .friction = 0.3f, .deflection = 0.5f, .seed = 3};
 }
 
+DuneParameters dune_parameters() {
+  return {.width = side, .height = side, .duration = 0.002f, .repose_angle = 30.0f, .horizontal_extent = 100.0f,
+          .vertical_extent = 20.0f};
+}
+
 ThermalShaperParameters shaper_parameters() { return {side, side, 100.0f, 32.0f, 10.0f, 1.0f, 1.0f, 1.0f}; }
 
 // One export as a host calls it: with minimal valid arguments, or misused (a null or invalid argument, as the
@@ -300,6 +305,15 @@ const std::vector<export_call>& export_calls() {
          if (misused) p.resolution = 0;
          return status(h.find<decltype(DebrisSimulation)>("DebrisSimulation")(
              h.queue, g.heights.data(), g.a.data(), g.b.data(), g.c.data(), &p, &h.record));
+       },
+       outcome::finished, outcome::failed},
+      {"DuneSimulation", "a grid that is not square",
+       [](host& h, bool misused) {
+         test_grids g;
+         DuneParameters p = dune_parameters();
+         if (misused) p.height = side - 1;
+         return status(h.find<decltype(DuneSimulation)>("DuneSimulation")(h.queue, g.heights.data(), g.a.data(),
+                                                                          g.b.data(), &p, &h.record));
        },
        outcome::finished, outcome::failed},
   };

@@ -1,0 +1,216 @@
+// DuneSimulation as a host calls it: refusals, what whole runs keep (the surface is bedrock plus sand, the sand's
+// total), the record's spare fields, devices, progress, cancellation, notices and the time text.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <numeric>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include <hostsycl/testing.hpp>
+#include <sycl/sycl.hpp>
+
+#include "frame/queues.hpp"
+#include "pelorin_terrain.h"
+#include "tests/support/frame_fixture.hpp"
+#include "tests/support/grid_comparison.hpp"
+#include "tests/support/simulated_devices.hpp"
+#include "tests/support/terrains.hpp"
+#include "tests/support/thread_count_guard.hpp"
+
+namespace {
+
+using namespace test_support;
+using notices = std::vector<std::size_t>;
+
+DuneParameters parameters(std::int32_t side, float duration) {
+  return {.width = side, .height = side, .duration = duration, .repose_angle = 30.0f, .horizontal_extent = 100.0f,
+          .vertical_extent = 5.0f};
+}
+
+struct grids {
+  grids(std::int32_t side, std::uint64_t seed, float sand_depth)
+      : height(noisy_hills(side, side, seed, 3.0f)), sand(height.size()), trails(height.size(), -3.0f) {
+    const std::vector<float> lumps = noisy_mask(side, side, seed + 1);
+    for (std::size_t i = 0; i < sand.size(); ++i) sand[i] = sand_depth * lumps[i];
+  }
+  std::vector<float> height, sand, trails;
+};
+
+double total(const std::vector<float>& cells) { return std::accumulate(cells.begin(), cells.end(), 0.0); }
+
+class DuneRun : public frame_fixture {
+ protected:
+  grids run(const DuneParameters& p, float sand_depth = 1.0f, sycl::queue* on = nullptr, std::uint64_t seed = 4) {
+    grids g(p.width, seed, sand_depth);
+    status = DuneSimulation(handle_of(on ? on : &queue), g.height.data(), g.sand.data(), g.trails.data(), &p,
+                            &callbacks);
+    return g;
+  }
+
+  sycl::queue queue = library_queue();
+  const Callbacks callbacks = host_a::run_record();
+  RunStatus status = -1;
+};
+
+TEST_F(DuneRun, RefusesUnusableArgumentsBeforeTheRun) {
+  const std::string missing = "Error: dune simulation needs a queue, three grids, parameters and callbacks";
+  struct {
+    const char* what;
+    int missing_pointer;  // 0 queue, 1 to 3 the grids, 4 the record; -1 none
+    std::int32_t height;
+    std::string text;
+  } const cases[] = {
+      {"no queue", 0, 32, missing}, {"no height", 1, 32, missing}, {"no sand", 2, 32, missing},
+      {"no trails", 3, 32, missing}, {"no record", 4, 32, missing},
+      {"not square", -1, 33, "Error: dune simulation needs a square grid"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    host_a::clear();
+    DuneParameters p = parameters(32, 0.002f);
+    p.height = c.height;
+    grids g(32, 1, 1.0f);
+    const grids before = g;
+    float* grid[] = {g.height.data(), g.sand.data(), g.trails.data()};
+    if (c.missing_pointer >= 1 && c.missing_pointer <= 3) grid[c.missing_pointer - 1] = nullptr;
+    EXPECT_EQ(DuneSimulation(c.missing_pointer == 0 ? nullptr : handle_of(&queue), grid[0], grid[1], grid[2],
+                             c.missing_pointer == 4 ? nullptr : &p, &callbacks),
+              RUN_FAILED);
+    EXPECT_EQ(host_a::error, std::vector<std::string>{c.text});
+    EXPECT_TRUE(host_a::opened.empty());
+    EXPECT_TRUE(same_bits(g.height, before.height));
+    EXPECT_TRUE(same_bits(g.sand, before.sand));
+    EXPECT_TRUE(same_bits(g.trails, before.trails));
+  }
+}
+
+// Whole runs keep the surface exactly bedrock plus sand and the sand's total; sand that came in nowhere negative
+// goes nowhere below a sliver of the deepest sand; without sand nothing moves.
+TEST_F(DuneRun, SurfaceIsBedrockPlusSandAndSandIsKept) {
+  const struct {
+    std::int32_t side;
+    float duration;  // 3 to 50 iterations
+    float sand_depth;
+  } cases[] = {{32, 0.001f, 1.0f}, {48, 0.004f, 0.5f}, {64, 0.0195f, 2.0f}, {40, 0.004f, 0.0f}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.side << " x " << c.side << ", duration " << c.duration);
+    const grids before(c.side, 4, c.sand_depth);
+    const grids after = run(parameters(c.side, c.duration), c.sand_depth);
+    ASSERT_EQ(status, RUN_FINISHED);
+    for (std::size_t i = 0; i < after.height.size(); ++i)
+      ASSERT_EQ(after.height[i], before.height[i] + after.sand[i]) << i;
+    const float deepest = *std::max_element(before.sand.begin(), before.sand.end());
+    EXPECT_GE(*std::min_element(after.sand.begin(), after.sand.end()), -1e-6f * deepest);
+    if (c.sand_depth == 0.0f) {
+      EXPECT_EQ(after.sand, before.sand);
+      EXPECT_TRUE(same_bits(after.height, before.height));
+    } else {
+      EXPECT_NEAR(total(after.sand), total(before.sand), 1e-5 * total(before.sand));
+      EXPECT_FALSE(same_bits(after.sand, before.sand));
+    }
+    EXPECT_TRUE(std::all_of(after.trails.begin(), after.trails.end(), [](float v) { return v >= 0.0f; }));
+  }
+}
+
+// The fields at offsets 12, 16 and 24 are read by no run; at one thread a run repeats bit for bit, and a device
+// with its own memory gives the processor's bits.
+TEST_F(DuneRun, RepeatsBitForBitAtOneThreadWhateverTheSpareFieldsHold) {
+  const thread_count_guard one(1);
+  const DuneParameters p = parameters(32, 0.003f);
+  const grids first = run(p);
+  ASSERT_EQ(status, RUN_FINISHED);
+  DuneParameters spare = p;
+  spare.detail_limit = std::numeric_limits<float>::quiet_NaN();
+  spare.reserved16 = spare.reserved24 = 0xDEADBEEF;
+  const simulated_device gpu(usable_device("Sim GPU"));
+  sycl::queue on_gpu = library_queue(gpu.device());
+  for (sycl::queue* on : {&queue, &on_gpu}) {
+    const grids again = run(spare, 1.0f, on);
+    ASSERT_EQ(status, RUN_FINISHED);
+    EXPECT_TRUE(same_bits(again.height, first.height));
+    EXPECT_TRUE(same_bits(again.sand, first.sand));
+    EXPECT_TRUE(same_bits(again.trails, first.trails));
+  }
+}
+
+// Ten iterations report after each; the time text comes once, after the run and before the closing notice.
+TEST_F(DuneRun, ReportsEveryTenthAndItsTimeOnce) {
+  run(parameters(32, 10.0f / 2560.0f));
+  ASSERT_EQ(status, RUN_FINISHED);
+  std::vector<double> expected{0.0};
+  for (int tenth = 1; tenth <= 10; ++tenth) expected.push_back(10.0 * tenth);
+  EXPECT_EQ(host_a::progress, expected);
+  EXPECT_EQ(host_a::cancel_queries, 10);
+  ASSERT_EQ(host_a::info.size(), 1u);
+  EXPECT_TRUE(std::regex_match(host_a::info[0], std::regex(R"(Execution time: [0-9.e+-]+ ms)"))) << host_a::info[0];
+  EXPECT_EQ(host_a::opened, notices{67108864});
+  EXPECT_EQ(host_a::closed, notices{67108864});
+}
+
+// 2560 iterations report at every 128th, twenty times.
+TEST_F(DuneRun, FullDurationReportsTwentyTimes) {
+  run(parameters(32, 1.0f));
+  ASSERT_EQ(status, RUN_FINISHED);
+  ASSERT_EQ(host_a::progress.size(), 21u);
+  EXPECT_EQ(host_a::progress.back(), 100.0);
+}
+
+// A cancel at the first report ends the run with status 0 and no trails; without iterations there are no trails
+// either, and nothing moves.
+TEST_F(DuneRun, CancelledOrEmptyRunsLeaveNoTrails) {
+  host_a::cancel_answer = true;
+  const grids cancelled = run(parameters(32, 10.0f / 2560.0f));
+  EXPECT_EQ(status, RUN_FINISHED);
+  EXPECT_EQ(host_a::progress, (std::vector<double>{0.0, 10.0}));
+  EXPECT_EQ(cancelled.trails, std::vector<float>(32 * 32, 0.0f));
+  EXPECT_EQ(host_a::info.size(), 1u);
+
+  host_a::clear();
+  const grids before(32, 4, 1.0f);
+  const grids empty = run(parameters(32, 0.0f));
+  EXPECT_EQ(status, RUN_FINISHED);
+  EXPECT_EQ(empty.trails, std::vector<float>(32 * 32, 0.0f));
+  EXPECT_TRUE(same_bits(empty.sand, before.sand));
+  EXPECT_EQ(host_a::progress, std::vector<double>{0.0});
+}
+
+TEST_F(DuneRun, NoticesCarry68BytesPerCellAndAtLeast64MiB) {
+  run(parameters(1024, 0.0f));
+  EXPECT_EQ(status, RUN_FINISHED);
+  EXPECT_EQ(host_a::opened, notices{71303168});
+  EXPECT_EQ(host_a::closed, notices{71303168});
+}
+
+TEST_F(DuneRun, DeviceTooSmallReturnsTwoWithoutNotice) {
+  const simulated_device gpu(with_memory(usable_device("Small GPU"), std::size_t{64} << 20));
+  sycl::queue small = library_queue(gpu.device());
+  const grids before(32, 4, 1.0f);
+  const grids after = run(parameters(32, 0.002f), 1.0f, &small);
+  EXPECT_EQ(status, RUN_OUT_OF_DEVICE_MEMORY);
+  EXPECT_TRUE(host_a::opened.empty());
+  EXPECT_TRUE(host_a::error.empty());
+  EXPECT_TRUE(same_bits(after.height, before.height));
+}
+
+// An asynchronous error of any kernel fails the run once, also one delivered at a progress report.
+TEST_F(DuneRun, AsynchronousErrorFailsTheRunOnce) {
+  for (const std::size_t failing_launch : {1, 30, 60}) {
+    SCOPED_TRACE(failing_launch);
+    host_a::clear();
+    simulated_device gpu(usable_device("Sim GPU"));
+    sycl::queue on_gpu = library_queue(gpu.device());
+    gpu.fail_launch(failing_launch, std::make_exception_ptr(sycl::exception(sycl::make_error_code(sycl::errc::runtime),
+                                                                            "launch timed out")));
+    run(parameters(32, 3.0f / 2560.0f), 1.0f, &on_gpu);
+    EXPECT_EQ(status, RUN_FAILED);
+    EXPECT_EQ(host_a::error, std::vector<std::string>{"Caught asynchronous SYCL exception: launch timed out"});
+    EXPECT_EQ(host_a::closed.size(), 1u);
+  }
+}
+
+}  // namespace
