@@ -75,3 +75,17 @@ inline DebrisParameters demo_debris_parameters(std::uint32_t resolution) {
           .deflection = 0.5f,
           .seed = 11};
 }
+
+// The dune field: the terrain raised to 30 height units and covered by up to 2 units of sand; a cell is a quarter
+// of a height unit wide (k = 0.25), sand slides above 33 degrees, and 100 iterations drift it.
+inline constexpr float demo_dune_relief = 30.0f;
+inline constexpr float demo_dune_sand_depth = 2.0f;
+
+inline DuneParameters demo_dune_parameters(std::int32_t side) {
+  return {.width = side,
+          .height = side,
+          .duration = 100.0f / 2560.0f,
+          .repose_angle = 33.0f,
+          .horizontal_extent = 0.25f * static_cast<float>(side),
+          .vertical_extent = 1.0f};
+}

@@ -13,6 +13,7 @@
 #include "color_transport_demo.hpp"
 #include "debris_demo.hpp"
 #include "device_session.hpp"
+#include "dune_demo.hpp"
 #include "erosion_demo.hpp"
 #include "filter_demo.hpp"
 #include "flow_demo.hpp"
@@ -132,6 +133,12 @@ void run(const demo_options& options) {
   write_picture(options.output_folder / "debris_speed_trail.png", debris.speed_trail);
   write_picture(options.output_folder / "debris_rock_value.png", debris.rock_value);
   write_picture(options.output_folder / "debris_mask.png", debris.debris_mask);
+
+  const dune_grids dunes = drifted_dunes(terrain_library, queue.handle(), terrain, options.seed);
+  write_picture(options.output_folder / "dune_heights.png", dunes.heights);
+  write_picture(options.output_folder / "dune_sand_before.png", dunes.sand_before);
+  write_picture(options.output_folder / "dune_sand_after.png", dunes.sand_after);
+  write_picture(options.output_folder / "dune_trails.png", dunes.trails);
 }
 
 }  // namespace

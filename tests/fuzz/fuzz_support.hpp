@@ -75,6 +75,7 @@ class guarded_grid {
   explicit guarded_grid(std::vector<float> cells) : cells_(std::move(cells)), before_(cells_), present_(true) {}
 
   float* data() { return present_ ? cells_.data() : nullptr; }
+  const float* before() const { return present_ ? before_.data() : nullptr; }  // the cells before the call
   bool present() const { return present_; }
   bool unchanged() const;  // bit for bit
   // Whether every cell that the call changed (bit for bit) holds.
