@@ -1,0 +1,2 @@
+// Shade and SunLightIntegral: light of a heightfield from the lighting module's kernels.
+#include "lighting/parameters.hpp"

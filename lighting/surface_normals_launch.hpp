@@ -1,0 +1,25 @@
+// The surface kernel of a lighting run: the normals (or only their vertical components) of a height grid, and the
+// photon map cleared in the same pass.
+#pragma once
+
+#include <cstdint>
+
+#include <sycl/sycl.hpp>
+
+#include "parameters.hpp"
+
+namespace lighting {
+
+// Submits, without waiting, one kernel over the height grid that writes every cell's unit normal and sets every
+// photon-map cell to 0. Reads width, height, extent and height_scale of params; the three grids have the range
+// (height, width). Both outputs are written whole, their previous contents discarded.
+void compute_normals_and_init_photonmap(const Parameters& params, sycl::buffer<float, 2>& heights,
+                                        sycl::buffer<std::int32_t, 2>& photon_map,
+                                        sycl::buffer<sycl::float3, 2>& normals, sycl::queue& queue);
+
+// The same kernel, keeping only the vertical component of each normal: the cosine of the slope.
+void compute_slopes_and_init_photonmap(const Parameters& params, sycl::buffer<float, 2>& heights,
+                                       sycl::buffer<std::int32_t, 2>& photon_map, sycl::buffer<float, 2>& slopes,
+                                       sycl::queue& queue);
+
+}  // namespace lighting
