@@ -281,6 +281,40 @@ typedef struct DuneParameters {
 PELORIN_API RunStatus DuneSimulation(PelorinQueue* queue, float* height, float* sand, float* trails,
                                      const DuneParameters* parameters, const Callbacks* callbacks);
 
+/* Light of a heightfield: diffuse light of a directional light, its shadows, ambient occlusion and their
+   composition in three colour channels; also the sun exposure over a range of days. Grids are height x width floats,
+   row-major; a stored height h stands for the world height height_scale x h. */
+typedef struct ShadeParameters {
+  int32_t width;                  /* columns of every grid */
+  int32_t height;                 /* rows of every grid; equal to width when a ray pass runs */
+  float extent;                   /* world size of the grid along its width; a cell is extent / width wide both ways */
+  float height_scale;             /* world height of a stored height of 1 */
+  float light_direction[3];       /* towards the light (x along columns, y along rows, z up), not normalised */
+  int32_t shadow_samples;         /* -8, -4: fixed patterns along the light; m >= 0: 3m(m + 1) + 1 ring samples */
+  float light_cone_angle;         /* degrees: full apex angle of the cone of ring samples; 0 is a point light */
+  int32_t ao_mode;                /* 0: occlusion ray-marched at full resolution; else through a pyramid */
+  int32_t ao_subdivisions;        /* icosphere subdivisions giving the occlusion rays at full resolution */
+  int32_t hybrid_ao_subdivisions; /* icosphere subdivisions giving the occlusion rays through the pyramid */
+  int32_t pyramid_levels;         /* levels of the occlusion pyramid */
+  float intensity;                /* multiplies both light colours */
+  float sun_intensity;            /* intensity of the direct light */
+  float sky_intensity;            /* intensity of the ambient light */
+  float sun_color[3];             /* colour of the direct light, channels 0 to 2 */
+  float sky_color[3];             /* colour of the ambient light, channels 0 to 2 */
+  float albedo;                   /* reflectance of every cell when no albedo grids are given */
+  int32_t first_day;              /* first day of the year of the sun exposure */
+  int32_t last_day;               /* last day, included; below first_day the range runs over the end of the year */
+  float latitude;                 /* degrees */
+  float azimuth_offset;           /* degrees added to every sun azimuth */
+  float extinction;               /* atmospheric attenuation of sunlight; 0: none */
+  uint8_t direct_light;           /* non-zero: the direct light is computed and composed */
+  uint8_t ambient_light;          /* non-zero: the ambient light is composed */
+  uint8_t shadows;                /* non-zero, with direct_light: the shadow pass runs */
+  uint8_t ambient_occlusion;      /* non-zero, with ambient_light: occlusion darkens the ambient light */
+  uint8_t keep_occlusion;         /* non-zero: the occlusion grid is taken as given instead of computed */
+  uint8_t reserved117[3];         /* never read */
+} ShadeParameters;
+
 #ifdef __cplusplus
 }
 #endif

@@ -1,0 +1,2 @@
+// Shade and SunLightIntegral: the light of a heightfield.
+#include "lighting/parameters.hpp"
