@@ -29,7 +29,8 @@ void launch_shadows(sycl::queue& queue, const Parameters& params, sycl::buffer<f
   queue.submit([&](sycl::handler& cgh) {
     const sycl::accessor lit{photon_map, cgh, sycl::read_write};
     const sycl::accessor fraction{shadow, cgh, sycl::write_only, sycl::no_init};
-    cgh.parallel_for(shadow.get_range(), [=](sycl::id<2> cell) { fraction[cell] = take_lit_fraction(lit[cell], per_sample); });
+    cgh.parallel_for(shadow.get_range(),
+                     [=](sycl::id<2> cell) { fraction[cell] = take_lit_fraction(lit[cell], per_sample); });
   });
 }
 

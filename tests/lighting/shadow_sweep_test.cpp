@@ -66,7 +66,8 @@ std::vector<float> per_ray_shadows(sycl::queue& queue, const std::vector<float>&
       const sycl::accessor c{counts, cgh, sycl::read_write};
       const sycl::accessor d{directions, cgh, sycl::read_only};
       const sycl::accessor o{offsets, cgh, sycl::read_only};
-      cgh.parallel_for(sycl::nd_range<1>(sycl::range<1>((rays + 15) & ~15u), sycl::range<1>(16)), [=](sycl::nd_item<1> item) {
+      const sycl::nd_range<1> lines(sycl::range<1>((rays + 15) & ~15u), sycl::range<1>(16));
+      cgh.parallel_for(lines, [=](sycl::nd_item<1> item) {
         const auto g = static_cast<std::uint32_t>(item.get_global_linear_id());
         if (g >= rays) return;
         const std::int32_t s = std::int32_t(g / side), lane = std::int32_t(g % side);
@@ -209,7 +210,7 @@ TEST_F(ShadowPass, NoShadowCrossesAGridEdge) {
   } cases[] = {{{0.0f, -2.0f, 1.0f}, {0.5f, 1.5f}, true},
                {{-2.0f, 0.0f, 1.0f}, {1.5f, 0.5f}, false},
                {{-1.0f, -2.0f, 1.0f}, {0.5f, 0.5f}, false},
-               {{-2.0f, 1.0f, 1.0f}, {-0.1708204f, 0.5f}, true}};
+               {{-2.0f, -1.0f, 1.0f}, {-0.1708204f, 0.5f}, true}};
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::Message() << "light " << c.light.x() << ", " << c.light.y());
     std::vector<float> heights = flat(side);
@@ -218,7 +219,8 @@ TEST_F(ShadowPass, NoShadowCrossesAGridEdge) {
     const std::vector<float> shadow = shadows(heights, unit_cells(side, c.light, 0), {{c.light}, {c.offset}});
     for (std::int32_t i = 0; i < side; ++i)
       for (std::int32_t k = 0; k < 4; ++k)
-        EXPECT_EQ(shadow[c.wall_is_row ? std::size_t(k) * side + i : std::size_t(i) * side + k], 1.0f) << i << ", " << k;
+        EXPECT_EQ(shadow[c.wall_is_row ? std::size_t(k) * side + i : std::size_t(i) * side + k], 1.0f)
+            << i << ", " << k;
   }
 }
 
