@@ -79,18 +79,19 @@ void write_rings(std::int32_t rings, sycl::float3 light, float cone_angle, sycl:
 
 }  // namespace
 
-std::int64_t shadow_sample_count(std::int32_t shadow_samples) {
+std::uint64_t shadow_sample_count(std::int32_t shadow_samples) {
   if (shadow_samples == -8) return 8;
   if (shadow_samples == -4) return 4;
   if (shadow_samples <= 0) return 1;
-  const std::int64_t m = shadow_samples;
+  const std::uint64_t m = static_cast<std::uint32_t>(shadow_samples);  // 3 m (m + 1) + 1 fits for any int32 m
   return 3 * m * (m + 1) + 1;
 }
 
 std::int32_t write_shadow_samples(const Parameters& params, sycl::float3* directions, sycl::float2* offsets,
                                   std::int32_t capacity) {
-  const std::int64_t count = shadow_sample_count(params.shadow_samples);
-  if (count > capacity) throw std::length_error("more shadow samples than the sample buffers hold");
+  const std::uint64_t count = shadow_sample_count(params.shadow_samples);
+  if (capacity < 0 || count > static_cast<std::uint64_t>(capacity))
+    throw std::length_error("more shadow samples than the sample buffers hold");
   const sycl::float3 light{params.light_direction[0], params.light_direction[1], params.light_direction[2]};
   if (params.shadow_samples == -8) {
     write_fixed_pattern(eight_sample_offsets, 8, light, directions, offsets);

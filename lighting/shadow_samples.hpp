@@ -17,7 +17,7 @@ inline constexpr std::int32_t shadow_sample_capacity = 1024;
 // The number of samples that a shadow_samples value selects: 8 and 4 for the fixed patterns -8 and -4,
 // 3 m (m + 1) + 1 for m rings, and the centre sample alone for 0 and every other negative value. Values above 17
 // select more than shadow_sample_capacity samples, which a run refuses.
-std::int64_t shadow_sample_count(std::int32_t shadow_samples);
+std::uint64_t shadow_sample_count(std::int32_t shadow_samples);
 
 // Writes the samples of params into entries 0 to count - 1 of directions and offsets and returns the count.
 // Throws std::length_error, writing nothing, when the count exceeds capacity.

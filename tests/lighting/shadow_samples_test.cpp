@@ -46,18 +46,18 @@ double dot(const sycl::float3& a, const sycl::float3& b) {
 TEST(ShadowSamples, EachSetHasItsCount) {
   const struct {
     std::int32_t samples;
-    std::int64_t count;
+    std::uint64_t count;
   } cases[] = {{-8, 8}, {-4, 4}, {-3, 1}, {-1, 1}, {0, 1}, {1, 7}, {2, 19}, {17, 919}, {-1024, 1}, {18, 1027}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.samples);
     EXPECT_EQ(shadow_sample_count(c.samples), c.count);
-    if (c.count > shadow_sample_capacity) {
+    if (c.count > std::uint64_t{shadow_sample_capacity}) {
       EXPECT_THROW(sample_set{light({1.0f, 0.0f, 1.0f}, c.samples, 5.0f)}, std::length_error);
     } else {
-      EXPECT_EQ(sample_set(light({1.0f, 0.0f, 1.0f}, c.samples, 5.0f)).count, c.count);
+      EXPECT_EQ(std::uint64_t(sample_set(light({1.0f, 0.0f, 1.0f}, c.samples, 5.0f)).count), c.count);
     }
   }
-  EXPECT_EQ(shadow_sample_count(2147483647), 3 * std::int64_t{2147483647} * 2147483648 + 1);
+  EXPECT_EQ(shadow_sample_count(2147483647), 3 * std::uint64_t{2147483647} * 2147483648 + 1);
 }
 
 TEST(ShadowSamples, FixedPatternsAndTheCentreSampleKeepTheLightDirectionBitForBit) {
