@@ -1,2 +1,2 @@
-// Shade and SunLightIntegral: light of a heightfield from the lighting module's kernels.
+// Shade and SunLightIntegral: the light of a heightfield; the module's kernels so far.
 #include "lighting/parameters.hpp"

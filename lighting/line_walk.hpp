@@ -1,0 +1,115 @@
+// The sweeps of the lighting ray passes: for one direction, one line per row or column crosses the square grid
+// against the direction's horizontal part, one cell per step along the axis on which that part is larger, in
+// signed 16.16 fixed point, wrapping at the grid edges. What a line does at each cell is the caller's step.
+#pragma once
+
+#include <cstdint>
+
+#include <sycl/sycl.hpp>
+
+#include "kernels/saturating_conversion.hpp"
+
+namespace lighting {
+
+inline constexpr std::int32_t fixed_one = 65536;  // one cell in 16.16 fixed point
+inline constexpr float fixed_scale = 65536.0f;
+
+// A position or a step in 16.16 fixed point: x along the columns, y along the rows.
+struct fixed_position {
+  std::int32_t x, y;
+};
+
+// What a direction lets a sweep do: cross the grid, nothing (no horizontal part: the direction looks straight up
+// or down), or nothing it could trust (a component that is not finite).
+enum class sweep_kind { sweeping, vertical, unusable };
+
+inline sweep_kind sweep_kind_of(const sycl::float3& direction) {
+  if (!sycl::isfinite(direction.x()) || !sycl::isfinite(direction.y()) || !sycl::isfinite(direction.z()))
+    return sweep_kind::unusable;
+  if (direction.x() == 0.0f && direction.y() == 0.0f) return sweep_kind::vertical;
+  return sweep_kind::sweeping;
+}
+
+// The lines of one direction over a grid of side x side cells (1 <= side <= 32767, the 16.16 format's bound).
+struct line_sweep {
+  fixed_position step;   // exactly one cell along the stepping axis, at most one along the other
+  fixed_position start;  // where line 0 starts, before it is wrapped into the grid
+  bool x_major;          // the lines step along the columns; each line is then a row
+  float run;             // the direction's horizontal size along the stepping axis
+  std::int32_t side;
+  std::int32_t period;  // side in fixed point: the wrap of both axes
+};
+
+// The sweep of a direction whose kind is sweeping, with its lines' start offset inside their first cells (within
+// (-1, 2) cells). A line starts on the grid's side from which it sweeps: the first cell when it steps forwards,
+// the last when it steps backwards.
+inline line_sweep sweep_of(const sycl::float3& direction, const sycl::float2& offset, std::int32_t side) {
+  const bool x_major = sycl::fabs(direction.x()) > sycl::fabs(direction.y());
+  const float run = x_major ? sycl::fabs(direction.x()) : sycl::fabs(direction.y());
+  const fixed_position step{kernels::saturating_int32(-direction.x() / run * fixed_scale),
+                            kernels::saturating_int32(-direction.y() / run * fixed_scale)};
+  const fixed_position within{kernels::saturating_int32(offset.x() * fixed_scale),
+                              kernels::saturating_int32(offset.y() * fixed_scale)};
+  const std::int32_t period = side * fixed_one;
+  const auto sweep_start = [&](std::int32_t axis_step, std::int32_t axis_within) {
+    return axis_step > 0 ? axis_within : period + axis_within - fixed_one;
+  };
+  const fixed_position start = x_major ? fixed_position{sweep_start(step.x, within.x), within.y}
+                                       : fixed_position{within.x, sweep_start(step.y, within.y)};
+  return {step, start, x_major, run, side, period};
+}
+
+// Brings a coordinate that lies less than one period outside the grid back into it; true when it moved.
+inline bool wrap_into_grid(std::int32_t& coordinate, std::int32_t period) {
+  if (coordinate < 0) {
+    coordinate += period;
+    return true;
+  }
+  if (coordinate >= period) {
+    coordinate -= period;
+    return true;
+  }
+  return false;
+}
+
+// Where a line starts, already inside the grid. Wrapping here rather than on the first step changes nothing a
+// step sees (the line restarts at the wrapped position either way) and keeps the sum within 32 bits on the
+// widest grids.
+inline fixed_position line_start(const line_sweep& sweep, std::int32_t line) {
+  const std::int64_t across = std::int64_t{line} * fixed_one;
+  std::int64_t x = sweep.start.x + (sweep.x_major ? 0 : across);
+  std::int64_t y = sweep.start.y + (sweep.x_major ? across : 0);
+  const auto wrapped = [&](std::int64_t v) {
+    return static_cast<std::int32_t>(v < 0 ? v + sweep.period : v >= sweep.period ? v - sweep.period : v);
+  };
+  return {wrapped(x), wrapped(y)};
+}
+
+// Walks lines first_line to first_line + lines - 1 (lines <= block) side steps each, stepping them together, one
+// step of each line in turn. The step sees step.restart(i, p) where line i starts and where it re-enters the grid
+// at p, and step.visit(i, p) at each cell p it crosses; p always lies inside the grid.
+template <std::int32_t block, typename Step>
+void walk_lines(const line_sweep& sweep, std::int32_t first_line, std::int32_t lines, Step& step) {
+  fixed_position at[block];
+  for (std::int32_t i = 0; i < lines; ++i) {
+    at[i] = line_start(sweep, first_line + i);
+    step.restart(i, at[i]);
+  }
+  for (std::int32_t n = 0; n < sweep.side; ++n) {
+    for (std::int32_t i = 0; i < lines; ++i) {
+      fixed_position& p = at[i];
+      const bool wrapped_x = wrap_into_grid(p.x, sweep.period);
+      if (wrap_into_grid(p.y, sweep.period) || wrapped_x) step.restart(i, p);
+      step.visit(i, p);
+      p.x += sweep.step.x;
+      p.y += sweep.step.y;
+    }
+  }
+}
+
+// The cell of a position inside the grid, as a linear offset into the side x side grid.
+inline std::int64_t cell_offset(const fixed_position& p, std::int32_t side) {
+  return std::int64_t{p.y >> 16} * side + (p.x >> 16);
+}
+
+}  // namespace lighting

@@ -1,0 +1,77 @@
+// The shadow sweep of one light sample: each line carries the height of the light line that grazes the last lit
+// point behind it; a cell whose terrain reaches above that line is lit, counts one, and casts the shadow from then
+// on. Ties count as shadow. The lines of one sample never share a cell, so a sample's counts need plain adds only.
+#pragma once
+
+#include <cstdint>
+
+#include <sycl/sycl.hpp>
+
+#include "line_walk.hpp"
+#include "ray_height.hpp"
+
+namespace lighting {
+
+// Adjacent lines that one work item steps together: their cells lie in the same rows or columns.
+inline constexpr std::int32_t shadow_line_block = 16;
+
+// The grids of a shadow sweep: side x side heights and the per-cell lit counts.
+struct shadow_grids {
+  const float* heights;
+  std::int32_t* lit_counts;
+  std::int32_t side;
+};
+
+// The step of a shadow line: its light line restarts from the terrain one step behind where it (re-)enters the
+// grid, so no shadow crosses a grid edge, and falls by drop per step.
+template <std::int32_t block>
+struct shadow_step {
+  shadow_grids grids;
+  fixed_position step;
+  float drop;
+  float light_line[block];
+
+  void restart(std::int32_t line, const fixed_position& p) {
+    light_line[line] = ray_height(grids.heights, grids.side, p.x - step.x, p.y - step.y);
+  }
+
+  void visit(std::int32_t line, const fixed_position& p) {
+    light_line[line] = light_line[line] - drop;
+    const float terrain = ray_height(grids.heights, grids.side, p);
+    if (!(light_line[line] >= terrain)) {
+      grids.lit_counts[cell_offset(p, grids.side)] += 1;
+      light_line[line] = terrain;
+    }
+  }
+};
+
+// Counts the cells that lines first_line to first_line + lines - 1 (lines <= shadow_line_block) of a sample light.
+// cell_height_ratio is the cell size in height units (extent / (width x height_scale)). A direction straight up
+// lights every cell of its lines (taken as rows), straight down or with a component that is not finite none.
+inline void trace_shadow_lines(const shadow_grids& grids, const sycl::float3& direction, const sycl::float2& offset,
+                               float cell_height_ratio, std::int32_t first_line, std::int32_t lines) {
+  switch (sweep_kind_of(direction)) {
+    case sweep_kind::unusable:
+      return;
+    case sweep_kind::vertical:
+      if (direction.z() > 0.0f)
+        for (std::int64_t i = std::int64_t{first_line} * grids.side; i < std::int64_t{first_line + lines} * grids.side;
+             ++i)
+          grids.lit_counts[i] += 1;
+      return;
+    case sweep_kind::sweeping:
+      break;
+  }
+  const line_sweep sweep = sweep_of(direction, offset, grids.side);
+  shadow_step<shadow_line_block> step{grids, sweep.step, cell_height_ratio * direction.z() / sweep.run, {}};
+  walk_lines<shadow_line_block>(sweep, first_line, lines, step);
+}
+
+// The lit fraction of a cell from its count, leaving the count at 0 for the next pass.
+inline float take_lit_fraction(std::int32_t& lit_count, float per_sample) {
+  const float fraction = static_cast<float>(lit_count) * per_sample;
+  lit_count = 0;
+  return fraction;
+}
+
+}  // namespace lighting
