@@ -5,6 +5,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <map>
 #include <random>
 #include <utility>
@@ -42,6 +43,22 @@ grid around_centre(float centre, std::vector<float> neighbours, float sand) {
 
 TEST(DuneAvalanche, TheDiagonalFactorIsTheFloatNearest0_7071) {
   EXPECT_EQ(std::bit_cast<std::uint32_t>(stencils::diagonal_weight), 0x3F350481u);
+}
+
+TEST(DuneAvalanche, TheWeightWithoutMaximaHasTheSameBitsForThresholdsOfZeroOrMore) {
+  constexpr float infinity = std::numeric_limits<float>::infinity();
+  std::mt19937 random(5);
+  std::uniform_real_distribution<float> random_slopes(-3.0f, 3.0f);
+  for (const float threshold : {0.0f, 1e-30f, 0.1f, 0.48234791f, 2.0f}) {
+    // The threshold and the floats next to it, both zeros, and random slopes.
+    std::vector<float> slopes = {threshold, std::nextafter(threshold, -infinity), std::nextafter(threshold, infinity),
+                                 0.0f, -0.0f};
+    for (int i = 0; i < 2000; ++i) slopes.push_back(random_slopes(random));
+    for (const float slope : slopes)
+      ASSERT_EQ(std::bit_cast<std::uint32_t>(slide_weight<true>(slope, threshold)),
+                std::bit_cast<std::uint32_t>(slide_weight(slope, threshold)))
+          << slope << " over " << threshold;
+  }
 }
 
 TEST(DuneAvalanche, KnownNeighbourhoodsShedWhatTheyShould) {
