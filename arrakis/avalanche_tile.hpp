@@ -173,9 +173,10 @@ inline void gathered_tile(const gathered_grids& g, std::int64_t y0, std::int64_t
   shed_sources<Masked> sources(g, y0, x0);
   shed_row sheds[3];
   const auto shed = [&](std::int64_t y) __attribute__((always_inline)) {
+    shed_row& out = sheds[(y - y0 + 3) % 3];
     sources.with_row(y, [&](const float* const (&heights)[3], const float* const (&inside)[3], const float* sand)
                             __attribute__((always_inline)) {
-                              shed_row_of<Masked, ThresholdAtLeastZero>(heights, inside, sand, rule, sheds[(y - y0 + 3) % 3]);
+                              shed_row_of<Masked, ThresholdAtLeastZero>(heights, inside, sand, rule, out);
                             });
   };
   alignas(32) float change[tile_columns];

@@ -15,6 +15,7 @@
 
 #include "arrakis/avalanche.hpp"
 #include "arrakis/avalanche_launch.hpp"
+#include "arrakis/avalanche_tile.hpp"
 #include "tests/support/frame_fixture.hpp"
 
 namespace arrakis {
@@ -194,9 +195,13 @@ class DuneAvalancheKernels : public test_support::frame_fixture {};
 
 TEST_F(DuneAvalancheKernels, TheGatheredSubstepAgreesWithTheScatterAndItsApplication) {
   sycl::queue queue = test_support::library_queue();
+  // Thin and small grids, and one of three by three tiles whose middle tile reads no cell near an edge.
+  constexpr auto columns = static_cast<std::int32_t>(3 * tile_columns + 5);
+  constexpr auto rows = static_cast<std::int32_t>(3 * tile_rows + 3);
   const struct {
     std::int32_t columns, rows;
-  } sizes[] = {{1, 1}, {7, 1}, {1, 6}, {2, 2}, {64, 8}, {65, 9}, {130, 17}, {200, 31}};
+  } sizes[] = {{1, 1}, {7, 1}, {1, 6}, {2, 2}, {64, 8}, {65, 9}, {130, 17}, {200, 31}, {columns, rows}};
+  ASSERT_TRUE(tile_is_inner({nullptr, nullptr, nullptr, nullptr, nullptr, columns, rows}, tile_rows, tile_columns));
   for (const auto& size : sizes)
     for (const avalanche_rule rule : rules) {
       SCOPED_TRACE(::testing::Message() << size.columns << " x " << size.rows << ", threshold " << rule.threshold);
