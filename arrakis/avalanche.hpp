@@ -3,7 +3,6 @@
 // kernel (each cell collects its neighbours' moves) share, and that tests call directly.
 #pragma once
 
-#include <algorithm>
 #include <cstdint>
 
 #include "stencils/neighbour_order.hpp"
@@ -23,18 +22,37 @@ inline constexpr float steep_weight = 0.6f;   // of the slope above zero
 inline constexpr float excess_weight = 0.4f;  // of the slope above the threshold
 inline constexpr float final_amount_factor = 0.5f;
 
-// The weight of a slope (a diagonal one already scaled): zero unless it exceeds the threshold.
-inline float slide_weight(float slope, float threshold) {
-  const float d = slope > threshold ? slope : 0.0f;
-  return steep_weight * std::max(d, 0.0f) + excess_weight * std::max(d - threshold, 0.0f);
+// The larger and the smaller of a and b as std::max and std::min choose them, for a float and for eight at once.
+template <typename F>
+[[gnu::always_inline]] inline F larger(F a, F b) {
+  return a < b ? b : a;
+}
+template <typename F>
+[[gnu::always_inline]] inline F smaller(F a, F b) {
+  return b < a ? b : a;
+}
+
+// The weight of a slope (a diagonal one already scaled): zero unless it exceeds the threshold. F is a float, or
+// simd::float8 for eight cells at once. ThresholdAtLeastZero states a threshold of 0 or more: a slope above it
+// and its excess are then above zero, and the same bits come without the two maxima.
+template <bool ThresholdAtLeastZero = false, typename F>
+[[gnu::always_inline]] inline F slide_weight(F slope, float threshold) {
+  const F zero = F(0.0f);
+  if constexpr (ThresholdAtLeastZero) {
+    return slope > threshold ? steep_weight * slope + excess_weight * (slope - threshold) : zero;
+  } else {
+    const F d = slope > threshold ? slope : zero;
+    return steep_weight * larger(d, zero) + excess_weight * larger(d - threshold, zero);
+  }
 }
 
 // The weight of neighbour N seen from a cell at height h. A neighbour outside the grid weighs 0, which no sum or
 // maximum below can tell from skipping it.
-template <typename N>
-[[gnu::always_inline]] inline float neighbour_weight(float h, float neighbour_height, float threshold) {
-  const float drop = h - neighbour_height;
-  return slide_weight(N::dr != 0 && N::dc != 0 ? drop * stencils::diagonal_weight : drop, threshold);
+template <typename N, bool ThresholdAtLeastZero = false, typename F>
+[[gnu::always_inline]] inline F neighbour_weight(F h, F neighbour_height, float threshold) {
+  const F drop = h - neighbour_height;
+  return slide_weight<ThresholdAtLeastZero>(N::dr != 0 && N::dc != 0 ? drop * stencils::diagonal_weight : drop,
+                                            threshold);
 }
 
 // What a cell sheds: the amount and the sum of its neighbours' weights (zero: nothing moves).
@@ -43,10 +61,12 @@ struct avalanche_shed {
   float total;
 };
 
-inline float shed_amount(float total, float largest, float sand, const avalanche_rule& rule) {
+template <typename F>
+[[gnu::always_inline]] inline F shed_amount(F total, F largest, F sand, const avalanche_rule& rule) {
   // largest / (largest / total + 1) is largest x total / (largest + total): half the weight of a single lower
   // neighbour, k / (k + 1) of one of k equal ones.
-  float a = total > 0.0f ? std::min(largest / (largest / total + 1.0f), sand) : 0.0f;
+  const F zero = F(0.0f);
+  F a = total > 0.0f ? smaller(largest / (largest / total + 1.0f), sand) : zero;
   if (rule.final_substep) a *= final_amount_factor;
   return a;
 }
@@ -82,18 +102,21 @@ struct avalanche_cell {
 };
 
 // The weights of the eight neighbours in visiting order, their sum and the largest.
+template <typename F>
 struct avalanche_weights {
-  float w[8];
-  float total = 0.0f;
-  float largest = 0.0f;
+  F w[8];
+  F total = F(0.0f);
+  F largest = F(0.0f);
 };
 
+// Cell is avalanche_cell, or a row of eight cells whose centre() and weight<N>() are vectors.
 template <typename Cell>
-[[gnu::always_inline]] inline avalanche_weights weights_of(const Cell& cell, float threshold) {
-  avalanche_weights s;
-  const float h = cell.centre();
+[[gnu::always_inline]] inline auto weights_of(const Cell& cell, float threshold) {
+  using F = decltype(cell.centre());
+  avalanche_weights<F> s;
+  const F h = cell.centre();
   int k = 0;
-  [&]<typename... N>(stencils::neighbour_order<N...>) {
+  [&]<typename... N>(stencils::neighbour_order<N...>) __attribute__((always_inline)) {
     ((s.w[k] = cell.template weight<N>(h, threshold), s.total += s.w[k],
       s.largest = s.w[k] > s.largest ? s.w[k] : s.largest, ++k),
      ...);
@@ -101,11 +124,11 @@ template <typename Cell>
   return s;
 }
 
-// What the cell sheds to its neighbours together.
-template <typename Cell>
-[[gnu::always_inline]] inline avalanche_shed shed_of(const Cell& cell, const float* sand, const avalanche_rule& rule) {
-  const avalanche_weights s = weights_of(cell, rule.threshold);
-  return {shed_amount(s.total, s.largest, sand[cell.offset()], rule), s.total};
+// The amount a cell sheds per unit of its neighbours' weight, 0 when nothing moves: a neighbour of weight w
+// receives w times it, which agrees with moved_share to rounding.
+template <typename F>
+[[gnu::always_inline]] inline F shed_per_weight(F amount, F total) {
+  return total > 0.0f ? amount / total : F(0.0f);
 }
 
 // The share of a cell's shed that its neighbour N receives, where weight is the neighbour's weight seen from it.
@@ -118,11 +141,11 @@ inline float moved_share(const avalanche_shed& shed, float weight) {
 template <typename Cell, typename Add>
 [[gnu::always_inline]] inline void scatter_avalanche(const Cell& cell, const float* sand, const avalanche_rule& rule,
                                                      const Add& add) {
-  const avalanche_weights s = weights_of(cell, rule.threshold);
+  const auto s = weights_of(cell, rule.threshold);
   const avalanche_shed shed{shed_amount(s.total, s.largest, sand[cell.offset()], rule), s.total};
   if (shed.total > 0.0f) {
     int k = 0;
-    [&]<typename... N>(stencils::neighbour_order<N...>) {
+    [&]<typename... N>(stencils::neighbour_order<N...>) __attribute__((always_inline)) {
       ((s.w[k] > 0.0f ? add(cell.template offset_of<N>(), moved_share(shed, s.w[k])) : void(), ++k), ...);
     }(avalanche_order{});
   }

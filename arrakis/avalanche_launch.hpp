@@ -16,8 +16,9 @@ void launch_avalanche(sycl::queue& queue, std::int32_t width, const float* heigh
 
 // A whole sub-step with its application, without atomics: every cell gathers what its neighbours shed to it
 // and writes next_sand = sand + the change and next_height = next_sand + bedrock, which agrees with the scatter
-// form and apply_sand_delta up to the order of the additions. The next grids must not be the ones read (the
-// loop alternates between two pairs); sand_delta is not used. Submits without waiting.
+// form and apply_sand_delta to rounding: the additions come in another order, and a neighbour's share is its
+// weight times amount / total. The next grids must not be the ones read (the loop alternates between two pairs);
+// sand_delta is not used. Submits without waiting.
 void launch_avalanche_applied(sycl::queue& queue, std::int32_t width, std::int32_t rows, const float* height,
                               const float* sand, const float* bedrock, float* next_height, float* next_sand,
                               avalanche_rule rule);

@@ -5,6 +5,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <map>
 #include <random>
 #include <utility>
@@ -14,6 +15,7 @@
 
 #include "arrakis/avalanche.hpp"
 #include "arrakis/avalanche_launch.hpp"
+#include "arrakis/avalanche_tile.hpp"
 #include "tests/support/frame_fixture.hpp"
 
 namespace arrakis {
@@ -42,6 +44,22 @@ grid around_centre(float centre, std::vector<float> neighbours, float sand) {
 
 TEST(DuneAvalanche, TheDiagonalFactorIsTheFloatNearest0_7071) {
   EXPECT_EQ(std::bit_cast<std::uint32_t>(stencils::diagonal_weight), 0x3F350481u);
+}
+
+TEST(DuneAvalanche, TheWeightWithoutMaximaHasTheSameBitsForThresholdsOfZeroOrMore) {
+  constexpr float infinity = std::numeric_limits<float>::infinity();
+  std::mt19937 random(5);
+  std::uniform_real_distribution<float> random_slopes(-3.0f, 3.0f);
+  for (const float threshold : {0.0f, 1e-30f, 0.1f, 0.48234791f, 2.0f}) {
+    // The threshold and the floats next to it, both zeros, and random slopes.
+    std::vector<float> slopes = {threshold, std::nextafter(threshold, -infinity), std::nextafter(threshold, infinity),
+                                 0.0f, -0.0f};
+    for (int i = 0; i < 2000; ++i) slopes.push_back(random_slopes(random));
+    for (const float slope : slopes)
+      ASSERT_EQ(std::bit_cast<std::uint32_t>(slide_weight<true>(slope, threshold)),
+                std::bit_cast<std::uint32_t>(slide_weight(slope, threshold)))
+          << slope << " over " << threshold;
+  }
 }
 
 TEST(DuneAvalanche, KnownNeighbourhoodsShedWhatTheyShould) {
@@ -177,9 +195,13 @@ class DuneAvalancheKernels : public test_support::frame_fixture {};
 
 TEST_F(DuneAvalancheKernels, TheGatheredSubstepAgreesWithTheScatterAndItsApplication) {
   sycl::queue queue = test_support::library_queue();
+  // Thin and small grids, and one of three by three tiles whose middle tile reads no cell near an edge.
+  constexpr auto columns = static_cast<std::int32_t>(3 * tile_columns + 5);
+  constexpr auto rows = static_cast<std::int32_t>(3 * tile_rows + 3);
   const struct {
     std::int32_t columns, rows;
-  } sizes[] = {{1, 1}, {7, 1}, {1, 6}, {2, 2}, {64, 8}, {65, 9}, {130, 17}, {200, 31}};
+  } sizes[] = {{1, 1}, {7, 1}, {1, 6}, {2, 2}, {64, 8}, {65, 9}, {130, 17}, {200, 31}, {columns, rows}};
+  ASSERT_TRUE(tile_is_inner({nullptr, nullptr, nullptr, nullptr, nullptr, columns, rows}, tile_rows, tile_columns));
   for (const auto& size : sizes)
     for (const avalanche_rule rule : rules) {
       SCOPED_TRACE(::testing::Message() << size.columns << " x " << size.rows << ", threshold " << rule.threshold);
