@@ -57,19 +57,25 @@ void Arrakis::simulation(float iterations, LaplacianLevel& state) {
 
   const device_grid blur_scratch(state.size, kernel_queue), exposure(state.size, kernel_queue),
       blurred_height(state.size, kernel_queue), wind_x(state.size, kernel_queue), wind_y(state.size, kernel_queue);
-  const auto apply_sand_delta = [&] {
-    launch_apply_sand_delta(kernel_queue, state.sand, state.sand_delta, state.height, state.bedrock);
-  };
+  // The avalanche sub-steps gather what each cell receives and apply it at once, which a cell cannot do in the
+  // grids its neighbours still read: they alternate with a second pair, an even number of times.
+  const device_grid next_height(state.size, kernel_queue), next_sand(state.size, kernel_queue);
+  static_assert(avalanche_substeps % 2 == 0, "the sub-steps end in the level's grids");
   for (std::int32_t i = 0; i < count; ++i) {
     blur_surface(kernel_queue, state.height, blur_scratch, blurred_height, width);
     launch_wind_field(kernel_queue, state.height, blurred_height, cell_height_scale, wind_x, wind_y, exposure);
     launch_saltation(kernel_queue, state.sand, exposure, wind_x, wind_y, cell_height_scale,
                      static_cast<std::uint32_t>(i), state.sand_delta);
-    apply_sand_delta();
+    launch_apply_sand_delta(kernel_queue, state.sand, state.sand_delta, state.height, state.bedrock);
     for (int s = 0; s < avalanche_substeps; ++s) {
       const avalanche_rule rule = s < steep_substeps ? avalanche_rule{talus, false} : avalanche_rule{0.0f, true};
-      launch_avalanche(kernel_queue, width, state.height->data, state.sand->data, state.sand_delta->data, rows, rule);
-      apply_sand_delta();
+      const bool from_level = s % 2 == 0;
+      const device_grid& height = from_level ? state.height : next_height;
+      const device_grid& sand = from_level ? state.sand : next_sand;
+      const device_grid& to_height = from_level ? next_height : state.height;
+      const device_grid& to_sand = from_level ? next_sand : state.sand;
+      launch_avalanche_applied(kernel_queue, width, rows, height->data, sand->data, state.bedrock->data,
+                               to_height->data, to_sand->data, rule);
     }
     if (count_work(static_cast<double>(state.size[0] * state.size[1]))) return;
   }

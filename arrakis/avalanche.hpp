@@ -55,12 +55,6 @@ template <typename N, bool ThresholdAtLeastZero = false, typename F>
                                             threshold);
 }
 
-// What a cell sheds: the amount and the sum of its neighbours' weights (zero: nothing moves).
-struct avalanche_shed {
-  float amount;
-  float total;
-};
-
 template <typename F>
 [[gnu::always_inline]] inline F shed_amount(F total, F largest, F sand, const avalanche_rule& rule) {
   // largest / (largest / total + 1) is largest x total / (largest + total): half the weight of a single lower
@@ -71,36 +65,6 @@ template <typename F>
   return a;
 }
 
-// The 3 x 3 neighbourhood of cell (x, y) in a grid of columns x rows, row-major with 64-bit offsets. Interior
-// states that every neighbour lies in the grid, so that the checks vanish where it is known.
-template <bool Interior = false>
-struct avalanche_cell {
-  const float* height;
-  std::int64_t columns, rows, x, y;
-
-  template <typename N>
-  bool inside() const {
-    if constexpr (Interior) return true;
-    const std::int64_t nx = x + N::dc, ny = y + N::dr;
-    return nx >= 0 && nx < columns && ny >= 0 && ny < rows;
-  }
-  template <typename N>
-  float height_of() const {
-    return height[(y + N::dr) * columns + (x + N::dc)];
-  }
-  // The weight of neighbour N, 0 outside the grid.
-  template <typename N>
-  [[gnu::always_inline]] float weight(float h, float threshold) const {
-    return inside<N>() ? neighbour_weight<N>(h, height_of<N>(), threshold) : 0.0f;
-  }
-  float centre() const { return height[y * columns + x]; }
-  std::int64_t offset() const { return y * columns + x; }
-  template <typename N>
-  std::int64_t offset_of() const {
-    return (y + N::dr) * columns + (x + N::dc);
-  }
-};
-
 // The weights of the eight neighbours in visiting order, their sum and the largest.
 template <typename F>
 struct avalanche_weights {
@@ -109,7 +73,7 @@ struct avalanche_weights {
   F largest = F(0.0f);
 };
 
-// Cell is avalanche_cell, or a row of eight cells whose centre() and weight<N>() are vectors.
+// Cell gives centre() and weight<N>(), as floats for one cell or as vectors for a row of eight.
 template <typename Cell>
 [[gnu::always_inline]] inline auto weights_of(const Cell& cell, float threshold) {
   using F = decltype(cell.centre());
@@ -125,31 +89,10 @@ template <typename Cell>
 }
 
 // The amount a cell sheds per unit of its neighbours' weight, 0 when nothing moves: a neighbour of weight w
-// receives w times it, which agrees with moved_share to rounding.
+// receives w times it, which agrees with (amount x w) / total to rounding.
 template <typename F>
 [[gnu::always_inline]] inline F shed_per_weight(F amount, F total) {
   return total > 0.0f ? amount / total : F(0.0f);
-}
-
-// The share of a cell's shed that its neighbour N receives, where weight is the neighbour's weight seen from it.
-inline float moved_share(const avalanche_shed& shed, float weight) {
-  return weight > 0.0f ? (shed.amount * weight) / shed.total : 0.0f;
-}
-
-// The scatter form of one cell: add(offset, value) receives each neighbour's share of the amount, in visiting
-// order, and then the cell's own loss (also when nothing moves).
-template <typename Cell, typename Add>
-[[gnu::always_inline]] inline void scatter_avalanche(const Cell& cell, const float* sand, const avalanche_rule& rule,
-                                                     const Add& add) {
-  const auto s = weights_of(cell, rule.threshold);
-  const avalanche_shed shed{shed_amount(s.total, s.largest, sand[cell.offset()], rule), s.total};
-  if (shed.total > 0.0f) {
-    int k = 0;
-    [&]<typename... N>(stencils::neighbour_order<N...>) __attribute__((always_inline)) {
-      ((s.w[k] > 0.0f ? add(cell.template offset_of<N>(), moved_share(shed, s.w[k])) : void(), ++k), ...);
-    }(avalanche_order{});
-  }
-  add(cell.offset(), -shed.amount);
 }
 
 }  // namespace arrakis

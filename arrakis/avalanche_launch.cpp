@@ -4,21 +4,8 @@
 #include <type_traits>
 
 #include "avalanche_tile.hpp"
-#include "kernels/device_atomic.hpp"
 
 namespace arrakis {
-
-void launch_avalanche(sycl::queue& queue, std::int32_t width, const float* height, const float* sand,
-                      float* sand_delta, std::int32_t rows, avalanche_rule rule) {
-  const auto size = sycl::range<2>(static_cast<std::size_t>(rows), static_cast<std::size_t>(width));
-  queue.parallel_for(size, [=](sycl::id<2> id) {
-    const avalanche_cell<> cell{height, width, rows, static_cast<std::int64_t>(id[1]),
-                                static_cast<std::int64_t>(id[0])};
-    scatter_avalanche(cell, sand, rule, [&](std::int64_t offset, float value) {
-      kernels::device_atomic<float>(sand_delta[offset]).fetch_add(value);
-    });
-  });
-}
 
 namespace {
 

@@ -9,11 +9,6 @@
 
 namespace arrakis {
 
-// The scatter form: every cell adds its neighbours' shares and its own loss into sand_delta (zero on entry)
-// with atomic additions; apply_sand_delta then applies them. Submits without waiting.
-void launch_avalanche(sycl::queue& queue, std::int32_t width, const float* height, const float* sand,
-                      float* sand_delta, std::int32_t rows, avalanche_rule rule);
-
 // A whole sub-step with its application, without atomics: every cell gathers what its neighbours shed to it
 // and writes next_sand = sand + the change and next_height = next_sand + bedrock, which agrees with the scatter
 // form and apply_sand_delta to rounding: the additions come in another order, and a neighbour's share is its

@@ -16,6 +16,7 @@
 #include "arrakis/avalanche.hpp"
 #include "arrakis/avalanche_launch.hpp"
 #include "arrakis/avalanche_tile.hpp"
+#include "scatter_reference.hpp"
 #include "tests/support/frame_fixture.hpp"
 
 namespace arrakis {

@@ -199,7 +199,7 @@ TEST_F(DuneRun, DeviceTooSmallReturnsTwoWithoutNotice) {
 
 // An asynchronous error of any kernel fails the run once, also one delivered at a progress report.
 TEST_F(DuneRun, AsynchronousErrorFailsTheRunOnce) {
-  for (const std::size_t failing_launch : {1, 30, 60}) {
+  for (const std::size_t failing_launch : {1, 20, 45}) {
     SCOPED_TRACE(failing_launch);
     host_a::clear();
     simulated_device gpu(usable_device("Sim GPU"));
