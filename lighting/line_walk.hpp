@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <type_traits>
 
 #include <sycl/sycl.hpp>
 
@@ -85,26 +86,48 @@ inline fixed_position line_start(const line_sweep& sweep, std::int32_t line) {
   return {wrapped(x), wrapped(y)};
 }
 
-// Walks lines first_line to first_line + lines - 1 (lines <= block) side steps each, stepping them together, one
-// step of each line in turn. The step sees step.restart(i, p) where line i starts and where it re-enters the grid
-// at p, and step.visit(i, p) at each cell p it crosses; p always lies inside the grid.
-template <std::int32_t block, typename Step>
-void walk_lines(const line_sweep& sweep, std::int32_t first_line, std::int32_t lines, Step& step) {
-  fixed_position at[block];
+// The axis a sweep steps along, as a type: a step's work per cell then holds no branch on it.
+template <bool x_major>
+using stepping_axis = std::bool_constant<x_major>;
+
+// All lines of a sweep share their coordinate along the stepping axis: it starts, moves and wraps the same for
+// each, so a walk keeps it once and each line only its coordinate across.
+template <std::int32_t block, bool x_major, typename Step>
+void walk_lines_along(const line_sweep& sweep, std::int32_t first_line, std::int32_t lines, Step& step) {
+  constexpr stepping_axis<x_major> axis{};
+  const auto along_of = [](const fixed_position& p) { return x_major ? p.x : p.y; };
+  const auto across_of = [](const fixed_position& p) { return x_major ? p.y : p.x; };
+  std::int32_t along = along_of(line_start(sweep, first_line));
+  std::int32_t across[block];
+  const auto position = [&](std::int32_t i) {
+    return x_major ? fixed_position{along, across[i]} : fixed_position{across[i], along};
+  };
   for (std::int32_t i = 0; i < lines; ++i) {
-    at[i] = line_start(sweep, first_line + i);
-    step.restart(i, at[i]);
+    across[i] = across_of(line_start(sweep, first_line + i));
+    step.restart(i, position(i));
   }
   for (std::int32_t n = 0; n < sweep.side; ++n) {
+    const bool wrapped_along = wrap_into_grid(along, sweep.period);
+    step.advance(axis, along);
     for (std::int32_t i = 0; i < lines; ++i) {
-      fixed_position& p = at[i];
-      const bool wrapped_x = wrap_into_grid(p.x, sweep.period);
-      if (wrap_into_grid(p.y, sweep.period) || wrapped_x) step.restart(i, p);
-      step.visit(i, p);
-      p.x += sweep.step.x;
-      p.y += sweep.step.y;
+      if (wrap_into_grid(across[i], sweep.period) || wrapped_along) step.restart(i, position(i));
+      step.visit(axis, i, position(i));
+      across[i] += across_of(sweep.step);
     }
+    along += along_of(sweep.step);
   }
+}
+
+// Walks lines first_line to first_line + lines - 1 (lines <= block) side steps each, stepping them together, one
+// step of each line in turn. The step sees step.restart(i, p) where line i starts and where it re-enters the grid
+// at p, step.advance(axis, along) once per step with the lines' shared coordinate along the stepping axis, and
+// step.visit(axis, i, p) at each cell p line i crosses; p always lies inside the grid.
+template <std::int32_t block, typename Step>
+void walk_lines(const line_sweep& sweep, std::int32_t first_line, std::int32_t lines, Step& step) {
+  if (sweep.x_major)
+    walk_lines_along<block, true>(sweep, first_line, lines, step);
+  else
+    walk_lines_along<block, false>(sweep, first_line, lines, step);
 }
 
 // The cell of a position inside the grid, as a linear offset into the side x side grid.

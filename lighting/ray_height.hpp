@@ -26,9 +26,9 @@ inline axis_sample axis_sample_of(std::int32_t v, std::int32_t side) {
   return {low, sycl::min(i + 1, side - 1), f - static_cast<float>(low)};
 }
 
-// H(x, y) over the side x side row-major grid heights.
-inline float ray_height(const float* heights, std::int32_t side, std::int32_t x, std::int32_t y) {
-  const axis_sample sx = axis_sample_of(x, side), sy = axis_sample_of(y, side);
+// H at the samples of both axes over the side x side row-major grid heights: a sweep samples the axis its lines
+// step along once per step for all of them.
+inline float ray_height(const float* heights, std::int32_t side, const axis_sample& sx, const axis_sample& sy) {
   const float* low_row = heights + std::int64_t{sy.low} * side;
   const float* high_row = heights + std::int64_t{sy.high} * side;
   const float top = (1.0f - sx.t) * low_row[sx.low] + sx.t * low_row[sx.high];
@@ -36,8 +36,9 @@ inline float ray_height(const float* heights, std::int32_t side, std::int32_t x,
   return top + sy.t * (bottom - top);
 }
 
-inline float ray_height(const float* heights, std::int32_t side, const fixed_position& p) {
-  return ray_height(heights, side, p.x, p.y);
+// H(x, y) over the side x side row-major grid heights.
+inline float ray_height(const float* heights, std::int32_t side, std::int32_t x, std::int32_t y) {
+  return ray_height(heights, side, axis_sample_of(x, side), axis_sample_of(y, side));
 }
 
 }  // namespace lighting

@@ -30,14 +30,22 @@ struct shadow_step {
   fixed_position step;
   float drop;
   float light_line[block];
+  axis_sample along;  // the stepping axis's half of this step's height samples, shared by the block's lines
 
   void restart(std::int32_t line, const fixed_position& p) {
     light_line[line] = ray_height(grids.heights, grids.side, p.x - step.x, p.y - step.y);
   }
 
-  void visit(std::int32_t line, const fixed_position& p) {
+  template <bool x_major>
+  void advance(stepping_axis<x_major>, std::int32_t coordinate) {
+    along = axis_sample_of(coordinate, grids.side);
+  }
+
+  template <bool x_major>
+  void visit(stepping_axis<x_major>, std::int32_t line, const fixed_position& p) {
     light_line[line] = light_line[line] - drop;
-    const float terrain = ray_height(grids.heights, grids.side, p);
+    const float terrain = x_major ? ray_height(grids.heights, grids.side, along, axis_sample_of(p.y, grids.side))
+                                  : ray_height(grids.heights, grids.side, axis_sample_of(p.x, grids.side), along);
     if (!(light_line[line] >= terrain)) {
       grids.lit_counts[cell_offset(p, grids.side)] += 1;
       light_line[line] = terrain;
@@ -63,7 +71,7 @@ inline void trace_shadow_lines(const shadow_grids& grids, const sycl::float3& di
       break;
   }
   const line_sweep sweep = sweep_of(direction, offset, grids.side);
-  shadow_step<shadow_line_block> step{grids, sweep.step, cell_height_ratio * direction.z() / sweep.run, {}};
+  shadow_step<shadow_line_block> step{grids, sweep.step, cell_height_ratio * direction.z() / sweep.run, {}, {}};
   walk_lines<shadow_line_block>(sweep, first_line, lines, step);
 }
 

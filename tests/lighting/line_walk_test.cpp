@@ -58,14 +58,22 @@ TEST(LineWalk, LinesStepOneCellAlongTheLargerAxisFromTheSideTheySweepFrom) {
   }
 }
 
-// Counts the visits of every cell and the restarts of every line.
+// Counts the visits of every cell and the restarts of every line; every visit lies at its step's shared
+// coordinate along the stepping axis.
 struct visit_count {
   std::int32_t side;
   std::vector<int> visits = std::vector<int>(std::size_t(side) * side, 0);
   int restarts = 0;
+  std::int32_t along = -1;  // the coordinate along the stepping axis that the lines share at this step
 
   void restart(std::int32_t, const fixed_position&) { ++restarts; }
-  void visit(std::int32_t, const fixed_position& p) {
+  template <bool x_major>
+  void advance(stepping_axis<x_major>, std::int32_t coordinate) {
+    along = coordinate;
+  }
+  template <bool x_major>
+  void visit(stepping_axis<x_major>, std::int32_t, const fixed_position& p) {
+    ASSERT_EQ(x_major ? p.x : p.y, along);
     ASSERT_GE(p.x, 0);
     ASSERT_GE(p.y, 0);
     ASSERT_LT(p.x, side * fixed_one);
