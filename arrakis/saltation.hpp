@@ -82,29 +82,6 @@ inline point landing_point(const hop_draws& d, std::size_t source, grid_extent e
   return p;
 }
 
-// The bilinear drop at p: the corner cell (ix, iy), both clamped so that the 2 x 2 block lies in the grid, and
-// the weights tx, ty of the far column and row, clamped to [0, 1], so that a point within half a cell of the
-// border puts all of its sand on the border cells.
-struct bilinear_drop {
-  std::uint32_t ix, iy;
-  float tx, ty;
-};
-
-inline float clamped_axis_weight(float v) { return std::fmin(std::fmax(v, 0.0f), 1.0f); }
-
-inline std::uint32_t clamped_corner(float v, std::uint32_t count) {
-  return static_cast<std::uint32_t>(
-      std::clamp(kernels::saturating_int32(std::floor(v)), 0, static_cast<std::int32_t>(count) - 2));
-}
-
-inline bilinear_drop drop_at(point p, grid_extent extent) {
-  const float fx = p.x - 0.5f;
-  const float fy = p.y - 0.5f;
-  const std::uint32_t ix = clamped_corner(fx, extent.width);
-  const std::uint32_t iy = clamped_corner(fy, extent.height);
-  return {ix, iy, clamped_axis_weight(fx - static_cast<float>(ix)), clamped_axis_weight(fy - static_cast<float>(iy))};
-}
-
 // The grids one grain reads and the pending change it writes.
 struct saltation_grids {
   const float* sand;

@@ -8,7 +8,7 @@
 #include <cstdint>
 
 #include "kernels/kernel_random.hpp"
-#include "kernels/saturating_conversion.hpp"
+#include "periodic_grid.hpp"
 
 namespace arrakis {
 
@@ -31,22 +31,8 @@ struct trail_walk {
   }
 };
 
-struct trail_point {
-  float x, y;
-};
-
-// The cell column (or row) holding coordinate v of an axis count cells long; NaN and anything outside land on
-// the nearest edge.
-inline std::int64_t cell_on_axis(float v, std::int32_t count) {
-  return std::clamp(kernels::saturating_int32(v), 0, count - 1);
-}
-
-inline std::int64_t cell_offset(const trail_point& p, std::int32_t width, std::int32_t height) {
-  return cell_on_axis(p.y, height) * static_cast<std::int64_t>(width) + cell_on_axis(p.x, width);
-}
-
 // Where walker i starts: two draws scaled to the grid, kept below W and H since a draw can be 1.0.
-inline trail_point walker_start(std::uint32_t walker, std::int32_t width, std::int32_t height) {
+inline point walker_start(std::uint32_t walker, std::int32_t width, std::int32_t height) {
   std::uint32_t state = kernel_random::start_state(walker);
   const float w = static_cast<float>(width), h = static_cast<float>(height);
   const float x = kernel_random::draw(state) * w;
@@ -62,18 +48,15 @@ inline float trail_weight(const trail_walk& walk, std::uint32_t j) {
 // Spreads weight w over the four cells around point p (cell centres at half-integers), the corner clamped into
 // the grid: add(offset, value) receives the four parts in row order.
 template <typename Add>
-inline void splat(const trail_point& p, float w, std::int32_t width, std::int32_t height, const Add& add) {
-  const float px = p.x - 0.5f, py = p.y - 0.5f;
-  const std::int32_t x0 = std::min(std::max(kernels::saturating_int32(std::floor(px)), 0), width - 2);
-  const std::int32_t y0 = std::min(std::max(kernels::saturating_int32(std::floor(py)), 0), height - 2);
-  const float fx = std::min(std::max(px - static_cast<float>(x0), 0.0f), 1.0f);
-  const float fy = std::min(std::max(py - static_cast<float>(y0), 0.0f), 1.0f);
-  const float a = w * (1.0f - fx), b = w * fx;
-  const std::int64_t top = static_cast<std::int64_t>(y0) * width + x0, bottom = top + width;
-  add(top, a * (1.0f - fy));
-  add(top + 1, b * (1.0f - fy));
-  add(bottom, a * fy);
-  add(bottom + 1, b * fy);
+inline void splat(const point& p, float w, std::int32_t width, std::int32_t height, const Add& add) {
+  const grid_extent extent{static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height)};
+  const bilinear_drop drop = drop_at(p, extent);
+  const float a = w * (1.0f - drop.tx), b = w * drop.tx;
+  const auto top = static_cast<std::int64_t>(offset_of(drop.ix, drop.iy, extent)), bottom = top + width;
+  add(top, a * (1.0f - drop.ty));
+  add(top + 1, b * (1.0f - drop.ty));
+  add(bottom, a * drop.ty);
+  add(bottom + 1, b * drop.ty);
 }
 
 // Walker i's whole path: each step moves one wind vector on the torus and splats the step's weight. The grid
@@ -81,13 +64,14 @@ inline void splat(const trail_point& p, float w, std::int32_t width, std::int32_
 template <typename Add>
 inline void walk_trail(std::uint32_t walker, const trail_walk& walk, const float* wind_x, const float* wind_y,
                        const Add& add) {
-  const float w = static_cast<float>(walk.width), h = static_cast<float>(walk.height);
-  trail_point p = walker_start(walker, walk.width, walk.height);
-  std::int64_t cell = cell_offset(p, walk.width, walk.height);
+  const grid_extent extent{static_cast<std::uint32_t>(walk.width), static_cast<std::uint32_t>(walk.height)};
+  const float w = extent.period_x(), h = extent.period_y();
+  point p = walker_start(walker, walk.width, walk.height);
+  std::size_t cell = cell_of(p, extent);
   for (std::uint32_t j = 0; j < walk.steps; ++j) {
-    p.x = std::fmod((p.x + wind_x[cell]) + w, w);
-    p.y = std::fmod((p.y + wind_y[cell]) + h, h);
-    cell = cell_offset(p, walk.width, walk.height);
+    p.x = wrap_coordinate((p.x + wind_x[cell]) + w, w);
+    p.y = wrap_coordinate((p.y + wind_y[cell]) + h, h);
+    cell = cell_of(p, extent);
     splat(p, trail_weight(walk, j), walk.width, walk.height, add);
   }
 }

@@ -12,6 +12,7 @@
 
 #include "arrakis/trails.hpp"
 #include "arrakis/trails_launch.hpp"
+#include "kernels/saturating_conversion.hpp"
 #include "tests/support/frame_fixture.hpp"
 
 namespace arrakis {
@@ -78,27 +79,27 @@ TEST_F(DuneTrails, EveryWalkerLaysTheWeightsOfItsPath) {
 }
 
 TEST(DuneTrailWalkers, StartWhereTheGeneratorPutsThem) {
-  const trail_point first = walker_start(1, 1024, 1024);
+  const point first = walker_start(1, 1024, 1024);
   EXPECT_NEAR(first.x, 361.883, 1e-3);
   EXPECT_NEAR(first.y, 420.046, 1e-3);
-  EXPECT_EQ(cell_offset(first, 1024, 1024), 420 * 1024 + 361);
-  const trail_point zero = walker_start(0, 1024, 1024);
+  EXPECT_EQ(cell_of(first, {1024, 1024}), 420u * 1024 + 361);
+  const point zero = walker_start(0, 1024, 1024);
   EXPECT_NEAR(zero.x, 807.699, 1e-3);
   EXPECT_NEAR(zero.y, 654.996, 1e-3);
 }
 
 TEST(DuneTrailWalkers, PositionsOutsideTheGridLandOnItsEdges) {
-  EXPECT_EQ(cell_on_axis(64.0f, 64), 63);
-  EXPECT_EQ(cell_on_axis(-0.5f, 64), 0);
-  EXPECT_EQ(cell_on_axis(std::nanf(""), 64), 0);
-  EXPECT_EQ(cell_on_axis(1e30f, 64), 63);
+  EXPECT_EQ(kernels::saturating_index(64.0f, 64), 63);
+  EXPECT_EQ(kernels::saturating_index(-0.5f, 64), 0);
+  EXPECT_EQ(kernels::saturating_index(std::nanf(""), 64), 0);
+  EXPECT_EQ(kernels::saturating_index(1e30f, 64), 63);
 }
 
 TEST(DuneTrailWalkers, AWalkerCrossingTheRightEdgeGoesOnFromTheLeftWhileItsSplatsStayOnTheEdge) {
   constexpr std::int32_t side = 32;
   const std::vector<float> wind_x(side * side, 1.0f), wind_y(side * side, 0.0f);
   const trail_walk walk = trail_walk::of_size(side, side);
-  const trail_point start = walker_start(5, side, side);
+  const point start = walker_start(5, side, side);
   std::vector<float> trails(side * side, 0.0f);
   walk_trail(5, walk, wind_x.data(), wind_y.data(), [&](std::int64_t offset, float value) { trails[offset] += value; });
   // Two steps of one cell to the right, wrapped; the second carries the weight.
