@@ -54,16 +54,11 @@ struct motion_batch {
     place(queue);
     const sycl::host_accessor placed{positions, sycl::read_only};
     const motion_grids grids{terrain.cells.data(), trail.data(), constants.parameters.resolution};
-    const motion_form form = one_kernel_form(constants);
     double steps = 0.0;
     for (std::uint32_t slot = 0; slot < batch_capacity; ++slot) {
       DebrisPosition at = placed[slot];
       DebrisMotionState state{{0.0f, 0.0f}, {0.0f, 0.0f, 0.0f}, true};
-      for (int step = 0; step < motion_steps && state.active; ++step, ++steps) {
-        step_particle(state, at, grids, constants, form);
-        move_particle(state, at, constants.time_step, cell_size_of(constants.parameters),
-                      constants.parameters.extent);
-      }
+      steps += run_particle(state, at, grids, constants, cell_size_of(constants.parameters));
     }
     return steps;
   }

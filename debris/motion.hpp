@@ -147,14 +147,16 @@ inline void move_particle(DebrisMotionState& state, DebrisPosition& position, fl
   if (position.x < 0.0f || position.y < 0.0f || position.x > extent || position.y > extent) state.active = false;
 }
 
-// Every step of the one-kernel form for one particle.
-inline void run_particle(DebrisMotionState& state, DebrisPosition& position, const motion_grids& grids,
-                         const DebrisConstants& constants, float cell_size) {
+// Every step of the one-kernel form for one particle; returns the steps it took before it stopped or ran out.
+inline int run_particle(DebrisMotionState& state, DebrisPosition& position, const motion_grids& grids,
+                        const DebrisConstants& constants, float cell_size) {
   const motion_form form = one_kernel_form(constants);
-  for (int step = 0; step < motion_steps && state.active; ++step) {
+  int step = 0;
+  for (; step < motion_steps && state.active; ++step) {
     step_particle(state, position, grids, constants, form);
     move_particle(state, position, constants.time_step, cell_size, constants.parameters.extent);
   }
+  return step;
 }
 
 // The cell size the moves divide by: extent / N, N converted to float.
