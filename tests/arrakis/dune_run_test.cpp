@@ -118,9 +118,11 @@ TEST_F(DuneRun, SurfaceIsBedrockPlusSandAndSandIsKept) {
 }
 
 // The fields at offsets 12, 16 and 24 are read by no run; at one thread a run repeats bit for bit, and a device
-// with its own memory gives the processor's bits.
+// with its own memory gives the processor's bits. The saltation's and the trails' float sums follow the order in
+// which work-items run, so the runs take them in their numbering.
 TEST_F(DuneRun, RepeatsBitForBitAtOneThreadWhateverTheSpareFieldsHold) {
   const thread_count_guard one(1);
+  const hostsycl::testing::scoped_work_item_order numbered(hostsycl::testing::work_item_order::in_order());
   const DuneParameters p = parameters(32, 0.003f);
   const grids first = run(p);
   ASSERT_EQ(status, RUN_FINISHED);
