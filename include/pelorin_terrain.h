@@ -315,6 +315,18 @@ typedef struct ShadeParameters {
   uint8_t reserved117[3];         /* never read */
 } ShadeParameters;
 
+/* Shades heights (read only) into the grids the switches of parameters select: diffuse (direct_light), shadow, the
+   lit fraction of the direct light (direct_light and shadows), occlusion (ambient_light and ambient_occlusion;
+   read as given with keep_occlusion) and always composed_0 to composed_2, the composed light. The albedo grids
+   are used when all three are given, else parameters->albedo. A grid no selected stage touches may be null and
+   keeps its contents. Returns RUN_FINISHED, RUN_OUT_OF_DEVICE_MEMORY or RUN_FAILED, never RUN_CANCELLED; a
+   record that selects shadows or ambient occlusion needs height == width <= 32767, with shadows shadow_samples
+   at most 17. */
+PELORIN_API RunStatus Shade(PelorinQueue* queue, const float* heights, float* diffuse, float* shadow, float* occlusion,
+                            float* composed_0, float* composed_1, float* composed_2, const float* albedo_0,
+                            const float* albedo_1, const float* albedo_2, const ShadeParameters* parameters,
+                            const Callbacks* callbacks);
+
 #ifdef __cplusplus
 }
 #endif

@@ -1,7 +1,11 @@
-// The lighting runs' parameters: the C record of the public header under the module's name.
+// The lighting runs' parameters: the C record of the public header under the module's name, the stages its
+// switches select, the records a run refuses and its device memory estimate.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string_view>
 
 #include "pelorin_terrain.h"
 
@@ -23,5 +27,25 @@ static_assert(offsetof(Parameters, width) == 0 && offsetof(Parameters, height) =
               offsetof(Parameters, direct_light) == 112 && offsetof(Parameters, ambient_light) == 113 &&
               offsetof(Parameters, shadows) == 114 && offsetof(Parameters, ambient_occlusion) == 115 &&
               offsetof(Parameters, keep_occlusion) == 116);
+
+// The diffuse light runs with direct light; the shadow pass only together with it.
+inline bool shadow_pass_runs(const Parameters& params) { return params.direct_light != 0 && params.shadows != 0; }
+
+// Ambient occlusion darkens the ambient light only together with it, and is computed unless the caller's grid is
+// kept.
+inline bool occlusion_is_composed(const Parameters& params) {
+  return params.ambient_light != 0 && params.ambient_occlusion != 0;
+}
+inline bool occlusion_pass_runs(const Parameters& params) {
+  return occlusion_is_composed(params) && params.keep_occlusion == 0;
+}
+
+// Why a shading run cannot use the record, or none when it can: a width and height of at least 1; with a ray pass,
+// a square grid (the rays treat it as width x width) at most 32767 wide (positions in 16.16 fixed point); with the
+// shadow pass, no more light samples than the sample buffers hold.
+std::optional<std::string_view> refusal(const Parameters& params);
+
+// 72 bytes per cell.
+std::uint64_t memory_estimate(const Parameters& params);
 
 }  // namespace lighting

@@ -185,6 +185,13 @@ DuneParameters dune_parameters() {
           .vertical_extent = 20.0f};
 }
 
+ShadeParameters shade_parameters() {
+  return {.width = side, .height = side, .extent = 100.0f, .height_scale = 10.0f, .light_direction = {1, 1, 1},
+          .shadow_samples = 1, .light_cone_angle = 2.0f, .intensity = 1.0f, .sun_intensity = 1.0f,
+          .sky_intensity = 0.5f, .sun_color = {1, 1, 1}, .sky_color = {0.5f, 0.6f, 1}, .albedo = 0.5f,
+          .direct_light = 1, .ambient_light = 1, .shadows = 1};
+}
+
 ThermalShaperParameters shaper_parameters() { return {side, side, 100.0f, 32.0f, 10.0f, 1.0f, 1.0f, 1.0f}; }
 
 // One export as a host calls it: with minimal valid arguments, or misused (a null or invalid argument, as the
@@ -314,6 +321,18 @@ const std::vector<export_call>& export_calls() {
          if (misused) p.height = side - 1;
          return status(h.find<decltype(DuneSimulation)>("DuneSimulation")(h.queue, g.heights.data(), g.a.data(),
                                                                           g.b.data(), &p, &h.record));
+       },
+       outcome::finished, outcome::failed},
+      {"Shade", "null shadow grid with shadows on",
+       [](host& h, bool misused) {
+         test_grids g;
+         std::vector<float> composed(3 * side * side);
+         const ShadeParameters p = shade_parameters();
+         float* const channel = composed.data();
+         return status(h.find<decltype(Shade)>("Shade")(h.queue, g.heights.data(), g.a.data(),
+                                                        misused ? nullptr : g.b.data(), nullptr, channel,
+                                                        channel + side * side, channel + 2 * side * side, nullptr,
+                                                        nullptr, nullptr, &p, &h.record));
        },
        outcome::finished, outcome::failed},
   };

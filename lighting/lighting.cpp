@@ -1,0 +1,80 @@
+#include "lighting.hpp"
+
+#include <stdexcept>
+
+#include "both_tasks.hpp"
+#include "diffuse_light_launch.hpp"
+#include "frame/grid_buffers.hpp"
+#include "light_composition_launch.hpp"
+#include "shadow_launch.hpp"
+#include "shadow_samples.hpp"
+#include "surface_normals_launch.hpp"
+
+namespace lighting {
+namespace {
+
+sycl::range<2> range_of(const Parameters& params) {
+  return {static_cast<std::size_t>(params.height), static_cast<std::size_t>(params.width)};
+}
+
+}  // namespace
+
+LightingSYCL::LightingSYCL(sycl::queue& queue, const float* heights, float* diffuse, float* shadow, float* occlusion,
+                           float* composed_0, float* composed_1, float* composed_2, const float* albedo_0,
+                           const float* albedo_1, const float* albedo_2, const Parameters& params,
+                           const Callbacks& callbacks)
+    : ModuleBase(queue, callbacks, module_id::lighting),
+      params(params),
+      range(range_of(params)),
+      heights(make_read_only_buffer(heights, range, queue)),
+      composed_0(make_buffer(composed_0, range, queue, true)),
+      composed_1(make_buffer(composed_1, range, queue, true)),
+      composed_2(make_buffer(composed_2, range, queue, true)),
+      albedo_0(make_read_only_buffer(albedo_0, range, queue)),
+      albedo_1(make_read_only_buffer(albedo_1, range, queue)),
+      albedo_2(make_read_only_buffer(albedo_2, range, queue)),
+      normals(range),
+      diffuse(make_buffer(diffuse, range, queue, true)),
+      shadow(make_buffer(shadow, range, queue, true)),
+      photon_map(range),
+      occlusion(make_buffer(occlusion, range, queue, true)),
+      shadow_directions(sycl::range<1>(shadow_sample_capacity)),
+      shadow_offsets(sycl::range<1>(shadow_sample_capacity)),
+      has_albedo(albedo_0 != nullptr && albedo_1 != nullptr && albedo_2 != nullptr) {}
+
+void LightingSYCL::process() {
+  run_both([this] { prepare_surface(); }, [this] { prepare_rays(); });
+  if (shadow_pass_runs(params)) raytrace_shadows();
+  compose_light();
+}
+
+void LightingSYCL::prepare_surface() {
+  compute_normals_and_init_photonmap(params, heights, photon_map, normals, queue);
+  if (params.direct_light != 0) compute_diffuse_light();
+}
+
+void LightingSYCL::prepare_rays() {
+  if (shadow_pass_runs(params)) init_shadow_samples();
+  if (occlusion_pass_runs(params)) init_ao_directions();
+}
+
+void LightingSYCL::compute_diffuse_light() { lighting::compute_diffuse_light(params, normals, diffuse, queue); }
+
+void LightingSYCL::init_shadow_samples() {
+  shadow_sample_count = lighting::init_shadow_samples(params, shadow_directions, shadow_offsets);
+}
+
+void LightingSYCL::init_ao_directions() {
+  throw std::runtime_error("ambient occlusion is not available in this version of the library");
+}
+
+void LightingSYCL::raytrace_shadows() {
+  launch_shadows(queue, params, heights, photon_map, shadow_directions, shadow_offsets, shadow_sample_count, shadow);
+}
+
+void LightingSYCL::compose_light() {
+  lighting::compose_light(params, {diffuse, shadow, occlusion}, {composed_0, composed_1, composed_2},
+                          {albedo_0, albedo_1, albedo_2}, has_albedo, queue);
+}
+
+}  // namespace lighting
