@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <exception>
+#include <mutex>
 
 #include "hostsycl/detail/async_errors.hpp"
 
@@ -22,9 +23,15 @@ void default_async_handler(const exception_list& errors) {
   std::terminate();
 }
 
+// Held from taking the pending errors to the handler's return: deliveries from threads that wait at the same
+// time never overlap, so a handler needs no lock of its own, and errors reach handlers in the order they were
+// posted. Recursive, as a handler may itself wait on a queue or destroy one.
+std::recursive_mutex delivery_mutex;
+
 }  // namespace
 
 void queue_impl::throw_asynchronous() {
+  std::lock_guard lock(delivery_mutex);
   std::vector<std::exception_ptr> pending = take_async_errors();
   if (pending.empty()) return;
   exception_list errors(std::move(pending));

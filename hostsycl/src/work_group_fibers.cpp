@@ -3,14 +3,25 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
-#include <boost/context/fiber.hpp>
-#include <boost/context/stack_context.hpp>
 #include <exception>
 #include <new>
 #include <utility>
 #include <vector>
 
 #include "hostsycl/exception.hpp"
+
+// ThreadSanitizer keeps one record of calls per thread, which switches between stacks would put out of step: a
+// fiber's entry, entered on every work-item's stack, never returns. Under it nothing in this file is instrumented
+// (its state is all per thread); the kernels that the work-items run still are.
+#if defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define HOSTSYCL_FIBERS_UNINSTRUMENTED
+#pragma clang attribute push(__attribute__((disable_sanitizer_instrumentation)), apply_to = function)
+#endif
+#endif
+
+#include <boost/context/fiber.hpp>
+#include <boost/context/stack_context.hpp>
 
 namespace sycl::detail {
 namespace {
@@ -142,3 +153,7 @@ void work_group_fibers::run_group(work_item_function run, void* kernel_context, 
 }
 
 }  // namespace sycl::detail
+
+#ifdef HOSTSYCL_FIBERS_UNINSTRUMENTED
+#pragma clang attribute pop
+#endif

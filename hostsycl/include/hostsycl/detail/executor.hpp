@@ -58,6 +58,8 @@ class launch_cost {
     const float busy = launch(mode(items));
     if (items == 0 || trap.failed()) return;
     const float measured = busy / static_cast<float>(items);
+    // A load and a store, not a compare-and-swap loop on every launch: when launches of the kernel from two host
+    // threads learn at the same time, one lesson may be lost, which only slows the learning.
     const float previous = nanoseconds_per_item_.load(std::memory_order_relaxed);
     nanoseconds_per_item_.store(previous < 0.0f ? measured : 0.5f * (previous + measured), std::memory_order_relaxed);
   }
