@@ -59,11 +59,11 @@ struct surface_grids {
   surface_grids() : terrain(fractal_terrain(side, 5)) {}
   float_grid terrain;
   sycl::buffer<float, 2> heights{terrain.cells.data(), grid_range, {sycl::property::buffer::use_host_ptr{}}};
-  sycl::buffer<std::int32_t, 2> photon_map{grid_range};
+  sycl::buffer<photon_sum, 2> photon_map{grid_range};
   sycl::buffer<sycl::float3, 2> normals{grid_range};
 };
 
-// Reads the heights, writes a 16-byte normal and a photon-map cell: 24 bytes per cell.
+// Reads the heights, writes a 16-byte normal and an 8-byte photon-map cell: 28 bytes per cell.
 void BM_NormalsAndPhotonMap(benchmark::State& state) {
   sycl::queue queue = cpu_queue();
   const Parameters params = shading_record();
@@ -73,7 +73,7 @@ void BM_NormalsAndPhotonMap(benchmark::State& state) {
     queue.wait();
   };
   run();  // the internal grids' memory is first touched here, not in the timed runs
-  against_copy_bound(state, 24.0 * cells, run);
+  against_copy_bound(state, 28.0 * cells, run);
 }
 
 // Reads a normal, writes a float: 20 bytes per cell.
@@ -125,10 +125,10 @@ void BM_ShadowPass(benchmark::State& state) {
   params.shadow_samples = 3;
   params.light_cone_angle = 3.0f;
   const sycl::range<2> grid(shadow_side, shadow_side);
-  std::vector<std::int32_t> photons(terrain.cells.size(), 0);
+  std::vector<photon_sum> photons(terrain.cells.size(), 0);
   std::vector<float> shadow(terrain.cells.size());
   sycl::buffer<float, 2> heights{terrain.cells.data(), grid};
-  sycl::buffer<std::int32_t, 2> photon_map{photons.data(), grid};
+  sycl::buffer<photon_sum, 2> photon_map{photons.data(), grid};
   sycl::buffer<float, 2> result{shadow.data(), grid};
   sycl::buffer<sycl::float3> directions{sycl::range<1>(shadow_sample_capacity)};
   sycl::buffer<sycl::float2> offsets{sycl::range<1>(shadow_sample_capacity)};

@@ -6,7 +6,7 @@
 namespace lighting {
 
 void launch_shadows(sycl::queue& queue, const Parameters& params, sycl::buffer<float, 2>& heights,
-                    sycl::buffer<std::int32_t, 2>& photon_map, sycl::buffer<sycl::float3>& directions,
+                    sycl::buffer<photon_sum, 2>& photon_map, sycl::buffer<sycl::float3>& directions,
                     sycl::buffer<sycl::float2>& offsets, std::int32_t count, sycl::buffer<float, 2>& shadow) {
   const std::int32_t side = params.width;
   const float cell_height_ratio = params.extent / (static_cast<float>(side) * params.height_scale);

@@ -8,6 +8,7 @@
 #include <sycl/sycl.hpp>
 
 #include "line_walk.hpp"
+#include "photon_map.hpp"
 #include "ray_height.hpp"
 
 namespace lighting {
@@ -18,7 +19,7 @@ inline constexpr std::int32_t shadow_line_block = 16;
 // The grids of a shadow sweep: side x side heights and the per-cell lit counts.
 struct shadow_grids {
   const float* heights;
-  std::int32_t* lit_counts;
+  photon_sum* lit_counts;
   std::int32_t side;
 };
 
@@ -76,7 +77,7 @@ inline void trace_shadow_lines(const shadow_grids& grids, const sycl::float3& di
 }
 
 // The lit fraction of a cell from its count, leaving the count at 0 for the next pass.
-inline float take_lit_fraction(std::int32_t& lit_count, float per_sample) {
+inline float take_lit_fraction(photon_sum& lit_count, float per_sample) {
   const float fraction = static_cast<float>(lit_count) * per_sample;
   lit_count = 0;
   return fraction;

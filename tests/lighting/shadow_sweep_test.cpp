@@ -123,18 +123,18 @@ class ShadowPass : public test_support::frame_fixture {
     const std::int32_t side = params.width;
     const sycl::range<2> grid(side, side);
     std::vector<float> shadow(heights.size(), nan);
-    std::vector<std::int32_t> photons(heights.size(), 0);
+    std::vector<photon_sum> photons(heights.size(), 0);
     std::vector<sycl::float3> directions = set.directions;
     std::vector<sycl::float2> offsets = set.offsets;
     {
       sycl::buffer<float, 2> height{heights.data(), grid};
-      sycl::buffer<std::int32_t, 2> photon_map{photons.data(), grid};
+      sycl::buffer<photon_sum, 2> photon_map{photons.data(), grid};
       sycl::buffer<float, 2> result{shadow.data(), grid};
       sycl::buffer<sycl::float3> direction{directions.data(), sycl::range<1>(directions.size())};
       sycl::buffer<sycl::float2> offset{offsets.data(), sycl::range<1>(offsets.size())};
       launch_shadows(queue, params, height, photon_map, direction, offset, std::int32_t(directions.size()), result);
     }
-    for (const std::int32_t photon : photons) EXPECT_EQ(photon, 0);
+    for (const photon_sum photon : photons) EXPECT_EQ(photon, 0);
     return shadow;
   }
 
