@@ -1,10 +1,11 @@
 // The lighting module's kernels: over 4096 x 4096 on all cores, as multiples of copying the bytes they move, the
 // normals with the photon map cleared, the diffuse light and the composition (with and without albedo grids); and
-// on one thread and on all cores (argument 1 or 0) the shadow pass over 512 x 512 with 37 light samples, in
-// nanoseconds per cell and sample.
+// on one thread and on all cores (argument 1 or 0) the shadow pass over 512 x 512 with 37 light samples and the
+// ambient-occlusion sweep over 512 x 512 with 371 sky directions, in nanoseconds per cell and sample or direction.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -12,6 +13,7 @@
 
 #include "bench_support.hpp"
 #include "examples/fractal_terrain.hpp"
+#include "lighting/ao_launch.hpp"
 #include "lighting/diffuse_light_launch.hpp"
 #include "lighting/light_composition_launch.hpp"
 #include "lighting/shadow_launch.hpp"
@@ -59,11 +61,11 @@ struct surface_grids {
   surface_grids() : terrain(fractal_terrain(side, 5)) {}
   float_grid terrain;
   sycl::buffer<float, 2> heights{terrain.cells.data(), grid_range, {sycl::property::buffer::use_host_ptr{}}};
-  sycl::buffer<std::int32_t, 2> photon_map{grid_range};
+  sycl::buffer<photon_sum, 2> photon_map{grid_range};
   sycl::buffer<sycl::float3, 2> normals{grid_range};
 };
 
-// Reads the heights, writes a 16-byte normal and a photon-map cell: 24 bytes per cell.
+// Reads the heights, writes a 16-byte normal and an 8-byte photon-map cell: 28 bytes per cell.
 void BM_NormalsAndPhotonMap(benchmark::State& state) {
   sycl::queue queue = cpu_queue();
   const Parameters params = shading_record();
@@ -73,7 +75,7 @@ void BM_NormalsAndPhotonMap(benchmark::State& state) {
     queue.wait();
   };
   run();  // the internal grids' memory is first touched here, not in the timed runs
-  against_copy_bound(state, 24.0 * cells, run);
+  against_copy_bound(state, 28.0 * cells, run);
 }
 
 // Reads a normal, writes a float: 20 bytes per cell.
@@ -109,44 +111,99 @@ BENCHMARK(BM_NormalsAndPhotonMap)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_DiffuseLight)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Composition)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-constexpr std::int32_t shadow_side = 512;
+// The ray passes' benchmarks: 512 x 512 cells, 2 world units wide, over the fractal terrain's heights in [0, 1].
+constexpr std::int32_t sweep_side = 512;
+const sycl::range<2> sweep_range(sweep_side, sweep_side);
+
+Parameters sweep_record() {
+  Parameters params{};
+  params.width = params.height = sweep_side;
+  params.extent = 2.0f * sweep_side;
+  params.height_scale = 1.0f;
+  return params;
+}
+
+// Times run(), a pass over count rays per cell (light samples or sky directions, named by ray), once per
+// iteration, and reports nanoseconds per cell and ray.
+template <typename Run>
+void time_sweeps(benchmark::State& state, const thread_count& threads, std::int32_t count, const std::string& ray,
+                 const Run& run) {
+  double seconds = 0.0;
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    run();
+    seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  }
+  const double cell_rays = static_cast<double>(state.iterations()) * sweep_side * sweep_side * count;
+  state.counters["ns_per_cell_" + ray] = seconds * 1e9 / cell_rays;
+  state.SetLabel(std::to_string(threads.threads(state)) + " threads, " + std::to_string(count) + " " + ray + "s");
+}
 
 void BM_ShadowPass(benchmark::State& state) {
   const thread_count threads(state);
   sycl::queue queue = cpu_queue();
-  float_grid terrain = fractal_terrain(shadow_side, 5);
-  Parameters params{};
-  params.width = params.height = shadow_side;
-  params.extent = 2.0f * shadow_side;
-  params.height_scale = 1.0f;
+  float_grid terrain = fractal_terrain(sweep_side, 5);
+  Parameters params = sweep_record();
   params.light_direction[0] = 0.6f;
   params.light_direction[1] = -0.3f;
   params.light_direction[2] = 0.4f;
   params.shadow_samples = 3;
   params.light_cone_angle = 3.0f;
-  const sycl::range<2> grid(shadow_side, shadow_side);
-  std::vector<std::int32_t> photons(terrain.cells.size(), 0);
+  std::vector<photon_sum> photons(terrain.cells.size(), 0);
   std::vector<float> shadow(terrain.cells.size());
-  sycl::buffer<float, 2> heights{terrain.cells.data(), grid};
-  sycl::buffer<std::int32_t, 2> photon_map{photons.data(), grid};
-  sycl::buffer<float, 2> result{shadow.data(), grid};
+  sycl::buffer<float, 2> heights{terrain.cells.data(), sweep_range};
+  sycl::buffer<photon_sum, 2> photon_map{photons.data(), sweep_range};
+  sycl::buffer<float, 2> result{shadow.data(), sweep_range};
   sycl::buffer<sycl::float3> directions{sycl::range<1>(shadow_sample_capacity)};
   sycl::buffer<sycl::float2> offsets{sycl::range<1>(shadow_sample_capacity)};
   const std::int32_t count = init_shadow_samples(params, directions, offsets);
-  double seconds = 0.0;
-  for (auto _ : state) {
-    const auto start = std::chrono::steady_clock::now();
+  time_sweeps(state, threads, count, "sample", [&] {
     launch_shadows(queue, params, heights, photon_map, directions, offsets, count, result);
     queue.wait();
-    seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  }
-  const double cell_samples = static_cast<double>(state.iterations()) * shadow_side * shadow_side * count;
-  state.counters["ns_per_cell_sample"] = seconds * 1e9 / cell_samples;
-  state.SetLabel(std::to_string(threads.threads(state)) + " threads, " + std::to_string(count) + " samples");
+  });
 }
 
 BENCHMARK(BM_ShadowPass)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_CopyBandwidth)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// 371 sky directions, as many as three icosphere subdivisions keep: a Fibonacci lattice over the part of the
+// sphere above z = -0.15, out of the 642 vertices of those subdivisions.
+constexpr std::int32_t ao_direction_count = 371, ao_vertex_count = 642;
+
+std::vector<sycl::float3> fibonacci_sky() {
+  std::vector<sycl::float3> directions;
+  const double golden_angle = 3.14159265358979 * (3.0 - std::sqrt(5.0));
+  for (std::int32_t i = 0; i < ao_direction_count; ++i) {
+    const double z = 1.0 - 1.15 * (i + 0.5) / ao_direction_count, r = std::sqrt(1.0 - z * z);
+    directions.push_back({float(r * std::cos(golden_angle * i)), float(r * std::sin(golden_angle * i)), float(z)});
+  }
+  return directions;
+}
+
+// The sums add up over the iterations (the pass does not clear them); each iteration's work is the same.
+void BM_AoSweep(benchmark::State& state) {
+  const thread_count threads(state);
+  sycl::queue queue = cpu_queue();
+  float_grid terrain = fractal_terrain(sweep_side, 5);
+  const Parameters params = sweep_record();
+  std::vector<float> occlusion(terrain.cells.size());
+  std::vector<sycl::float3> sky = fibonacci_sky();
+  std::vector<sycl::float2> offsets(sky.size(), sycl::float2{0.5f, 0.5f});
+  sycl::buffer<float, 2> heights{terrain.cells.data(), sweep_range};
+  sycl::buffer<sycl::float3, 2> normals{sweep_range};
+  sycl::buffer<photon_sum, 2> accumulator{sweep_range};
+  sycl::buffer<float, 2> result{occlusion.data(), sweep_range};
+  sycl::buffer<sycl::float3> directions{sky.data(), sycl::range<1>(sky.size())};
+  sycl::buffer<sycl::float2> offset{offsets.data(), sycl::range<1>(offsets.size())};
+  compute_normals_and_init_photonmap(params, heights, accumulator, normals, queue);
+  time_sweeps(state, threads, ao_direction_count, "direction", [&] {
+    raytrace_ao(params, heights, normals, result, accumulator, directions, offset, queue, ao_direction_count,
+                ao_vertex_count);
+    queue.wait();
+  });
+}
+
+BENCHMARK(BM_AoSweep)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

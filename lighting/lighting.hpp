@@ -8,6 +8,7 @@
 
 #include "frame/module_base.hpp"
 #include "parameters.hpp"
+#include "photon_map.hpp"
 
 namespace lighting {
 
@@ -43,7 +44,7 @@ class LightingSYCL : public ModuleBase {
   sycl::buffer<sycl::float3, 2> normals;
   sycl::buffer<float, 2> diffuse;
   sycl::buffer<float, 2> shadow;
-  sycl::buffer<std::int32_t, 2> photon_map;
+  sycl::buffer<photon_sum, 2> photon_map;
   sycl::buffer<float, 2> occlusion;
   sycl::buffer<sycl::float3> shadow_directions;
   sycl::buffer<sycl::float2> shadow_offsets;

@@ -135,4 +135,35 @@ inline std::int64_t cell_offset(const fixed_position& p, std::int32_t side) {
   return std::int64_t{p.y >> 16} * side + (p.x >> 16);
 }
 
+// How far a line's horizon falls per step, in height units: the direction's rise per unit of travel along the
+// stepping axis, times the cell size in height units (extent / (width x height_scale)).
+inline float drop_per_step(const line_sweep& sweep, const sycl::float3& direction, float cell_height_ratio) {
+  return cell_height_ratio * direction.z() / sweep.run;
+}
+
+// Traces lines first_line to first_line + lines - 1 (lines <= block) of one direction over the pass's side x side
+// grid. The pass gives the step its lines take (pass.step_of<block>(sweep, direction)) and what a cell that sees
+// the direction receives (pass.see(cell)): a direction straight up sees every cell of its lines (taken as rows),
+// one straight down or with a component that is not finite none.
+template <std::int32_t block, typename Pass>
+void trace_lines(const Pass& pass, const sycl::float3& direction, const sycl::float2& offset,
+                 std::int32_t first_line, std::int32_t lines) {
+  const std::int32_t side = pass.side();
+  switch (sweep_kind_of(direction)) {
+    case sweep_kind::unusable:
+      return;
+    case sweep_kind::vertical:
+      if (direction.z() > 0.0f)
+        for (std::int64_t cell = std::int64_t{first_line} * side; cell < std::int64_t{first_line + lines} * side;
+             ++cell)
+          pass.see(cell);
+      return;
+    case sweep_kind::sweeping:
+      break;
+  }
+  const line_sweep sweep = sweep_of(direction, offset, side);
+  auto step = pass.template step_of<block>(sweep, direction);
+  walk_lines<block>(sweep, first_line, lines, step);
+}
+
 }  // namespace lighting

@@ -7,6 +7,7 @@
 #include <sycl/sycl.hpp>
 
 #include "parameters.hpp"
+#include "photon_map.hpp"
 
 namespace lighting {
 
@@ -15,7 +16,7 @@ namespace lighting {
 // One kernel per sample, its lines stepped in blocks with plain adds: each kernel's lines never share a cell and
 // the in-order queue keeps samples apart, so the counts are exact whatever the threads.
 void launch_shadows(sycl::queue& queue, const Parameters& params, sycl::buffer<float, 2>& heights,
-                    sycl::buffer<std::int32_t, 2>& photon_map, sycl::buffer<sycl::float3>& directions,
+                    sycl::buffer<photon_sum, 2>& photon_map, sycl::buffer<sycl::float3>& directions,
                     sycl::buffer<sycl::float2>& offsets, std::int32_t count, sycl::buffer<float, 2>& shadow);
 
 }  // namespace lighting

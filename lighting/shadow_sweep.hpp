@@ -8,6 +8,7 @@
 #include <sycl/sycl.hpp>
 
 #include "line_walk.hpp"
+#include "photon_map.hpp"
 #include "ray_height.hpp"
 
 namespace lighting {
@@ -18,8 +19,10 @@ inline constexpr std::int32_t shadow_line_block = 16;
 // The grids of a shadow sweep: side x side heights and the per-cell lit counts.
 struct shadow_grids {
   const float* heights;
-  std::int32_t* lit_counts;
+  photon_sum* lit_counts;
   std::int32_t side;
+
+  void light(std::int64_t cell) const { lit_counts[cell] += 1; }
 };
 
 // The step of a shadow line: its light line restarts from the terrain one step behind where it (re-)enters the
@@ -47,36 +50,29 @@ struct shadow_step {
     const float terrain = x_major ? ray_height(grids.heights, grids.side, along, axis_sample_of(p.y, grids.side))
                                   : ray_height(grids.heights, grids.side, axis_sample_of(p.x, grids.side), along);
     if (!(light_line[line] >= terrain)) {
-      grids.lit_counts[cell_offset(p, grids.side)] += 1;
+      grids.light(cell_offset(p, grids.side));
       light_line[line] = terrain;
     }
   }
 };
 
-// Counts the cells that lines first_line to first_line + lines - 1 (lines <= shadow_line_block) of a sample light.
-// cell_height_ratio is the cell size in height units (extent / (width x height_scale)). A direction straight up
-// lights every cell of its lines (taken as rows), straight down or with a component that is not finite none.
-inline void trace_shadow_lines(const shadow_grids& grids, const sycl::float3& direction, const sycl::float2& offset,
-                               float cell_height_ratio, std::int32_t first_line, std::int32_t lines) {
-  switch (sweep_kind_of(direction)) {
-    case sweep_kind::unusable:
-      return;
-    case sweep_kind::vertical:
-      if (direction.z() > 0.0f)
-        for (std::int64_t i = std::int64_t{first_line} * grids.side; i < std::int64_t{first_line + lines} * grids.side;
-             ++i)
-          grids.lit_counts[i] += 1;
-      return;
-    case sweep_kind::sweeping:
-      break;
+// The sweep of one light sample (trace_lines): a cell that the light reaches counts one. cell_height_ratio is the
+// cell size in height units.
+struct shadow_pass {
+  shadow_grids grids;
+  float cell_height_ratio;
+
+  std::int32_t side() const { return grids.side; }
+  void see(std::int64_t cell) const { grids.light(cell); }
+
+  template <std::int32_t block>
+  shadow_step<block> step_of(const line_sweep& sweep, const sycl::float3& direction) const {
+    return {grids, sweep.step, drop_per_step(sweep, direction, cell_height_ratio), {}, {}};
   }
-  const line_sweep sweep = sweep_of(direction, offset, grids.side);
-  shadow_step<shadow_line_block> step{grids, sweep.step, cell_height_ratio * direction.z() / sweep.run, {}, {}};
-  walk_lines<shadow_line_block>(sweep, first_line, lines, step);
-}
+};
 
 // The lit fraction of a cell from its count, leaving the count at 0 for the next pass.
-inline float take_lit_fraction(std::int32_t& lit_count, float per_sample) {
+inline float take_lit_fraction(photon_sum& lit_count, float per_sample) {
   const float fraction = static_cast<float>(lit_count) * per_sample;
   lit_count = 0;
   return fraction;

@@ -8,6 +8,7 @@
 #include <sycl/sycl.hpp>
 
 #include "parameters.hpp"
+#include "photon_map.hpp"
 #include "stencils/neighbourhood.hpp"
 
 namespace lighting {
@@ -51,9 +52,9 @@ struct unit_normal {
 template <typename Store>
 [[gnu::always_inline]] inline void surface_normal_row(const float* heights, std::int64_t r, std::int64_t rows,
                                                       std::int64_t columns, const normal_factors& k,
-                                                      std::int32_t* photon_map, const Store& store) {
+                                                      photon_sum* photon_map, const Store& store) {
   const stencils::clamped_rows grid(heights, r, rows, columns);
-  std::int32_t* photon_row = photon_map + r * columns;
+  photon_sum* photon_row = photon_map + r * columns;
   stencils::for_each_cell_in_row(
       r, rows, columns, [&](std::int64_t c, std::int64_t left, std::int64_t right, auto) __attribute__((always_inline)) {
         store(c, surface_normal(stencils::window_at(grid, left, c, right), k));

@@ -9,7 +9,7 @@ namespace {
 // One work item per row; store_of(row) gives what stores a cell's normal into that row of the output grid.
 template <typename Output, typename StoreOf>
 void submit_surface_kernel(const Parameters& params, sycl::buffer<float, 2>& heights,
-                           sycl::buffer<std::int32_t, 2>& photon_map, sycl::buffer<Output, 2>& output,
+                           sycl::buffer<photon_sum, 2>& photon_map, sycl::buffer<Output, 2>& output,
                            sycl::queue& queue, const StoreOf& store_of) {
   const normal_factors k = normal_factors_of(params);
   const sycl::range<2> range = heights.get_range();
@@ -31,7 +31,7 @@ void submit_surface_kernel(const Parameters& params, sycl::buffer<float, 2>& hei
 }  // namespace
 
 void compute_normals_and_init_photonmap(const Parameters& params, sycl::buffer<float, 2>& heights,
-                                        sycl::buffer<std::int32_t, 2>& photon_map,
+                                        sycl::buffer<photon_sum, 2>& photon_map,
                                         sycl::buffer<sycl::float3, 2>& normals, sycl::queue& queue) {
   submit_surface_kernel(params, heights, photon_map, normals, queue, [](sycl::float3* row) {
     // Element by element, the padding too, so that the row's stores form whole vectors.
@@ -45,7 +45,7 @@ void compute_normals_and_init_photonmap(const Parameters& params, sycl::buffer<f
 }
 
 void compute_slopes_and_init_photonmap(const Parameters& params, sycl::buffer<float, 2>& heights,
-                                       sycl::buffer<std::int32_t, 2>& photon_map, sycl::buffer<float, 2>& slopes,
+                                       sycl::buffer<photon_sum, 2>& photon_map, sycl::buffer<float, 2>& slopes,
                                        sycl::queue& queue) {
   submit_surface_kernel(params, heights, photon_map, slopes, queue, [](float* row) {
     return [row](std::int64_t c, const unit_normal& normal) __attribute__((always_inline)) { row[c] = normal.z; };

@@ -12,6 +12,7 @@
 #include "lighting/ray_height.hpp"
 #include "lighting/shadow_launch.hpp"
 #include "lighting/shadow_samples.hpp"
+#include "per_ray_walk.hpp"
 #include "tests/support/frame_fixture.hpp"
 #include "tests/support/grid_comparison.hpp"
 #include "tests/support/terrains.hpp"
@@ -60,19 +61,13 @@ std::vector<float> per_ray_shadows(sycl::queue& queue, const std::vector<float>&
     sycl::buffer<std::int32_t> counts{lit.data(), sycl::range<1>(lit.size())};
     sycl::buffer<sycl::float3> directions{set.directions.data(), sycl::range<1>(set.directions.size())};
     sycl::buffer<sycl::float2> offsets{set.offsets.data(), sycl::range<1>(set.offsets.size())};
-    const std::uint32_t rays = std::uint32_t(count) * std::uint32_t(side);
     queue.submit([&](sycl::handler& cgh) {
       const sycl::accessor h{height, cgh, sycl::read_only};
       const sycl::accessor c{counts, cgh, sycl::read_write};
       const sycl::accessor d{directions, cgh, sycl::read_only};
       const sycl::accessor o{offsets, cgh, sycl::read_only};
-      const sycl::nd_range<1> lines(sycl::range<1>((rays + 15) & ~15u), sycl::range<1>(16));
-      cgh.parallel_for(lines, [=](sycl::nd_item<1> item) {
-        const auto g = static_cast<std::uint32_t>(item.get_global_linear_id());
-        if (g >= rays) return;
-        const std::int32_t s = std::int32_t(g / side), lane = std::int32_t(g % side);
+      parallel_for_rays(cgh, count, side, [=](std::int32_t s, std::int32_t lane) {
         const sycl::float3 dir = d[s];
-        const sycl::float2 off = o[s];
         const float* terrain = kernels::pointer_of(h);
         const auto add = [&](std::int64_t cell) { kernels::device_atomic<std::int32_t>(c[cell]).fetch_add(1); };
         if (!sycl::isfinite(dir.x()) || !sycl::isfinite(dir.y()) || !sycl::isfinite(dir.z())) return;
@@ -81,33 +76,20 @@ std::vector<float> per_ray_shadows(sycl::queue& queue, const std::vector<float>&
             for (std::int32_t x = 0; x < side; ++x) add(std::int64_t{lane} * side + x);
           return;
         }
-        const bool x_major = sycl::fabs(dir.x()) > sycl::fabs(dir.y());
-        const float a = x_major ? sycl::fabs(dir.x()) : sycl::fabs(dir.y());
-        const auto sx = static_cast<std::int32_t>(-dir.x() / a * 65536.0f);
-        const auto sy = static_cast<std::int32_t>(-dir.y() / a * 65536.0f);
-        const auto ox = static_cast<std::int32_t>(off.x() * 65536.0f);
-        const auto oy = static_cast<std::int32_t>(off.y() * 65536.0f);
-        const std::int32_t w = side << 16;
-        std::int32_t x = x_major ? (sx > 0 ? ox : w + ox - 65536) : (lane << 16) + ox;
-        std::int32_t y = x_major ? (lane << 16) + oy : (sy > 0 ? oy : w + oy - 65536);
-        const float dh = factor * dir.z() / a;
-        float r = ray_height(terrain, side, x - sx, y - sy);
-        for (std::int32_t n = 0; n < side; ++n) {
-          bool wrapped = false;
-          if (y < 0) y += w, wrapped = true;
-          else if (y >= w) y -= w, wrapped = true;
-          if (x < 0) x += w, wrapped = true;
-          else if (x >= w) x -= w, wrapped = true;
-          if (wrapped) r = ray_height(terrain, side, x - sx, y - sy);
-          r = r - dh;
-          const float t = ray_height(terrain, side, x, y);
-          if (!(r >= t)) {
-            add(std::int64_t{y >> 16} * side + (x >> 16));
-            r = t;
-          }
-          x += sx;
-          y += sy;
-        }
+        const reference_ray ray = reference_ray_of(dir, o[s], side, lane);
+        const float dh = factor * dir.z() / ray.run;
+        float r = 0.0f;
+        walk_reference_ray(
+            ray, side,
+            [&](std::int32_t x, std::int32_t y) { r = ray_height(terrain, side, x - ray.step_x, y - ray.step_y); },
+            [&](std::int32_t x, std::int32_t y) {
+              r = r - dh;
+              const float t = ray_height(terrain, side, x, y);
+              if (!(r >= t)) {
+                add(std::int64_t{y >> 16} * side + (x >> 16));
+                r = t;
+              }
+            });
       });
     });
   }
@@ -123,18 +105,18 @@ class ShadowPass : public test_support::frame_fixture {
     const std::int32_t side = params.width;
     const sycl::range<2> grid(side, side);
     std::vector<float> shadow(heights.size(), nan);
-    std::vector<std::int32_t> photons(heights.size(), 0);
+    std::vector<photon_sum> photons(heights.size(), 0);
     std::vector<sycl::float3> directions = set.directions;
     std::vector<sycl::float2> offsets = set.offsets;
     {
       sycl::buffer<float, 2> height{heights.data(), grid};
-      sycl::buffer<std::int32_t, 2> photon_map{photons.data(), grid};
+      sycl::buffer<photon_sum, 2> photon_map{photons.data(), grid};
       sycl::buffer<float, 2> result{shadow.data(), grid};
       sycl::buffer<sycl::float3> direction{directions.data(), sycl::range<1>(directions.size())};
       sycl::buffer<sycl::float2> offset{offsets.data(), sycl::range<1>(offsets.size())};
       launch_shadows(queue, params, height, photon_map, direction, offset, std::int32_t(directions.size()), result);
     }
-    for (const std::int32_t photon : photons) EXPECT_EQ(photon, 0);
+    for (const photon_sum photon : photons) EXPECT_EQ(photon, 0);
     return shadow;
   }
 

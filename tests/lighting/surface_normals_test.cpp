@@ -19,13 +19,14 @@ namespace {
 
 using test_support::bits;
 
-constexpr std::int32_t photon_sentinel = -12345;
+// Set in the high half too: the kernel must clear whole 64-bit sums.
+constexpr photon_sum photon_sentinel = -(photon_sum{1} << 40) - 12345;
 
 struct surface {
   std::vector<sycl::float3> normals;
   std::vector<float> slopes;
-  std::vector<std::int32_t> photons_of_normals;
-  std::vector<std::int32_t> photons_of_slopes;
+  std::vector<photon_sum> photons_of_normals;
+  std::vector<photon_sum> photons_of_slopes;
 };
 
 class SurfaceNormals : public lighting_kernels {
@@ -34,7 +35,7 @@ class SurfaceNormals : public lighting_kernels {
   surface run(const Parameters& params, std::vector<float> heights) {
     const std::size_t cells = heights.size();
     surface s{std::vector<sycl::float3>(cells, sycl::float3(7.0f)), std::vector<float>(cells, 7.0f),
-              std::vector<std::int32_t>(cells, photon_sentinel), std::vector<std::int32_t>(cells, photon_sentinel)};
+              std::vector<photon_sum>(cells, photon_sentinel), std::vector<photon_sum>(cells, photon_sentinel)};
     {
       auto height = over(heights, params.width, params.height);
       auto normal = over(s.normals, params.width, params.height);
