@@ -10,6 +10,9 @@
 
 namespace lighting {
 
+// The most subdivision rounds a run takes: 655,362 vertices, whose mesh still indexes in 32 bits.
+inline constexpr std::int32_t max_ao_subdivisions = 8;
+
 // The subdivision rounds of the run's icosphere: hybrid_ao_subdivisions in hybrid mode, else ao_subdivisions.
 std::int32_t ao_subdivisions_used(const Parameters& params);
 

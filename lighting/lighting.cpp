@@ -2,6 +2,8 @@
 
 #include <stdexcept>
 
+#include "ao_directions.hpp"
+#include "ao_launch.hpp"
 #include "both_tasks.hpp"
 #include "diffuse_light_launch.hpp"
 #include "frame/grid_buffers.hpp"
@@ -15,6 +17,12 @@ namespace {
 
 sycl::range<2> range_of(const Parameters& params) {
   return {static_cast<std::size_t>(params.height), static_cast<std::size_t>(params.width)};
+}
+
+// Every vertex of the icosphere the occlusion pass builds may be kept; without the pass nothing is.
+sycl::range<1> ao_direction_capacity(const Parameters& params) {
+  if (!occlusion_pass_runs(params)) return sycl::range<1>(1);
+  return sycl::range<1>(static_cast<std::size_t>(icosphere_vertex_count(ao_subdivisions_used(params))));
 }
 
 }  // namespace
@@ -40,11 +48,19 @@ LightingSYCL::LightingSYCL(sycl::queue& queue, const float* heights, float* diff
       occlusion(make_buffer(occlusion, range, queue, true)),
       shadow_directions(sycl::range<1>(shadow_sample_capacity)),
       shadow_offsets(sycl::range<1>(shadow_sample_capacity)),
+      ao_directions(ao_direction_capacity(params)),
+      ao_offsets(ao_direction_capacity(params)),
       has_albedo(albedo_0 != nullptr && albedo_1 != nullptr && albedo_2 != nullptr) {}
 
 void LightingSYCL::process() {
   run_both([this] { prepare_surface(); }, [this] { prepare_rays(); });
   if (shadow_pass_runs(params)) raytrace_shadows();
+  if (occlusion_pass_runs(params)) {
+    if (params.ao_mode != 0)
+      compute_hybrid_ao();
+    else
+      raytrace_ao();
+  }
   compose_light();
 }
 
@@ -65,11 +81,22 @@ void LightingSYCL::init_shadow_samples() {
 }
 
 void LightingSYCL::init_ao_directions() {
-  throw std::runtime_error("ambient occlusion is not available in this version of the library");
+  const ao_direction_counts counts = lighting::init_ao_directions(params, ao_directions, ao_offsets);
+  ao_direction_count = counts.ao_direction_count;
+  ao_vertex_count = counts.ao_vertex_count;
 }
 
 void LightingSYCL::raytrace_shadows() {
   launch_shadows(queue, params, heights, photon_map, shadow_directions, shadow_offsets, shadow_sample_count, shadow);
+}
+
+void LightingSYCL::raytrace_ao() {
+  lighting::raytrace_ao(params, heights, normals, occlusion, photon_map, ao_directions, ao_offsets, queue,
+                        ao_direction_count, ao_vertex_count);
+}
+
+void LightingSYCL::compute_hybrid_ao() {
+  throw std::runtime_error("hybrid ambient occlusion is not available in this version of the library");
 }
 
 void LightingSYCL::compose_light() {

@@ -34,6 +34,8 @@ class LightingSYCL : public ModuleBase {
   void init_shadow_samples();
   void init_ao_directions();
   void raytrace_shadows();
+  void raytrace_ao();
+  void compute_hybrid_ao();
   void compose_light();
 
   Parameters params;
@@ -48,8 +50,12 @@ class LightingSYCL : public ModuleBase {
   sycl::buffer<float, 2> occlusion;
   sycl::buffer<sycl::float3> shadow_directions;
   sycl::buffer<sycl::float2> shadow_offsets;
+  sycl::buffer<sycl::float3> ao_directions;  // sized for the directions a run uses; one element when none
+  sycl::buffer<sycl::float2> ao_offsets;
   bool has_albedo;
+  std::int32_t ao_direction_count = 0;
   std::int32_t shadow_sample_count = 0;
+  std::int32_t ao_vertex_count = 0;
 };
 
 }  // namespace lighting

@@ -1,5 +1,6 @@
 #include "parameters.hpp"
 
+#include "ao_directions.hpp"
 #include "frame/memory_estimate.hpp"
 #include "shadow_samples.hpp"
 
@@ -13,6 +14,8 @@ std::optional<std::string_view> refusal(const Parameters& params) {
   }
   if (shadow_pass_runs(params) && shadow_sample_count(params.shadow_samples) > std::uint64_t{shadow_sample_capacity})
     return "shadow_samples above 17 select more than 1024 light samples";
+  if (occlusion_pass_runs(params) && ao_subdivisions_used(params) > max_ao_subdivisions)
+    return "ambient occlusion takes at most 8 icosphere subdivisions";
   return std::nullopt;
 }
 

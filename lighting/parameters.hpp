@@ -42,7 +42,8 @@ inline bool occlusion_pass_runs(const Parameters& params) {
 
 // Why a shading run cannot use the record, or none when it can: a width and height of at least 1; with a ray pass,
 // a square grid (the rays treat it as width x width) at most 32767 wide (positions in 16.16 fixed point); with the
-// shadow pass, no more light samples than the sample buffers hold.
+// shadow pass, no more light samples than the sample buffers hold; with the occlusion pass, at most 8 icosphere
+// subdivisions.
 std::optional<std::string_view> refusal(const Parameters& params);
 
 // 72 bytes per cell.

@@ -26,6 +26,7 @@ Parameters every_stage() {
 constexpr std::string_view not_square = "shadows and ambient occlusion need a square grid";
 constexpr std::string_view too_wide = "shadows and ambient occlusion take grids at most 32767 cells wide";
 constexpr std::string_view too_many_samples = "shadow_samples above 17 select more than 1024 light samples";
+constexpr std::string_view too_many_subdivisions = "ambient occlusion takes at most 8 icosphere subdivisions";
 constexpr std::string_view no_size = "shading needs a width and height of at least 1";
 
 // With only the diffuse light, the ambient light and kept occlusion, nothing casts rays: any size goes.
@@ -54,6 +55,14 @@ TEST(ShadeParameters, RefusesSizesNoStageCanTakeAndTooManySamples) {
       {"18 rings, no shadows", [](Parameters& p) { p.shadow_samples = 18, p.shadows = 0; }, std::nullopt},
       {"largest ring count", [](Parameters& p) { p.shadow_samples = std::numeric_limits<std::int32_t>::max(); },
        too_many_samples},
+      {"8 subdivisions", [](Parameters& p) { p.ao_subdivisions = 8; }, std::nullopt},
+      {"9 subdivisions", [](Parameters& p) { p.ao_subdivisions = 9; }, too_many_subdivisions},
+      {"9 subdivisions kept", [](Parameters& p) { p.ao_subdivisions = 9, p.keep_occlusion = 1; }, std::nullopt},
+      {"9 hybrid subdivisions, full resolution", [](Parameters& p) { p.hybrid_ao_subdivisions = 9; }, std::nullopt},
+      {"9 hybrid subdivisions, hybrid mode", [](Parameters& p) { p.hybrid_ao_subdivisions = 9, p.ao_mode = 1; },
+       too_many_subdivisions},
+      {"9 subdivisions, hybrid mode with 8", [](Parameters& p) { p.ao_subdivisions = 9, p.hybrid_ao_subdivisions = 8, p.ao_mode = 1; },
+       std::nullopt},
       {"other negative sample sets", [](Parameters& p) { p.shadow_samples = std::numeric_limits<std::int32_t>::min(); },
        std::nullopt},
   };

@@ -27,7 +27,6 @@ using notices = std::vector<std::size_t>;
 
 constexpr float untouched = -7.0f;  // what the caller's output grids hold before a run
 constexpr std::size_t mib_64 = std::size_t{64} << 20;
-const std::string occlusion_unavailable = "Error: ambient occlusion is not available in this version of the library";
 
 // Unit cells (one world unit per cell and per stored height), a light from the north-east at 45 degrees, warm
 // sun, blue sky; every switch on with the samples of one ring.
@@ -116,6 +115,11 @@ TEST_F(ShadeRun, RefusesUnusableArgumentsBeforeTheRun) {
        "Error: shadows and ambient occlusion take grids at most 32767 cells wide"},
       {"18 rings", none, [](Parameters& p) { p.shadow_samples = 18; },
        "Error: shadow_samples above 17 select more than 1024 light samples"},
+      {"9 subdivisions", none, [](Parameters& p) { p.keep_occlusion = 0, p.ao_subdivisions = 9; },
+       "Error: ambient occlusion takes at most 8 icosphere subdivisions"},
+      {"9 subdivisions in hybrid mode", none,
+       [](Parameters& p) { p.keep_occlusion = 0, p.ao_mode = 1, p.hybrid_ao_subdivisions = 9; },
+       "Error: ambient occlusion takes at most 8 icosphere subdivisions"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -166,14 +170,9 @@ TEST_F(ShadeRun, EachSwitchCombinationWritesItsGridsAndKeepsTheOthers) {
     const grids before(32);
     grids g = before;
     const RunStatus status = run(p, g);
+    ASSERT_EQ(status, RUN_FINISHED);
     EXPECT_EQ(host_a::opened, notices{mib_64});
     EXPECT_EQ(host_a::closed, notices{mib_64});
-    if (occlusion_pass_runs(p)) {
-      EXPECT_EQ(status, RUN_FAILED);
-      EXPECT_EQ(host_a::error, std::vector<std::string>{occlusion_unavailable});
-      continue;
-    }
-    ASSERT_EQ(status, RUN_FINISHED);
     EXPECT_TRUE(host_a::error.empty());
     EXPECT_EQ(host_a::progress, std::vector<double>{0.0});
     EXPECT_EQ(host_a::cancel_queries, 0);
@@ -185,7 +184,10 @@ TEST_F(ShadeRun, EachSwitchCombinationWritesItsGridsAndKeepsTheOthers) {
       EXPECT_TRUE(std::all_of(g.shadow.begin(), g.shadow.end(), [](float v) { return v >= 0.0f && v <= 1.0f; }));
     else
       EXPECT_TRUE(same_bits(g.shadow, before.shadow));
-    EXPECT_TRUE(same_bits(g.occlusion, before.occlusion));
+    if (occlusion_pass_runs(p))
+      EXPECT_TRUE(std::all_of(g.occlusion.begin(), g.occlusion.end(), [](float v) { return v >= 0.0f && v < 2.0f; }));
+    else
+      EXPECT_TRUE(same_bits(g.occlusion, before.occlusion));
     EXPECT_TRUE(same_bits(g.heights, before.heights));
     for (int c = 0; c < 3; ++c)
       for (std::size_t i = 0; i < g.heights.size(); ++i)
