@@ -1,7 +1,9 @@
 // The records the example host runs each export with, for a terrain of the given shape.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
+#include <numbers>
 
 #include "erosion_parameters.hpp"
 #include "pelorin_terrain.h"
@@ -88,4 +90,28 @@ inline DuneParameters demo_dune_parameters(std::int32_t side) {
           .repose_angle = 33.0f,
           .horizontal_extent = 0.25f * static_cast<float>(side),
           .vertical_extent = 1.0f};
+}
+
+// A terrain 4 km across and 600 m high under a sun in the north-west (rows run from north to south, columns from
+// west to east) 35 degrees above the horizon: soft shadows from a centre sample and 3 rings (37 samples) in a cone
+// of 3 degrees, a warm sun and a dimmer blue sky over a uniform albedo of 0.6; no ambient occlusion.
+inline ShadeParameters demo_shade_parameters(std::int32_t side) {
+  const float elevation = 35.0f * std::numbers::pi_v<float> / 180.0f;
+  const float towards_north_and_west = -std::cos(elevation) * std::numbers::sqrt2_v<float> / 2.0f;
+  return {.width = side,
+          .height = side,
+          .extent = 4000.0f,
+          .height_scale = 600.0f,
+          .light_direction = {towards_north_and_west, towards_north_and_west, std::sin(elevation)},
+          .shadow_samples = 3,
+          .light_cone_angle = 3.0f,
+          .intensity = 1.0f,
+          .sun_intensity = 1.0f,
+          .sky_intensity = 0.3f,
+          .sun_color = {1.0f, 0.85f, 0.65f},
+          .sky_color = {0.45f, 0.6f, 1.0f},
+          .albedo = 0.6f,
+          .direct_light = 1,
+          .ambient_light = 1,
+          .shadows = 1};
 }

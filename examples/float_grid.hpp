@@ -1,6 +1,7 @@
 // A rectangular grid of floats, row-major with the width fastest.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <vector>
 
@@ -14,3 +15,6 @@ struct float_grid {
   std::size_t height;
   std::vector<float> cells;
 };
+
+// Three grids of one shape: the channels of a colour.
+using colour_grids = std::array<float_grid, 3>;

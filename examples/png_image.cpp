@@ -16,13 +16,8 @@ namespace {
 
 constexpr std::uint8_t mid_grey = 128;
 
-struct finite_range {
-  double low = std::numeric_limits<double>::infinity();
-  double high = -std::numeric_limits<double>::infinity();
-};
-
-finite_range range_of(std::initializer_list<const float_grid*> grids) {
-  finite_range range;
+value_range range_of(std::initializer_list<const float_grid*> grids) {
+  value_range range{std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()};
   for (const float_grid* grid : grids)
     for (float cell : grid->cells) {
       if (!std::isfinite(cell)) continue;
@@ -34,7 +29,7 @@ finite_range range_of(std::initializer_list<const float_grid*> grids) {
 
 // The 8-bit level of a value over the range, in double so that a span as wide as the float range does not
 // overflow.
-std::uint8_t level_of(float cell, const finite_range& range) {
+std::uint8_t level_of(float cell, const value_range& range) {
   const double span = range.high - range.low;
   if (std::isnan(cell)) return 0;
   if (!(span > 0.0)) return mid_grey;
@@ -62,7 +57,7 @@ void write_png(const std::filesystem::path& path, std::size_t width, std::size_t
 }  // namespace
 
 void write_greyscale_png(const std::filesystem::path& path, const float_grid& grid) {
-  const finite_range range = range_of({&grid});
+  const value_range range = range_of({&grid});
   std::vector<std::uint8_t> levels(grid.cells.size());
   std::transform(grid.cells.begin(), grid.cells.end(), levels.begin(),
                  [&](float cell) { return level_of(cell, range); });
@@ -71,13 +66,17 @@ void write_greyscale_png(const std::filesystem::path& path, const float_grid& gr
 
 void write_rgb_png(const std::filesystem::path& path, const float_grid& red, const float_grid& green,
                    const float_grid& blue) {
+  write_rgb_png(path, red, green, blue, range_of({&red, &green, &blue}));
+}
+
+void write_rgb_png(const std::filesystem::path& path, const float_grid& red, const float_grid& green,
+                   const float_grid& blue, const value_range& shown) {
   for (const float_grid* channel : {&green, &blue})
     if (channel->width != red.width || channel->height != red.height)
       throw std::runtime_error("colour channels of different shapes for " + path.string());
-  const finite_range range = range_of({&red, &green, &blue});
   std::vector<std::uint8_t> pixels;
   pixels.reserve(3 * red.cells.size());
   for (std::size_t i = 0; i < red.cells.size(); ++i)
-    for (const float_grid* channel : {&red, &green, &blue}) pixels.push_back(level_of(channel->cells[i], range));
+    for (const float_grid* channel : {&red, &green, &blue}) pixels.push_back(level_of(channel->cells[i], shown));
   write_png(path, red.width, red.height, PNG_FORMAT_RGB, pixels);
 }

@@ -5,6 +5,12 @@
 
 #include "float_grid.hpp"
 
+// The values a picture spans: low shows as 0, high as full intensity.
+struct value_range {
+  double low;
+  double high;
+};
+
 // Writes the grid as an 8-bit greyscale PNG, black at its lowest finite value and white at its highest. A flat
 // grid comes out mid grey and NaN cells black. Throws std::runtime_error when the file cannot be written.
 void write_greyscale_png(const std::filesystem::path& path, const float_grid& grid);
@@ -15,3 +21,8 @@ void write_greyscale_png(const std::filesystem::path& path, const float_grid& gr
 // grids differ in shape or the file cannot be written.
 void write_rgb_png(const std::filesystem::path& path, const float_grid& red, const float_grid& green,
                    const float_grid& blue);
+
+// The same over a fixed range instead of the grids' own, so that a picture shows its values as they are: values
+// beyond the range are clamped to its ends.
+void write_rgb_png(const std::filesystem::path& path, const float_grid& red, const float_grid& green,
+                   const float_grid& blue, const value_range& shown);

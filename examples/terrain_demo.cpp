@@ -5,6 +5,7 @@
 #include <exception>
 #include <filesystem>
 #include <iostream>
+#include <optional>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -19,6 +20,7 @@
 #include "flow_demo.hpp"
 #include "fractal_terrain.hpp"
 #include "host_callbacks.hpp"
+#include "lighting_demo.hpp"
 #include "png_image.hpp"
 #include "shared_library.hpp"
 #include "thermal_demo.hpp"
@@ -83,8 +85,13 @@ void write_picture(const std::filesystem::path& path, const float_grid& grid) {
   std::cout << "Wrote " << path.string() << '\n';
 }
 
-void write_colour_picture(const std::filesystem::path& path, const colour_grids& colours) {
-  write_rgb_png(path, colours[0], colours[1], colours[2]);
+// Over the colours' own range unless a range to show is given.
+void write_colour_picture(const std::filesystem::path& path, const colour_grids& colours,
+                          const std::optional<value_range>& shown = std::nullopt) {
+  if (shown)
+    write_rgb_png(path, colours[0], colours[1], colours[2], *shown);
+  else
+    write_rgb_png(path, colours[0], colours[1], colours[2]);
   std::cout << "Wrote " << path.string() << '\n';
 }
 
@@ -139,6 +146,11 @@ void run(const demo_options& options) {
   write_picture(options.output_folder / "dune_sand_before.png", dunes.sand_before);
   write_picture(options.output_folder / "dune_sand_after.png", dunes.sand_after);
   write_picture(options.output_folder / "dune_trails.png", dunes.trails);
+
+  const lighting_grids light = shaded_terrain(terrain_library, queue.handle(), terrain);
+  write_picture(options.output_folder / "lighting_diffuse.png", light.diffuse);
+  write_picture(options.output_folder / "lighting_shadow.png", light.shadow);
+  write_colour_picture(options.output_folder / "lighting_composed.png", light.composed, demo_composed_light_shown);
 }
 
 }  // namespace

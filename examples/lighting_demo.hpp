@@ -1,0 +1,24 @@
+// The shading as a host uses it: a terrain lit by a low sun, its soft shadows, and the light it receives from a
+// warm sun and a blue sky in colour.
+#pragma once
+
+#include "float_grid.hpp"
+#include "pelorin_terrain.h"
+#include "png_image.hpp"
+#include "shared_library.hpp"
+
+// The grids of a shading run: the diffuse light, the lit fraction of the sun past the terrain's shadows, and the
+// composed light in three channels.
+struct lighting_grids {
+  float_grid diffuse;
+  float_grid shadow;
+  colour_grids composed;
+};
+
+// How the composed light shows: a fixed exposure instead of the picture's own range, black at 0 and full colour
+// at 0.7 (brighter values clamped), about the light a slope facing the demo's sun reflects, so that flat ground
+// comes out in mid tones and shade in the sky's dim blue.
+inline constexpr value_range demo_composed_light_shown{0.0, 0.7};
+
+// The grids after Shade over the square terrain; throws std::runtime_error naming the status when the run fails.
+lighting_grids shaded_terrain(const library& terrain_library, PelorinQueue* queue, const float_grid& terrain);
