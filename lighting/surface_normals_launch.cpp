@@ -52,4 +52,12 @@ void compute_slopes_and_init_photonmap(const Parameters& params, sycl::buffer<fl
   });
 }
 
+void copy_normal_z(sycl::buffer<sycl::float3, 2>& normals, sycl::buffer<float, 2>& normal_z, sycl::queue& queue) {
+  queue.submit([&](sycl::handler& cgh) {
+    const sycl::accessor normal{normals, cgh, sycl::read_only};
+    const sycl::accessor z{normal_z, cgh, sycl::write_only, sycl::no_init};
+    cgh.parallel_for(normal_z.get_range(), [=](sycl::id<2> cell) { z[cell] = normal[cell].z(); });
+  });
+}
+
 }  // namespace lighting

@@ -23,4 +23,8 @@ void compute_slopes_and_init_photonmap(const Parameters& params, sycl::buffer<fl
                                        sycl::buffer<photon_sum, 2>& photon_map, sycl::buffer<float, 2>& slopes,
                                        sycl::queue& queue);
 
+// Submits, without waiting, a copy of every normal's vertical component into normal_z (of the same range; its
+// previous contents discarded).
+void copy_normal_z(sycl::buffer<sycl::float3, 2>& normals, sycl::buffer<float, 2>& normal_z, sycl::queue& queue);
+
 }  // namespace lighting
