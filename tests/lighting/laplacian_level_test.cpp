@@ -308,6 +308,7 @@ TEST_F(LaplacianPyramid, IntermediateStepsOnlyUpsampleAndTheLastMerges) {
     std::int32_t rows, columns, levels;
     std::vector<std::size_t> step_rows;  // of each parent, coarsest first
   } cases[] = {{600, 600, 5, {75, 150, 300, 600}},  // reconstructing 37 into 75 clamps the centre row and column
+               {250, 250, 5, {31, 62, 125, 250}},
                {24, 32, 4, {6, 12, 24}},
                {64, 64, 30, {2, 4, 8, 16, 32, 64}},
                {9, 13, 2, {9}}};
