@@ -29,6 +29,7 @@ using grid = std::vector<float>;
 using test_support::contents_of;
 using test_support::same_bits;
 
+// A buffer that reads values, which must outlive it, and writes nothing back.
 sycl::buffer<float, 2> buffer_of(const grid& values, sycl::range<2> range) {
   return sycl::buffer<float, 2>(static_cast<const float*>(values.data()), range);
 }
@@ -225,7 +226,8 @@ TEST_F(LaplacianPyramid, ConstantGridsUpsampleToThemselves) {
 
 TEST_F(LaplacianPyramid, LevelsHalveAndShareTheirHandles) {
   const sycl::range<2> root_range(75, 38);
-  sycl::buffer<float, 2> heights = buffer_of(test_support::noisy_hills(38, 75, 1), root_range);
+  const grid terrain = test_support::noisy_hills(38, 75, 1);
+  sycl::buffer<float, 2> heights = buffer_of(terrain, root_range);
   sycl::buffer<float, 2> occlusion(root_range), normal_z(root_range);
   LaplacianLevel root(heights, occlusion, normal_z, queue);
   EXPECT_EQ(root.parent, nullptr);
