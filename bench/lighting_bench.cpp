@@ -1,7 +1,9 @@
 // The lighting module's kernels: over 4096 x 4096 on all cores, as multiples of copying the bytes they move, the
 // normals with the photon map cleared, the diffuse light and the composition (with and without albedo grids); and
 // on one thread and on all cores (argument 1 or 0) the shadow pass over 512 x 512 with 37 light samples and the
-// ambient-occlusion sweep over 512 x 512 with 371 sky directions, in nanoseconds per cell and sample or direction.
+// ambient-occlusion sweep over 512 x 512 with 371 sky directions, in nanoseconds per cell and sample or direction;
+// and on one thread and on all cores the hybrid ambient occlusion's pyramid kernels over a 2048 x 2048 root
+// (downsampling, upsampling, merge), as multiples of copying their bytes.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -9,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bench_support.hpp"
@@ -16,9 +19,11 @@
 #include "lighting/ao_launch.hpp"
 #include "lighting/diffuse_light_launch.hpp"
 #include "lighting/light_composition_launch.hpp"
+#include "lighting/pyramid_launch.hpp"
 #include "lighting/shadow_launch.hpp"
 #include "lighting/shadow_samples.hpp"
 #include "lighting/surface_normals_launch.hpp"
+#include "resampling/magic_kernel.hpp"
 
 namespace {
 
@@ -204,6 +209,69 @@ void BM_AoSweep(benchmark::State& state) {
 }
 
 BENCHMARK(BM_AoSweep)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+constexpr std::size_t pyramid_side = 2048;
+constexpr double pyramid_cells = double{pyramid_side} * pyramid_side;
+const sycl::range<2> pyramid_root(pyramid_side, pyramid_side);
+const sycl::range<2> pyramid_half(pyramid_side / 2, pyramid_side / 2);
+
+// A grid of the pyramid benchmarks over memory the host has already touched.
+struct pyramid_grid {
+  pyramid_grid(sycl::range<2> range, float value) : pyramid_grid(range, std::vector<float>(range.size(), value)) {}
+  pyramid_grid(sycl::range<2> range, std::vector<float> values)
+      : cells(std::move(values)), buffer(cells.data(), range, {sycl::property::buffer::use_host_ptr{}}) {}
+  std::vector<float> cells;
+  sycl::buffer<float, 2> buffer;
+};
+
+// Reads the root's heights, writes a quarter as many: 5 bytes per root cell.
+void BM_PyramidDownsampling(benchmark::State& state) {
+  const thread_count threads(state);
+  sycl::queue queue = cpu_queue();
+  pyramid_grid heights(pyramid_root, fractal_terrain(pyramid_side, 5).cells);
+  pyramid_grid coarse(pyramid_half, 0.0f);
+  against_copy_bound(state, 5.0 * pyramid_cells, [&] {
+    resampling::downsample_magic(heights.buffer, coarse.buffer, queue);
+    queue.wait();
+  });
+  state.SetLabel(std::to_string(threads.threads(state)) + " threads");
+}
+
+// Reads two quarter-size grids, writes two root-size ones: 10 bytes per root cell.
+void BM_PyramidUpsampling(benchmark::State& state) {
+  const thread_count threads(state);
+  sycl::queue queue = cpu_queue();
+  pyramid_grid coarse_base(pyramid_half, 0.4f), coarse_occlusion(pyramid_half, 0.8f);
+  pyramid_grid base(pyramid_root, 0.0f), occlusion(pyramid_root, 0.0f);
+  against_copy_bound(state, 10.0 * pyramid_cells, [&] {
+    upsample_base_and_occlusion(coarse_base.buffer, coarse_occlusion.buffer, base.buffer, occlusion.buffer, queue);
+    queue.wait();
+  });
+  state.SetLabel(std::to_string(threads.threads(state)) + " threads");
+}
+
+// Reads heights, base heights, normal z and occlusion, writes occlusion: 20 bytes per cell. The base is a copy of
+// the heights and the strength 0, so each timed run merges the same values (its work does not depend on them).
+void BM_PyramidMerge(benchmark::State& state) {
+  const thread_count threads(state);
+  sycl::queue queue = cpu_queue();
+  Parameters params = shading_record();
+  params.width = params.height = static_cast<std::int32_t>(pyramid_side);
+  const std::vector<float> terrain = fractal_terrain(pyramid_side, 5).cells;
+  pyramid_grid heights(pyramid_root, terrain), base(pyramid_root, terrain);
+  pyramid_grid normal_z(pyramid_root, 0.9f), occlusion(pyramid_root, 0.8f);
+  merge_gains gains = merge_gains_of(params, pyramid_side / 2, 4);
+  gains.strength = 0.0f;
+  against_copy_bound(state, 20.0 * pyramid_cells, [&] {
+    merge_into_root(gains, heights.buffer, base.buffer, normal_z.buffer, occlusion.buffer, queue);
+    queue.wait();
+  });
+  state.SetLabel(std::to_string(threads.threads(state)) + " threads");
+}
+
+BENCHMARK(BM_PyramidDownsampling)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PyramidUpsampling)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PyramidMerge)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

@@ -1,5 +1,5 @@
 // The deepest pyramid against the three bounds the pyramid modules worked out on their own before they shared
-// one, over every grid from 1 x 1 to 5000 x 5000.
+// one, over every grid from 1 x 1 to 5000 x 5000; halvings down to other smallest sides against halving itself.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -56,6 +56,19 @@ TEST(PyramidDepthTest, TheCoarsestLevelKeepsTwoRowsAndColumns) {
                      {8, 8, 2}, {1024, 9, 2}, {1024, 1024, 9}, {1025, 1025, 9}, {0, 7, 0}};
   for (const grid_case& g : grids)
     EXPECT_EQ(resampling::deepest_pyramid(g.rows, g.columns), g.deepest) << g.rows << " x " << g.columns;
+}
+
+TEST(PyramidDepthTest, HalvingsKeepTheSmallestSide) {
+  for (std::int64_t smallest = 1; smallest <= 5; ++smallest)
+    for (std::int64_t rows = 0; rows <= 300; ++rows)
+      for (const std::int64_t columns : {rows, 3 * rows + 7, rows / 3}) {
+        int halvings = 0;
+        while ((rows >> (halvings + 1)) >= smallest && (columns >> (halvings + 1)) >= smallest) ++halvings;
+        ASSERT_EQ(resampling::halvings_keeping(smallest, rows, columns), halvings)
+            << rows << " x " << columns << ", smallest side " << smallest;
+      }
+  EXPECT_EQ(resampling::halvings_keeping(1, 600, 600), 9);  // 600 ... 2, 1
+  EXPECT_EQ(resampling::halvings_keeping(1, 1, 1), 0);
 }
 
 }  // namespace
