@@ -1,12 +1,14 @@
 #include "lighting.hpp"
 
-#include <stdexcept>
+#include <deque>
+#include <memory>
 
 #include "ao_directions.hpp"
 #include "ao_launch.hpp"
 #include "both_tasks.hpp"
 #include "diffuse_light_launch.hpp"
 #include "frame/grid_buffers.hpp"
+#include "laplacian_level.hpp"
 #include "light_composition_launch.hpp"
 #include "shadow_launch.hpp"
 #include "shadow_samples.hpp"
@@ -96,7 +98,35 @@ void LightingSYCL::raytrace_ao() {
 }
 
 void LightingSYCL::compute_hybrid_ao() {
-  throw std::runtime_error("hybrid ambient occlusion is not available in this version of the library");
+  sycl::buffer<float, 2> normal_z(range);
+  copy_normal_z(normals, normal_z, queue);
+  queue.wait();
+  LaplacianLevel root(heights, occlusion, normal_z, queue);
+  queue.wait();
+  // Finest first; each level is released right after it has been carried up into its parent.
+  std::deque<std::unique_ptr<LaplacianLevel>> levels;
+  LaplacianLevel* current = &root;
+  for (std::int32_t k = 1; k < pyramid_levels_built(params, range[0], range[1]); ++k) {
+    levels.push_back(current->create_subsequent_level());
+    current = levels.back().get();
+  }
+  {
+    Parameters coarse = params;
+    coarse.width = static_cast<std::int32_t>(current->range[1]);
+    coarse.height = static_cast<std::int32_t>(current->range[0]);
+    sycl::buffer<photon_sum, 2> sums(current->range);
+    sycl::buffer<sycl::float3, 2> coarse_normals(current->range);
+    compute_normals_and_init_photonmap(coarse, current->heights, sums, coarse_normals, queue);
+    lighting::raytrace_ao(coarse, current->heights, coarse_normals, current->occlusion, sums, ao_directions,
+                          ao_offsets, queue, ao_direction_count, ao_vertex_count);
+  }
+  // The coarsest heights travel up as the base.
+  current->base_heights = current->heights;
+  while (!levels.empty()) {
+    current->reconstruct(params);
+    current = current->parent;
+    levels.pop_back();
+  }
 }
 
 void LightingSYCL::compose_light() {

@@ -58,11 +58,6 @@ std::string describe(const P& p) {
   return text;
 }
 
-// Ambient occlusion is not built yet: a run that reaches its pass fails with this text on the host processor (a
-// simulated GPU may fail earlier). Once it is built, set this to true, and such runs face the checks of every run.
-constexpr bool occlusion_pass_built = false;
-constexpr std::string_view occlusion_unavailable = "Error: ambient occlusion is not available";
-
 // A switch byte: clear, or set as 1 or as another non-zero value, which means the same.
 std::uint8_t switch_byte(fuzz::input& in) {
   return in.chance(128) ? 0 : in.pick<std::uint8_t>({1, 1, 1, 2, 0x80, 0xff});
@@ -178,14 +173,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fuzz::check(lighting::occlusion_pass_runs(p) || occlusion.unchanged(),
               "the occlusion grid changed without the occlusion pass");
 
-  if (!occlusion_pass_built && started && lighting::occlusion_pass_runs(p)) {
-    fuzz::check(status != RUN_FINISHED, "a run through the missing occlusion pass finished");
-    if (!queue.small_device())
-      fuzz::check(status == RUN_FAILED && log.run_errors.size() == 1 &&
-                      log.run_errors[0].starts_with(occlusion_unavailable),
-                  "a run through the missing occlusion pass did not fail with its text");
-    return 0;
-  }
   if (status != RUN_FINISHED) return 0;
   if (p.direct_light != 0)
     for (std::size_t i = 0; i < shape.cells; ++i)
@@ -204,7 +191,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const fuzz::guarded_grid unwritten;  // absent, so finite: stands for a grid the run leaves as the caller gave it
   fuzz::check_finite(status, inputs_within,
                      {p.direct_light != 0 ? &diffuse : &unwritten, lighting::shadow_pass_runs(p) ? &shadow : &unwritten,
-                      &composed[0], &composed[1], &composed[2]},
+                      lighting::occlusion_pass_runs(p) ? &occlusion : &unwritten, &composed[0], &composed[1],
+                      &composed[2]},
                      [&] {
                        return describe(p) + " heights " + heights.extremes() + " occlusion " + occlusion.extremes() +
                               " albedo " + albedo[0].extremes();

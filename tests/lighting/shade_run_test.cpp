@@ -245,6 +245,43 @@ TEST_F(ShadeRun, TheShadowOfAWallReachesTheCallersGrid) {
   EXPECT_TRUE(same_bits(g.shadow, expected, side));
 }
 
+// Only the ambient light, with occlusion computed by the record's mode.
+Parameters occlusion_record(std::int32_t side, std::int32_t ao_mode, std::int32_t subdivisions, std::int32_t levels) {
+  Parameters p = record(side);
+  p.direct_light = p.keep_occlusion = 0;
+  p.ao_mode = ao_mode;
+  p.ao_subdivisions = ao_mode == 0 ? subdivisions : 0;
+  p.hybrid_ao_subdivisions = subdivisions;
+  p.pyramid_levels = levels;
+  return p;
+}
+
+// A pyramid of one level traces the hybrid directions at full size: the full-resolution pass's bits.
+TEST_F(ShadeRun, HybridOcclusionOfOneLevelIsTheFullResolutionPass) {
+  for (const std::int32_t levels : {0, 1}) {
+    grids full(48), hybrid(48);
+    ASSERT_EQ(run(occlusion_record(48, 0, 2, 1), full), RUN_FINISHED);
+    ASSERT_EQ(run(occlusion_record(48, 1, 2, levels), hybrid), RUN_FINISHED);
+    EXPECT_TRUE(same_bits(hybrid.occlusion, full.occlusion));
+  }
+}
+
+// Through pyramids of every depth, deeper than the grid allows included, and with more hybrid subdivisions than
+// the full-resolution ones: every cell written, none above 1 (the merge caps them), the composition from it.
+TEST_F(ShadeRun, HybridOcclusionStaysWithinZeroAndOne) {
+  const struct {
+    std::int32_t side, subdivisions, levels;
+  } cases[] = {{64, 1, 2}, {64, 4, 3}, {250, 1, 5}, {64, 0, 30}, {75, 1, 4}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.side << " x " << c.side << ", " << c.levels << " levels");
+    const Parameters p = occlusion_record(c.side, 1, c.subdivisions, c.levels);
+    grids g(c.side);
+    ASSERT_EQ(run(p, g), RUN_FINISHED);
+    EXPECT_TRUE(std::all_of(g.occlusion.begin(), g.occlusion.end(), [](float v) { return v >= 0.0f && v <= 1.0f; }));
+    for (std::size_t i = 0; i < g.heights.size(); ++i) ASSERT_EQ(g.composed[0][i], expected_channel(p, g, 0, i));
+  }
+}
+
 TEST_F(ShadeRun, NoticesCarrySeventyTwoBytesPerCellAndAtLeast64MiB) {
   Parameters p = record(1024);
   p.direct_light = p.ambient_light = 0;
