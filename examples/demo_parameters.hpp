@@ -105,6 +105,9 @@ inline ShadeParameters demo_shade_parameters(std::int32_t side) {
           .light_direction = {towards_north_and_west, towards_north_and_west, std::sin(elevation)},
           .shadow_samples = 3,
           .light_cone_angle = 3.0f,
+          .ao_subdivisions = 3,
+          .hybrid_ao_subdivisions = 4,
+          .pyramid_levels = 3,
           .intensity = 1.0f,
           .sun_intensity = 1.0f,
           .sky_intensity = 0.3f,
@@ -113,5 +116,6 @@ inline ShadeParameters demo_shade_parameters(std::int32_t side) {
           .albedo = 0.6f,
           .direct_light = 1,
           .ambient_light = 1,
-          .shadows = 1};
+          .shadows = 1,
+          .ambient_occlusion = 1};
 }

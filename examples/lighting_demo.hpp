@@ -1,5 +1,5 @@
-// The shading as a host uses it: a terrain lit by a low sun, its soft shadows, and the light it receives from a
-// warm sun and a blue sky in colour.
+// The shading as a host uses it: a terrain lit by a low sun, its soft shadows, the sky it sees, and the light it
+// receives from a warm sun and a blue sky in colour.
 #pragma once
 
 #include "float_grid.hpp"
@@ -7,12 +7,15 @@
 #include "png_image.hpp"
 #include "shared_library.hpp"
 
-// The grids of a shading run: the diffuse light, the lit fraction of the sun past the terrain's shadows, and the
-// composed light in three channels.
+// The grids of a shading run with every stage: the diffuse light, the lit fraction of the sun past the terrain's
+// shadows, the ambient occlusion at full resolution and the composed light in three channels; and the ambient
+// occlusion of a second run through the lighting pyramid.
 struct lighting_grids {
   float_grid diffuse;
   float_grid shadow;
+  float_grid occlusion;
   colour_grids composed;
+  float_grid hybrid_occlusion;
 };
 
 // How the composed light shows: a fixed exposure instead of the picture's own range, black at 0 and full colour

@@ -150,6 +150,8 @@ void run(const demo_options& options) {
   const lighting_grids light = shaded_terrain(terrain_library, queue.handle(), terrain);
   write_picture(options.output_folder / "lighting_diffuse.png", light.diffuse);
   write_picture(options.output_folder / "lighting_shadow.png", light.shadow);
+  write_picture(options.output_folder / "lighting_occlusion.png", light.occlusion);
+  write_picture(options.output_folder / "lighting_occlusion_hybrid.png", light.hybrid_occlusion);
   write_colour_picture(options.output_folder / "lighting_composed.png", light.composed, demo_composed_light_shown);
 }
 
