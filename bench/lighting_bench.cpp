@@ -3,7 +3,8 @@
 // on one thread and on all cores (argument 1 or 0) the shadow pass over 512 x 512 with 37 light samples and the
 // ambient-occlusion sweep over 512 x 512 with 371 sky directions, in nanoseconds per cell and sample or direction;
 // and on one thread and on all cores the hybrid ambient occlusion's pyramid kernels over a 2048 x 2048 root
-// (downsampling, upsampling, merge), as multiples of copying their bytes.
+// (downsampling, upsampling, merge), as multiples of copying their bytes, and a whole hybrid shading of 2048 x 2048
+// (4 levels, 5 subdivisions: 5,902 directions traced on 256 x 256), in seconds.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -19,6 +20,7 @@
 #include "lighting/ao_launch.hpp"
 #include "lighting/diffuse_light_launch.hpp"
 #include "lighting/light_composition_launch.hpp"
+#include "lighting/lighting.hpp"
 #include "lighting/pyramid_launch.hpp"
 #include "lighting/shadow_launch.hpp"
 #include "lighting/shadow_samples.hpp"
@@ -272,6 +274,35 @@ void BM_PyramidMerge(benchmark::State& state) {
 BENCHMARK(BM_PyramidDownsampling)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_PyramidUpsampling)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_PyramidMerge)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+Callbacks quiet_callbacks() {
+  return {[](double) {}, [] { return false; }, [](const char*) {}, [] {}, [](const char*) {}, [](size_t) {},
+          [](size_t) {}, [] { return false; }};
+}
+
+// The whole shading object in hybrid mode, the ambient light alone. The preparation tasks run on threads of their
+// own, which take the process's thread count, not the benchmark's: on one thread, run with OMP_NUM_THREADS=1.
+void BM_HybridShade(benchmark::State& state) {
+  const thread_count threads(state);
+  sycl::queue queue = cpu_queue();
+  Parameters params = shading_record();
+  params.width = params.height = static_cast<std::int32_t>(pyramid_side);
+  params.direct_light = params.shadows = 0;
+  params.ao_mode = 1;
+  params.hybrid_ao_subdivisions = 5;
+  params.pyramid_levels = 4;
+  const std::vector<float> terrain = fractal_terrain(pyramid_side, 5).cells;
+  std::vector<float> occlusion(terrain.size()), composed_0(terrain.size()), composed_1(terrain.size()),
+      composed_2(terrain.size());
+  for (auto _ : state) {
+    LightingSYCL shading(queue, terrain.data(), nullptr, nullptr, occlusion.data(), composed_0.data(),
+                         composed_1.data(), composed_2.data(), nullptr, nullptr, nullptr, params, quiet_callbacks());
+    shading.process();
+  }
+  state.SetLabel(std::to_string(threads.threads(state)) + " threads");
+}
+
+BENCHMARK(BM_HybridShade)->Arg(1)->Arg(0)->Unit(benchmark::kSecond)->UseRealTime();
 
 }  // namespace
 
