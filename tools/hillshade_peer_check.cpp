@@ -156,7 +156,7 @@ bool compare(const std::vector<std::string_view>& arguments) {
     const bool ok = !judged || d.largest <= tolerance;
     within = within && ok;
     std::printf("  azimuth %5.1f altitude %4.1f: largest %.3f (column %zu, row %zu), mean %.4f grey levels%s;"
-                " Shade %.0f ms\n",
+                " Shade %.1f ms\n",
                 azimuth, altitude, d.largest, d.x, d.y, d.mean, judged ? (ok ? "" : "  ABOVE TOLERANCE") : "",
                 milliseconds);
   }
