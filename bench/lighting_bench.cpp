@@ -1,10 +1,10 @@
-// The lighting module's kernels: over 4096 x 4096 on all cores, as multiples of copying the bytes they move, the
-// normals with the photon map cleared, the diffuse light and the composition (with and without albedo grids); and
-// on one thread and on all cores (argument 1 or 0) the shadow pass over 512 x 512 with 37 light samples and the
-// ambient-occlusion sweep over 512 x 512 with 371 sky directions, in nanoseconds per cell and sample or direction;
-// and on one thread and on all cores the hybrid ambient occlusion's pyramid kernels over a 2048 x 2048 root
-// (downsampling, upsampling, merge), as multiples of copying their bytes, and a whole hybrid shading of 2048 x 2048
-// (4 levels, 5 subdivisions: 5,902 directions traced on 256 x 256), in seconds.
+// The lighting module's kernels, each on one thread and on all cores (first argument 1 or 0): over 4096 x 4096,
+// as multiples of copying the bytes they move on as many threads, the normals with the photon map cleared, the
+// diffuse light and the composition (with and without albedo grids); the shadow pass over 512 x 512 with 37 light
+// samples and the ambient-occlusion sweep over 512 x 512 with 371 sky directions, in nanoseconds per cell and
+// sample or direction; the hybrid ambient occlusion's pyramid kernels over a 2048 x 2048 root (downsampling,
+// upsampling, merge), as multiples of copying their bytes; and a whole hybrid shading of 2048 x 2048 (4 levels,
+// 5 subdivisions: 5,902 directions traced on 256 x 256), in seconds.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -74,6 +74,7 @@ struct surface_grids {
 
 // Reads the heights, writes a 16-byte normal and an 8-byte photon-map cell: 28 bytes per cell.
 void BM_NormalsAndPhotonMap(benchmark::State& state) {
+  const thread_count threads(state);
   sycl::queue queue = cpu_queue();
   const Parameters params = shading_record();
   surface_grids grids;
@@ -83,10 +84,12 @@ void BM_NormalsAndPhotonMap(benchmark::State& state) {
   };
   run();  // the internal grids' memory is first touched here, not in the timed runs
   against_copy_bound(state, 28.0 * cells, run);
+  state.SetLabel(std::to_string(threads.threads(state)) + " threads");
 }
 
 // Reads a normal, writes a float: 20 bytes per cell.
 void BM_DiffuseLight(benchmark::State& state) {
+  const thread_count threads(state);
   sycl::queue queue = cpu_queue();
   const Parameters params = shading_record();
   surface_grids grids;
@@ -96,13 +99,15 @@ void BM_DiffuseLight(benchmark::State& state) {
     compute_diffuse_light(params, grids.normals, diffuse.buffer, queue);
     queue.wait();
   });
+  state.SetLabel(std::to_string(threads.threads(state)) + " threads");
 }
 
-// Reads three terms (and three albedo grids with argument 1), writes three channels: 24 or 36 bytes per cell.
+// Reads three terms (and three albedo grids with second argument 1), writes three channels: 24 or 36 bytes per cell.
 void BM_Composition(benchmark::State& state) {
+  const thread_count threads(state);
   sycl::queue queue = cpu_queue();
   const Parameters params = shading_record();
-  const bool has_albedo = state.range(0) != 0;
+  const bool has_albedo = state.range(1) != 0;
   host_grid diffuse(0.7f), shadow(0.5f), occlusion(0.9f), out_0(0.0f), out_1(0.0f), out_2(0.0f), albedo_0(0.3f),
       albedo_1(0.4f), albedo_2(0.5f);
   const light_term_buffers terms{diffuse.buffer, shadow.buffer, occlusion.buffer};
@@ -112,11 +117,12 @@ void BM_Composition(benchmark::State& state) {
     compose_light(params, terms, composed, albedo, has_albedo, queue);
     queue.wait();
   });
+  state.SetLabel(std::to_string(threads.threads(state)) + " threads" + (has_albedo ? ", albedo grids" : ""));
 }
 
-BENCHMARK(BM_NormalsAndPhotonMap)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_DiffuseLight)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_Composition)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_NormalsAndPhotonMap)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DiffuseLight)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Composition)->ArgsProduct({{1, 0}, {0, 1}})->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The ray passes' benchmarks: 512 x 512 cells, 2 world units wide, over the fractal terrain's heights in [0, 1].
 constexpr std::int32_t sweep_side = 512;

@@ -6,13 +6,11 @@
 //                                                                       each file (raw native floats, same layout)
 // Only the patterns are compared: the flow map saturates while an accumulation counts upslope cells.
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <exception>
-#include <fstream>
 #include <numeric>
 #include <stdexcept>
 #include <string>
@@ -24,6 +22,8 @@
 #include "examples/fractal_terrain.hpp"
 #include "examples/host_callbacks.hpp"
 #include "examples/shared_library.hpp"
+#include "tools/parse_number.hpp"
+#include "tools/raw_file.hpp"
 
 namespace {
 
@@ -31,32 +31,6 @@ namespace {
 // near an edge misses what drains in from beyond it.
 constexpr std::size_t border = 4;
 constexpr double top_share = 0.05;
-
-template <typename T>
-T parse_number(std::string_view text) {
-  T value{};
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (error != std::errc{} || end != text.data() + text.size())
-    throw std::invalid_argument("not a number: " + std::string(text));
-  return value;
-}
-
-void write_raw(const std::string& path, const float_grid& grid) {
-  std::ofstream file(path, std::ios::binary);
-  file.write(reinterpret_cast<const char*>(grid.cells.data()),
-             static_cast<std::streamsize>(grid.cells.size() * sizeof(float)));
-  if (!file) throw std::runtime_error("cannot write " + path);
-}
-
-float_grid read_raw(const std::string& path, std::size_t size) {
-  float_grid grid(size, size);
-  std::ifstream file(path, std::ios::binary);
-  file.read(reinterpret_cast<char*>(grid.cells.data()),
-            static_cast<std::streamsize>(grid.cells.size() * sizeof(float)));
-  if (!file || file.peek() != std::char_traits<char>::eof())
-    throw std::runtime_error(path + " does not hold " + std::to_string(grid.cells.size()) + " floats");
-  return grid;
-}
 
 float_grid flow_map(const float_grid& terrain, float path_raise) {
   const library terrain_library(PELORIN_LIBRARY_PATH);
@@ -144,7 +118,7 @@ std::size_t parse_size(std::string_view text) {
 void run(const std::vector<std::string_view>& arguments) {
   if (arguments.size() == 4 && arguments[0] == "terrain") {
     const auto size = parse_size(arguments[1]);
-    write_raw(std::string(arguments[3]), fractal_terrain(size, parse_number<std::uint32_t>(arguments[2])));
+    write_raw_file(std::string(arguments[3]), fractal_terrain(size, parse_number<std::uint32_t>(arguments[2])).cells);
   } else if (arguments.size() >= 5 && arguments[0] == "compare") {
     const auto size = parse_size(arguments[1]);
     const float_grid terrain = fractal_terrain(size, parse_number<std::uint32_t>(arguments[2]));
@@ -153,7 +127,7 @@ void run(const std::vector<std::string_view>& arguments) {
     for (std::size_t i = 4; i < arguments.size(); ++i) {
       const std::string path(arguments[i]);
       std::printf("flow map against %s:\n", path.c_str());
-      compare(flow, interior(read_raw(path, size)));
+      compare(flow, interior(read_square_grid(path, size)));
     }
   } else {
     throw std::invalid_argument(

@@ -1,0 +1,83 @@
+#!/usr/bin/env bash
+# Sets the diffuse light of Shade against gdaldem hillshade (Horn gradient) on generated DEMs, once, outside CI.
+# Needs Debian's gdal-bin (gdaldem, gdal_translate); nothing else uses it. Usage: bench/hillshade_peer_check.sh
+# For each DEM and light (azimuth A, altitude E) it runs Shade with the direct light alone, L = (sin A cos E,
+# -cos A cos E, sin E), and prints the largest and the mean difference between diffuse and (B - 1) / 254, B the
+# hillshade's byte, in grey levels over all cells but the outer rows and columns (no data in the hillshade).
+# Limits: half a grey level on the tilted plane, one on the smooth waves (features of 64 cells or more); the
+# fractal terrain is shown unjudged, since its cell-scale roughness differs by design (Scharr weights 3-10-3 against
+# Horn's 1-2-1). Last, gdaldem's time on the 4096 x 4096 terrain of bench/lighting_bench.cpp, best of three.
+set -euo pipefail
+
+root="$(cd "$(dirname "$0")/.." && pwd)"
+[ $# -eq 0 ] || { echo "usage: bench/hillshade_peer_check.sh" >&2; exit 2; }
+command -v gdaldem >/dev/null || { echo "needs Debian's gdal-bin: apt-get install gdal-bin" >&2; exit 2; }
+
+"$root/scripts/configure.sh" "$root/build" -DCMAKE_BUILD_TYPE=Release
+cmake --build "$root/build" --target hillshade_peer_check
+tool="$root/build/tools/hillshade_peer_check"
+
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+
+# The lighting benchmark's world: 4096 units across, a stored height of 1 standing 600 units high.
+extent=4096 height_scale=600
+# Azimuth and altitude in degrees, one light from each quadrant and the default, none on a diagonal, so that a
+# swap of the axes or of a sign shows.
+lights=("20 45" "110 30" "200 60" "290 20" "315 45")
+
+# dem <kind> <size>: writes <kind>-<size>.bil, raw little-endian float32 with row 0 north, and its EHdr header
+# (cell centres from cell / 2 to extent - cell / 2 both ways).
+dem() {
+  local file="$work/$1-$2.bil" cell
+  cell="$(awk -v e="$extent" -v n="$2" 'BEGIN { printf "%.17g", e / n }')"
+  "$tool" dem "$1" "$2" "$file"
+  cat >"${file%.bil}.hdr" <<HEADER
+BYTEORDER I
+LAYOUT BIL
+NROWS $2
+NCOLS $2
+NBANDS 1
+NBITS 32
+PIXELTYPE FLOAT
+ULXMAP $(awk -v c="$cell" 'BEGIN { printf "%.17g", c / 2 }')
+ULYMAP $(awk -v e="$extent" -v c="$cell" 'BEGIN { printf "%.17g", e - c / 2 }')
+XDIM $cell
+YDIM $cell
+HEADER
+}
+
+# check <kind> <size> <limit in grey levels, or - for none>
+check() {
+  local name="$1-$2" arguments=() light azimuth altitude
+  dem "$1" "$2"
+  for light in "${lights[@]}"; do
+    read -r azimuth altitude <<<"$light"
+    gdaldem hillshade -q "$work/$name.bil" "$work/$name-$azimuth.tif" -az "$azimuth" -alt "$altitude" \
+      -z "$height_scale" -s 1
+    gdal_translate -q -of ENVI "$work/$name-$azimuth.tif" "$work/$name-$azimuth.raw"
+    arguments+=("$azimuth" "$altitude" "$work/$name-$azimuth.raw")
+  done
+  if [ "$3" = - ]; then echo "$1, $2 x $2 (not judged):"; else echo "$1, $2 x $2 (limit: $3 grey levels):"; fi
+  "$tool" compare "$work/$name.bil" "$2" "$extent" "$height_scale" "$3" "${arguments[@]}"
+}
+
+status=0
+check plane 512 0.5 || status=1
+check waves 512 1 || status=1
+check fractal 512 - || status=1
+check fractal 4096 - || status=1
+
+# Wall-clock and processor time: their ratio is the number of cores gdaldem kept busy.
+TIMEFORMAT="%R %U %S"
+best=""
+for _ in 1 2 3; do
+  times="$({ time gdaldem hillshade -q "$work/fractal-4096.bil" "$work/timed.tif" -z "$height_scale" -s 1; } 2>&1)"
+  read -r real user system <<<"$times"
+  if [ -z "$best" ] || awk -v a="$real" -v b="$best" 'BEGIN { exit !(a < b) }'; then
+    best="$real" best_cpu="$(awk -v u="$user" -v s="$system" 'BEGIN { print u + s }')"
+  fi
+done
+echo "gdaldem hillshade, 4096 x 4096, best of 3: ${best} s wall-clock, ${best_cpu} s of processor time" \
+  "(load: $(cut -d' ' -f1-3 /proc/loadavg), $(nproc) cores)"
+exit "$status"
