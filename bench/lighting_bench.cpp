@@ -17,6 +17,7 @@
 
 #include "bench_support.hpp"
 #include "examples/fractal_terrain.hpp"
+#include "examples/host_callbacks.hpp"
 #include "lighting/ao_launch.hpp"
 #include "lighting/diffuse_light_launch.hpp"
 #include "lighting/light_composition_launch.hpp"
@@ -281,11 +282,6 @@ BENCHMARK(BM_PyramidDownsampling)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)
 BENCHMARK(BM_PyramidUpsampling)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_PyramidMerge)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-Callbacks quiet_callbacks() {
-  return {[](double) {}, [] { return false; }, [](const char*) {}, [] {}, [](const char*) {}, [](size_t) {},
-          [](size_t) {}, [] { return false; }};
-}
-
 // The whole shading object in hybrid mode, the ambient light alone. The preparation tasks run on threads of their
 // own, which take the process's thread count, not the benchmark's: on one thread, run with OMP_NUM_THREADS=1.
 void BM_HybridShade(benchmark::State& state) {
@@ -302,7 +298,7 @@ void BM_HybridShade(benchmark::State& state) {
       composed_2(terrain.size());
   for (auto _ : state) {
     LightingSYCL shading(queue, terrain.data(), nullptr, nullptr, occlusion.data(), composed_0.data(),
-                         composed_1.data(), composed_2.data(), nullptr, nullptr, nullptr, params, quiet_callbacks());
+                         composed_1.data(), composed_2.data(), nullptr, nullptr, nullptr, params, silent_callbacks());
     shading.process();
   }
   state.SetLabel(std::to_string(threads.threads(state)) + " threads");

@@ -19,3 +19,10 @@ const Callbacks& console_callbacks() {
                                       show_error,        show_memory_begin, show_memory_end, never_cancel};
   return callbacks;
 }
+
+const Callbacks& silent_callbacks() {
+  static const Callbacks callbacks = {[](double) {}, [] { return false; }, [](const char*) {},
+                                      [] {},         [](const char*) {},   [](size_t) {},
+                                      [](size_t) {}, [] { return false; }};
+  return callbacks;
+}

@@ -4,3 +4,6 @@
 #include "pelorin_terrain.h"
 
 const Callbacks& console_callbacks();
+
+// A record for runs whose texts and progress nobody reads: every slot does nothing, and the cancel query says no.
+const Callbacks& silent_callbacks();

@@ -106,7 +106,8 @@ void LightingSYCL::compute_hybrid_ao() {
   // Finest first; each level is released right after it has been carried up into its parent.
   std::deque<std::unique_ptr<LaplacianLevel>> levels;
   LaplacianLevel* current = &root;
-  for (std::int32_t k = 1; k < pyramid_levels_built(params, range[0], range[1]); ++k) {
+  const std::int32_t levels_built = pyramid_levels_built(params, range[0], range[1]);
+  for (std::int32_t k = 1; k < levels_built; ++k) {
     levels.push_back(current->create_subsequent_level());
     current = levels.back().get();
   }

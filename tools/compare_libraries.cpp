@@ -6,6 +6,7 @@
 #include <string>
 
 #include "examples/device_session.hpp"
+#include "examples/host_callbacks.hpp"
 #include "examples/shared_library.hpp"
 #include "export_cases.hpp"
 #include "result_comparison.hpp"

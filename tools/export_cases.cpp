@@ -5,6 +5,7 @@
 
 #include "examples/demo_parameters.hpp"
 #include "examples/fractal_terrain.hpp"
+#include "examples/host_callbacks.hpp"
 
 namespace {
 
@@ -118,10 +119,3 @@ case_inputs make_case_inputs(std::size_t width, std::size_t height) {
 }
 
 std::span<const export_case> export_cases() { return cases; }
-
-const Callbacks& silent_callbacks() {
-  static const Callbacks callbacks = {[](double) {}, [] { return false; }, [](const char*) {},
-                                      [] {},         [](const char*) {},   [](size_t) {},
-                                      [](size_t) {}, [] { return false; }};
-  return callbacks;
-}

@@ -48,6 +48,3 @@ struct export_case {
 
 // Every case, in the order they are run; an export adds its rows to this table.
 std::span<const export_case> export_cases();
-
-// The record the queues and runs get: the comparison needs no texts, no progress and never cancels.
-const Callbacks& silent_callbacks();
