@@ -327,6 +327,16 @@ PELORIN_API RunStatus Shade(PelorinQueue* queue, const float* heights, float* di
                             const float* albedo_1, const float* albedo_2, const ShadeParameters* parameters,
                             const Callbacks* callbacks);
 
+/* Sun exposure: into exposure, the direct sunlight each cell of heights (read only) receives over the days
+   first_day to last_day of parameters at latitude, the sun's azimuth turned by azimuth_offset and its light
+   attenuated by extinction; about 2.68 x the mean over the sampled sun positions of the cosine of incidence on lit
+   cells, never negative. The record needs height == width, 2 to 65535 cells, day numbers 1 to 366 and a finite
+   extinction of at least 0; extent and height_scale give the terrain's shape and no other field is read. Only
+   the error slot of callbacks is called: no progress, cancel query or memory notices. Returns RUN_FINISHED,
+   RUN_OUT_OF_DEVICE_MEMORY or RUN_FAILED, never RUN_CANCELLED. */
+PELORIN_API RunStatus SunLightIntegral(PelorinQueue* queue, const float* heights, float* exposure,
+                                       const ShadeParameters* parameters, const Callbacks* callbacks);
+
 #ifdef __cplusplus
 }
 #endif

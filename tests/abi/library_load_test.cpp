@@ -335,6 +335,16 @@ const std::vector<export_call>& export_calls() {
                                                         nullptr, nullptr, &p, &h.record));
        },
        outcome::finished, outcome::failed},
+      {"SunLightIntegral", "a day range of 367 days",
+       [](host& h, bool misused) {
+         test_grids g;
+         ShadeParameters p = shade_parameters();
+         p.first_day = 1, p.last_day = misused ? 367 : 365;
+         p.latitude = 45.0f;
+         return status(h.find<decltype(SunLightIntegral)>("SunLightIntegral")(h.queue, g.heights.data(), g.a.data(),
+                                                                              &p, &h.record));
+       },
+       outcome::finished, outcome::failed},
   };
   return calls;
 }
