@@ -119,3 +119,16 @@ inline ShadeParameters demo_shade_parameters(std::int32_t side) {
           .shadows = 1,
           .ambient_occlusion = 1};
 }
+
+// The same terrain's sun exposure over the days first_day to last_day at 45 degrees north, under a slightly hazy
+// sky.
+inline ShadeParameters demo_sun_parameters(std::int32_t side, std::int32_t first_day, std::int32_t last_day) {
+  return {.width = side,
+          .height = side,
+          .extent = 4000.0f,
+          .height_scale = 600.0f,
+          .first_day = first_day,
+          .last_day = last_day,
+          .latitude = 45.0f,
+          .extinction = 0.05f};
+}

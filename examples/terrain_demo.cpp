@@ -80,8 +80,13 @@ std::string library_path() {
   return overridden && *overridden ? overridden : PELORIN_LIBRARY_PATH;
 }
 
-void write_picture(const std::filesystem::path& path, const float_grid& grid) {
-  write_greyscale_png(path, grid);
+// Over the grid's own range unless a range to show is given.
+void write_picture(const std::filesystem::path& path, const float_grid& grid,
+                   const std::optional<value_range>& shown = std::nullopt) {
+  if (shown)
+    write_greyscale_png(path, grid, *shown);
+  else
+    write_greyscale_png(path, grid);
   std::cout << "Wrote " << path.string() << '\n';
 }
 
@@ -153,6 +158,9 @@ void run(const demo_options& options) {
   write_picture(options.output_folder / "lighting_occlusion.png", light.occlusion);
   write_picture(options.output_folder / "lighting_occlusion_hybrid.png", light.hybrid_occlusion);
   write_colour_picture(options.output_folder / "lighting_composed.png", light.composed, demo_composed_light_shown);
+  const sun_exposure_grids sun = sun_exposed_terrain(terrain_library, queue.handle(), terrain);
+  write_picture(options.output_folder / "lighting_sun_summer.png", sun.summer, demo_sun_exposure_shown);
+  write_picture(options.output_folder / "lighting_sun_winter.png", sun.winter, demo_sun_exposure_shown);
 }
 
 }  // namespace
