@@ -19,7 +19,8 @@ constexpr float optical_depth = -5.6020436f;        // the attenuation exponent 
 
 // The sun's position at latitude phi (radians) on day n at hour angle degrees (0 at solar noon, negative before).
 sun_position position_at(float phi, std::int32_t n, float hour_angle) {
-  const float declination = axial_tilt * std::sin(std::fma(year_angle_per_day, static_cast<float>(n), year_angle_start));
+  const float declination =
+      axial_tilt * std::sin(std::fma(year_angle_per_day, static_cast<float>(n), year_angle_start));
   const float hour_radians = radians_per_degree * hour_angle;
   const float cos_d = std::cos(declination), sin_d = std::sin(declination);
   const float cos_h = std::cos(hour_radians);

@@ -27,6 +27,7 @@
 #include "examples/png_image.hpp"
 #include "examples/shared_library.hpp"
 #include "tools/parse_number.hpp"
+#include "tools/rank_correlation.hpp"
 #include "tools/raw_file.hpp"
 
 namespace {
@@ -49,34 +50,6 @@ float_grid exposure(const float_grid& heights, float extent, std::int32_t first_
       integrate(queue.handle(), heights.cells.data(), result.cells.data(), &p, &console_callbacks());
   if (status != RUN_FINISHED) throw std::runtime_error("SunLightIntegral returned " + std::to_string(status));
   return result;
-}
-
-// The rank of each value among all, ties sharing their mean rank.
-std::vector<double> ranks(const std::vector<double>& values) {
-  std::vector<std::size_t> order(values.size());
-  std::iota(order.begin(), order.end(), std::size_t{0});
-  std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return values[a] < values[b]; });
-  std::vector<double> rank(values.size());
-  for (std::size_t i = 0; i < order.size();) {
-    std::size_t j = i;
-    while (j < order.size() && values[order[j]] == values[order[i]]) ++j;
-    for (std::size_t k = i; k < j; ++k) rank[order[k]] = 0.5 * static_cast<double>(i + j - 1);
-    i = j;
-  }
-  return rank;
-}
-
-double correlation(const std::vector<double>& a, const std::vector<double>& b) {
-  const double n = static_cast<double>(a.size());
-  const double mean_a = std::accumulate(a.begin(), a.end(), 0.0) / n;
-  const double mean_b = std::accumulate(b.begin(), b.end(), 0.0) / n;
-  double ab = 0.0, aa = 0.0, bb = 0.0;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    ab += (a[i] - mean_a) * (b[i] - mean_b);
-    aa += (a[i] - mean_a) * (a[i] - mean_a);
-    bb += (b[i] - mean_b) * (b[i] - mean_b);
-  }
-  return ab / std::sqrt(aa * bb);
 }
 
 // The grid rescaled to [0, 1] over its own finite range; cells that are not finite stay as they are.
@@ -102,8 +75,8 @@ void compare(const std::vector<std::string_view>& arguments) {
       if (std::isfinite(ours.at(x, y)) && std::isfinite(peer.at(x, y)))
         a.push_back(ours.at(x, y)), b.push_back(peer.at(x, y));
   if (a.size() < 2) throw std::runtime_error("fewer than two interior cells to compare");
-  std::printf("  rank correlation %.4f over %zu interior cells (Pearson %.4f)\n", correlation(ranks(a), ranks(b)),
-              a.size(), correlation(a, b));
+  std::printf("  rank correlation %.4f over %zu interior cells (Pearson %.4f)\n", pearson(ranks(a), ranks(b)),
+              a.size(), pearson(a, b));
   const float_grid left = normalised(ours), right = normalised(peer);
   constexpr std::size_t gap = 8;
   float_grid both(2 * size + gap, size);

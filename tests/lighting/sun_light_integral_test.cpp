@@ -18,6 +18,7 @@
 #include "pelorin_terrain.h"
 #include "tests/support/frame_fixture.hpp"
 #include "tests/support/grid_comparison.hpp"
+#include "tests/support/refusal_table.hpp"
 #include "tests/support/simulated_devices.hpp"
 #include "tests/support/terrains.hpp"
 #include "tests/support/thread_count_guard.hpp"
@@ -90,12 +91,7 @@ TEST_F(SunLightRun, RefusesUnusableArgumentsBeforeTheRun) {
   const std::string day_numbers = "Error: first_day and last_day must lie between 1 and 366";
   const std::string extinction = "Error: extinction must be finite and not negative";
   enum pointer { none, queue_handle, heights, exposure, params };
-  const struct {
-    const char* what;
-    pointer null;
-    void (*spoil)(Parameters&);
-    std::string text;
-  } cases[] = {
+  const refused_call<Parameters, pointer> cases[] = {
       {"no queue", queue_handle, [](Parameters&) {}, missing},
       {"no heights", heights, [](Parameters&) {}, missing},
       {"no exposure grid", exposure, [](Parameters&) {}, missing},
