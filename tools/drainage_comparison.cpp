@@ -22,6 +22,7 @@
 #include "examples/fractal_terrain.hpp"
 #include "examples/host_callbacks.hpp"
 #include "examples/shared_library.hpp"
+#include "tools/command_line.hpp"
 #include "tools/parse_number.hpp"
 #include "tools/rank_correlation.hpp"
 #include "tools/raw_file.hpp"
@@ -111,11 +112,8 @@ void run(const std::vector<std::string_view>& arguments) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  try {
-    run(std::vector<std::string_view>(argv + 1, argv + argc));
-    return 0;
-  } catch (const std::exception& error) {
-    std::fprintf(stderr, "drainage_comparison: %s\n", error.what());
-    return 2;
-  }
+  return run_command_line("drainage_comparison", argc, argv, [](const std::vector<std::string_view>& arguments) {
+    run(arguments);
+    return true;
+  });
 }

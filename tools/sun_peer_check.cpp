@@ -26,6 +26,7 @@
 #include "examples/host_callbacks.hpp"
 #include "examples/png_image.hpp"
 #include "examples/shared_library.hpp"
+#include "tools/command_line.hpp"
 #include "tools/parse_number.hpp"
 #include "tools/rank_correlation.hpp"
 #include "tools/raw_file.hpp"
@@ -89,13 +90,13 @@ void compare(const std::vector<std::string_view>& arguments) {
   write_greyscale_png(std::string(arguments[4]), both, {0.0, 1.0});
 }
 
-void run(const std::vector<std::string_view>& arguments) {
+bool run(const std::vector<std::string_view>& arguments) {
   if (arguments.size() == 4 && arguments[0] == "dem") {
     float_grid grid = fractal_terrain(parse_number<std::size_t>(arguments[1]), 5);
     const auto height_scale = parse_number<float>(arguments[2]);
     for (float& h : grid.cells) h *= height_scale;
     write_raw_file(std::string(arguments[3]), grid.cells);
-    return;
+    return true;
   }
   if (arguments.size() == 7 && arguments[0] == "exposure") {
     const auto size = parse_number<std::size_t>(arguments[2]);
@@ -103,9 +104,12 @@ void run(const std::vector<std::string_view>& arguments) {
                                        parse_number<float>(arguments[3]), parse_number<std::int32_t>(arguments[4]),
                                        parse_number<std::int32_t>(arguments[5]));
     write_raw_file(std::string(arguments[6]), result.cells);
-    return;
+    return true;
   }
-  if (arguments.size() == 6 && arguments[0] == "compare") return compare({arguments.begin() + 1, arguments.end()});
+  if (arguments.size() == 6 && arguments[0] == "compare") {
+    compare({arguments.begin() + 1, arguments.end()});
+    return true;
+  }
   throw std::invalid_argument(
       "usage: sun_peer_check dem <size> <height-scale> <file>\n"
       "       sun_peer_check exposure <dem-file> <size> <extent> <first-day> <last-day> <file>\n"
@@ -114,12 +118,4 @@ void run(const std::vector<std::string_view>& arguments) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  try {
-    run(std::vector<std::string_view>(argv + 1, argv + argc));
-    return 0;
-  } catch (const std::exception& error) {
-    std::fprintf(stderr, "sun_peer_check: %s\n", error.what());
-    return 2;
-  }
-}
+int main(int argc, char** argv) { return run_command_line("sun_peer_check", argc, argv, run); }
