@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Sets the sun exposure of SunLightIntegral against GRASS GIS's r.sun on one generated DEM, once, outside CI.
 # Needs Debian's grass-core (with GDAL); nothing else uses it. Usage: bench/sun_peer_check.sh [first-day last-day]
-# (default 152 181, June; r.sun takes about 3 to 10 s a day). The DEM is the lighting benchmark's fractal terrain,
+# (default 152 181, June; r.sun takes 3 to 20 s a day). The DEM is the lighting benchmark's fractal terrain,
 # 256 x 256 cells over 4000 m with heights up to 600 m, row 0 north, imported with r.in.gdal into a GRASS location
 # made from it; r.sun takes the slope and aspect of r.slope.aspect (the aspect convention it reads), latitude 45
 # everywhere (and a longitude, which it needs beside the latitude and which solar time leaves without effect), a
@@ -67,7 +67,8 @@ for day in "${days[@]}"; do
 done
 echo "  r.sun took $((SECONDS - start)) s"
 in_grass r.series input="$(printf 'beam_%s,' "${days[@]}" | sed 's/,$//')" output=beam_sum method=sum
-in_grass r.out.gdal input=beam_sum output="$work/beam.tif" format=GTiff type=Float32 nodata=nan
+# Float32 loses digits of the double sums, which the ranks do not need (-f allows the loss).
+in_grass r.out.gdal -f input=beam_sum output="$work/beam.tif" format=GTiff type=Float32 nodata=nan
 gdal_translate -q -of ENVI "$work/beam.tif" "$work/beam.raw"
 
 "$tool" exposure "$work/dem.bil" "$size" "$extent" "$first_day" "$last_day" "$work/exposure.raw"
