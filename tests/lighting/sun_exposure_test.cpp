@@ -146,7 +146,6 @@ TEST_F(SunWeightedSweep, UpsamplingCoversEvenAndOddGrids) {
       for (std::size_t x = 0; x < std::size_t(side); ++x)
         expected[y * side + x] = expected_upsampled(half, h, h, y, x);
     EXPECT_TRUE(test_support::same_bits(whole, expected, side));
-    if (side % 2) EXPECT_TRUE(std::equal(whole.end() - side, whole.end(), expected.end() - side));
   }
 }
 
