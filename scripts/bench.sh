@@ -18,6 +18,7 @@ rows=(
   "DebrisSimulation|1024 x 1024, 16,384 rocks|debris_bench|BM_DebrisSimulation/0/0"
   "DuneSimulation|1024 x 1024|arrakis_bench|BM_DuneSimulation/0"
   "Shade|2048 x 2048, hybrid occlusion|lighting_bench|BM_HybridShade/0"
+  "SunLightIntegral|2048 x 2048, days 1 to 365|sun_light_bench|BM_SunLightIntegral/0"
   "MedianFilter|1024 x 1024, radius 8|filters_bench|BM_MedianFilter/0/3"
 )
 
