@@ -30,13 +30,14 @@ using namespace test_support;
 
 constexpr float untouched = -7.0f;  // what the caller's exposure grid holds before a run
 
-// Unit cells, the whole year at 45 degrees north under a slightly hazy sky.
+// Unit cells, the spring equinox at 45 degrees north under a slightly hazy sky: one day, whose few hundred kept
+// samples keep the runs short.
 Parameters record(std::int32_t side) {
   Parameters p{};
   p.width = p.height = side;
   p.extent = static_cast<float>(side);
   p.height_scale = 1.0f;
-  p.first_day = 1, p.last_day = 365;
+  p.first_day = p.last_day = 81;
   p.latitude = 45.0f;
   p.extinction = 0.05f;
   return p;
@@ -145,7 +146,6 @@ TEST_F(SunLightRun, FlatGroundAtTheEquinoxHasTheClosedForm) {
   for (const float latitude : {0.0f, 30.0f, 60.0f}) {
     SCOPED_TRACE(::testing::Message() << "latitude " << latitude);
     Parameters p = record(side);
-    p.first_day = p.last_day = 81;
     p.latitude = latitude;
     p.extinction = 0.0f;
     std::vector<sycl::float3> directions(2000);
@@ -184,7 +184,7 @@ TEST_F(SunLightRun, SlopesFacingTheSunReceiveMore) {
   Parameters p = record(side);
   const double south_mean = interior_mean(run(p, south), side, margin);
   const double north_mean = interior_mean(run(p, north), side, margin);
-  EXPECT_GT(south_mean, 1.3 * north_mean);
+  EXPECT_GT(south_mean, 1.5 * north_mean);
   p.azimuth_offset = 180.0f;
   EXPECT_NEAR(interior_mean(run(p, north), side, margin), south_mean, 0.01 * south_mean);
   EXPECT_NEAR(interior_mean(run(p, south), side, margin), north_mean, 0.01 * north_mean);
@@ -195,7 +195,7 @@ TEST_F(SunLightRun, RepeatedRunsGiveTheSameBitsOnAnyThreadCount) {
   constexpr std::int32_t side = 96;
   const std::vector<float> hills = rough_tilted_hills(side, side, 2);
   Parameters p = record(side);
-  p.first_day = 300, p.last_day = 30;
+  p.first_day = 365, p.last_day = 1;
   const std::vector<float> first = run(p, hills);
   EXPECT_TRUE(std::all_of(first.begin(), first.end(), [](float v) { return v >= 0.0f; }));
   EXPECT_TRUE(same_bits(run(p, hills), first, side));
