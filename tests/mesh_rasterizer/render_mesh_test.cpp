@@ -4,8 +4,10 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "examples/mesh_shapes.hpp"
 #include "frame/queues.hpp"
 #include "mesh_rasterizer/cell_winner.hpp"
 #include "mesh_rasterizer/parameters.hpp"
@@ -23,43 +25,12 @@ using notices = std::vector<std::size_t>;
 
 constexpr std::size_t MiB = std::size_t{1} << 20;
 
-// A host's mesh: vertices and triangles of four 32-bit values each.
-struct host_mesh {
-  std::vector<float> vertices;
-  std::vector<std::uint32_t> triangles;
-
-  void vertex(float x, float y, float z) { vertices.insert(vertices.end(), {x, y, z, 0.0f}); }
-  void triangle(std::uint32_t a, std::uint32_t b, std::uint32_t c) { triangles.insert(triangles.end(), {a, b, c, 0}); }
-  MeshData record() const {
-    return {vertices.empty() ? nullptr : vertices.data(), static_cast<std::uint32_t>(vertices.size() / 4), 0,
-            triangles.empty() ? nullptr : triangles.data(), static_cast<std::uint32_t>(triangles.size() / 4), 0,
-            nullptr};
-  }
-};
-
 // The unit square as two triangles, flat at height z.
 host_mesh square(float z) {
   host_mesh m;
-  for (const auto& [x, y] : {std::pair{0.0f, 0.0f}, {1.0f, 0.0f}, {1.0f, 1.0f}, {0.0f, 1.0f}}) m.vertex(x, y, z);
-  m.triangle(0, 1, 2);
-  m.triangle(0, 2, 3);
-  return m;
-}
-
-// A torus of rings x segments quads, turned so that its hole shows.
-host_mesh torus(int rings, int segments) {
-  host_mesh m;
-  for (int i = 0; i < rings; ++i)
-    for (int j = 0; j < segments; ++j) {
-      const double u = 2 * M_PI * i / rings, v = 2 * M_PI * j / segments;
-      m.vertex(float((3 + std::cos(v)) * std::cos(u)), float((3 + std::cos(v)) * std::sin(u)), float(std::sin(v)));
-    }
-  for (int i = 0; i < rings; ++i)
-    for (int j = 0; j < segments; ++j) {
-      const auto at = [&](int a, int b) { return std::uint32_t((a % rings) * segments + b % segments); };
-      m.triangle(at(i, j), at(i + 1, j), at(i + 1, j + 1));
-      m.triangle(at(i, j), at(i + 1, j + 1), at(i, j + 1));
-    }
+  for (const auto& [x, y] : {std::pair{0.0f, 0.0f}, {1.0f, 0.0f}, {1.0f, 1.0f}, {0.0f, 1.0f}}) m.add_vertex(x, y, z);
+  m.add_triangle(0, 1, 2);
+  m.add_triangle(0, 2, 3);
   return m;
 }
 
@@ -148,7 +119,7 @@ TEST_F(RenderMeshTest, AMeshBelowTheFloorOrWithoutTrianglesChangesNothing) {
   MeshParameters below = grid_of(40, 24);
   below.offset_z = -3.0f;
   floats heights = floor, ids = old_ids;
-  EXPECT_EQ(run(torus(12, 8), heights, &ids, below), RUN_FINISHED);
+  EXPECT_EQ(run(torus_mesh(12, 8), heights, &ids, below), RUN_FINISHED);
   EXPECT_TRUE(same_bits(heights, floor, 40));
   EXPECT_TRUE(same_bits(ids, old_ids, 40));
   for (const std::uint8_t supersample : {0, 1}) {
@@ -167,8 +138,8 @@ TEST_F(RenderMeshTest, WithoutAnIdGridOnlyTheHeightsChange) {
   params.rotation_x = 50, params.rotation_y = 20, params.zoom = 0.8f;
   floats with_ids = ramp(48, 40), ids(48 * 40, 0.0f), without_ids = ramp(48, 40);
   MeshParameters again = params;
-  EXPECT_EQ(run(torus(16, 10), with_ids, &ids, params), RUN_FINISHED);
-  EXPECT_EQ(run(torus(16, 10), without_ids, nullptr, again), RUN_FINISHED);
+  EXPECT_EQ(run(torus_mesh(16, 10), with_ids, &ids, params), RUN_FINISHED);
+  EXPECT_EQ(run(torus_mesh(16, 10), without_ids, nullptr, again), RUN_FINISHED);
   EXPECT_TRUE(same_bits(without_ids, with_ids, 48));
   EXPECT_FALSE(same_bits(with_ids, ramp(48, 40), 48));
 }
@@ -186,8 +157,8 @@ TEST_F(RenderMeshTest, SupersamplingAveragesARenderAtTwiceTheSize) {
   for (std::int32_t y = 0; y < 2 * h; ++y)
     for (std::int32_t x = 0; x < 2 * w; ++x) big_heights[y * 2 * w + x] = floor[(y / 2) * w + x / 2];
   floats heights = floor, ids(w * h, 0.25f);
-  EXPECT_EQ(run(torus(20, 12), heights, &ids, params), RUN_FINISHED);
-  EXPECT_EQ(run(torus(20, 12), big_heights, &big_ids, doubled), RUN_FINISHED);
+  EXPECT_EQ(run(torus_mesh(20, 12), heights, &ids, params), RUN_FINISHED);
+  EXPECT_EQ(run(torus_mesh(20, 12), big_heights, &big_ids, doubled), RUN_FINISHED);
   EXPECT_EQ(params.width, 2 * w);
   EXPECT_EQ(params.height, 2 * h);
   const auto mean = [&](const floats& big, std::int32_t x, std::int32_t y) {
@@ -220,7 +191,7 @@ TEST_F(RenderMeshTest, TheNoticesCarryTheEstimateOncePast64MiB) {
 TEST_F(RenderMeshTest, ADeviceWithMemoryOfItsOwnGivesTheSameGrids) {
   const simulated_device gpu(usable_device("Sim GPU"));
   sycl::queue gpu_queue = library_queue(gpu.device());
-  const host_mesh m = torus(14, 9);
+  const host_mesh m = torus_mesh(14, 9);
   const host_mesh as_given = m;
   for (const std::uint8_t supersample : {0, 1}) {
     SCOPED_TRACE(int(supersample));
@@ -246,7 +217,7 @@ struct device_hog {
 
 TEST_F(RenderMeshTest, MemoryTakenAfterTheCheckGivesTwoWithTheMemoryText) {
   MeshParameters params = grid_of(64, 64);
-  const host_mesh m = torus(10, 6);
+  const host_mesh m = torus_mesh(10, 6);
   const std::uint64_t estimate = mesh_rasterizer::memory_estimate(m.record(), params);
   const device_config config = with_memory(usable_device("Sim GPU"), 256 * MiB + estimate);
   const simulated_device gpu(config);
@@ -275,7 +246,7 @@ TEST_F(RenderMeshTest, AnAsynchronousErrorGivesThree) {
   gpu.fail_launch(2, sycl_error("launch timed out"));
   MeshParameters params = grid_of(32, 32);
   floats heights = ramp(32, 32);
-  EXPECT_EQ(run(torus(8, 6), heights, nullptr, params, &gpu_queue), RUN_FAILED);
+  EXPECT_EQ(run(torus_mesh(8, 6), heights, nullptr, params, &gpu_queue), RUN_FAILED);
   EXPECT_EQ(host_a::error, strings{"Caught asynchronous SYCL exception: launch timed out"});
   EXPECT_EQ(host_b::closed, host_b::opened);
   EXPECT_EQ(gpu.counters().bytes_in_use, 0u);
