@@ -56,7 +56,7 @@ void BM_Placement(benchmark::State& state) {
   const float* const m = matrix.data();
   const placement place{sycl::float3(1, 2, 3), 1.0f, 0.5f, 0.5f, 0.5f, 2.0f};
   against_copy_bound(state, 32.0 * vertex_count, [&] {
-    queue.parallel_for(sycl::range<1>(vertex_count), [=](sycl::id<1> i) { vertex[i] = placed_vertex(vertex[i], m, place); });
+    queue.parallel_for(sycl::range<1>(vertex_count), [=](sycl::id<1> i) { place_vertex(vertex[i], m, place); });
     queue.wait();
   });
   state.SetLabel(std::to_string(threads.threads(state)) + " threads");

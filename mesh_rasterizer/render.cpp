@@ -17,10 +17,10 @@ void MeshRasterizer::render(float max_side) {
   usm_ptr<std::uint64_t, 1> winners(cells, q);
   std::uint64_t* const winner = winners->data;
   q.fill(winner, no_winner, cells);
-  const float* const floor = heights->data;
+  const float* const prior = heights->data;
   draw_triangle_cells(q, (*vertices)->data, (*triangles)->data, n, cell_limit(max_side), width, height,
                       [=](std::int64_t c, float h, std::uint32_t t) {
-                        if (!(h > floor[c])) return;
+                        if (!(h > prior[c])) return;
                         kernels::device_atomic<std::uint64_t>(winner[c]).fetch_max(winner_key(h, t));
                       });
   float* const height_cell = heights->data;

@@ -57,10 +57,10 @@ void MeshRasterizer::process_vertices(vertex_array& vertices, sycl::queue& queue
   usm_ptr<float, 1> matrix_array(matrix.size(), queue, matrix.data(), false, true);
   sycl::float3* const vertex = vertices->data;
   const float* const m = matrix_array->data;
-  queue.parallel_for(sycl::range<1>(n), [=](sycl::id<1> i) { vertex[i] = placed_vertex(vertex[i], m, place); });
+  queue.parallel_for(sycl::range<1>(n), [=](sycl::id<1> i) { place_vertex(vertex[i], m, place); });
   if (params.snap_bottom != 0) {
     const float lowest_z = compute_bounding_box(vertices, queue).min_z;
     const float floor_z = params.offset_z;
-    queue.parallel_for(sycl::range<1>(n), [=](sycl::id<1> i) { vertex[i] = lowered_vertex(vertex[i], lowest_z, floor_z); });
+    queue.parallel_for(sycl::range<1>(n), [=](sycl::id<1> i) { lower_vertex(vertex[i], lowest_z, floor_z); });
   }
 }

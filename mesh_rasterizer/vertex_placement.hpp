@@ -31,18 +31,19 @@ struct placement {
 // The placement that fits box into the record's grid (scales taken from the unturned box).
 placement placement_of(const bounding_box& box, const Parameters& params);
 
-// Vertex v turned about the box centre by the matrix's rows, scaled and moved; z in height units.
-inline sycl::float3 placed_vertex(const sycl::float3& v, const float* m, const placement& p) {
+// Turns vertex v about the box centre by the matrix's rows, scales and moves it; z in height units. The padding
+// float is neither read nor written.
+inline void place_vertex(sycl::float3& v, const float* m, const placement& p) {
   const float dx = v.x() - p.centre.x(), dy = v.y() - p.centre.y(), dz = v.z() - p.centre.z();
   const float rx = ((m[0] * dx + m[1] * dy) + m[2] * dz) + m[3];
   const float ry = ((m[4] * dx + m[5] * dy) + m[6] * dz) + m[7];
   const float rz = ((m[8] * dx + m[9] * dy) + m[10] * dz) + m[11];
-  return sycl::float3(p.scale * rx + p.offset_x, p.scale * ry + p.offset_y, (p.scale * rz + p.offset_z) / p.z_unit);
+  v.x() = p.scale * rx + p.offset_x;
+  v.y() = p.scale * ry + p.offset_y;
+  v.z() = (p.scale * rz + p.offset_z) / p.z_unit;
 }
 
-// Vertex v moved vertically so that a vertex at lowest_z comes to floor_z.
-inline sycl::float3 lowered_vertex(const sycl::float3& v, float lowest_z, float floor_z) {
-  return sycl::float3(v.x(), v.y(), v.z() - (lowest_z - floor_z));
-}
+// Moves vertex v vertically (x and y stay) so that a vertex at lowest_z comes to floor_z.
+inline void lower_vertex(sycl::float3& v, float lowest_z, float floor_z) { v.z() = v.z() - (lowest_z - floor_z); }
 
 }  // namespace mesh_rasterizer

@@ -21,7 +21,8 @@ using matrix3 = std::array<std::array<double, 3>, 3>;
 // The turn the placement kernel applies with the process's matrix, to an offset from the centre.
 sycl::float3 turned(const Parameters& p, sycl::float3 d) {
   const rotation_matrix m = rotation_matrix_from_angles(p.rotation_x, -p.rotation_y, p.rotation_z);
-  return placed_vertex(d, m.data(), placement{sycl::float3(0, 0, 0), 1, 0, 0, 0, 1});
+  place_vertex(d, m.data(), placement{sycl::float3(0, 0, 0), 1, 0, 0, 0, 1});
+  return d;
 }
 
 Parameters turning(float x, float y, float z) {
