@@ -64,14 +64,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const bool started =
       fuzz::check_call(status, {.record_given = with_record, .must_refuse = refused, .reports_cancellation = false});
   fuzz::check_grids(status, started, shape, {&heights, &ids}, {});
-  // A supersampled run doubles the size once it has the mesh and grids on the device.
-  P doubled = given;
-  doubled.width *= 2, doubled.height *= 2;
-  const bool kept = std::memcmp(&p, &given, sizeof p) == 0, was_doubled = std::memcmp(&p, &doubled, sizeof p) == 0;
-  if (!started || given.supersample == 0)
+  // A supersampled run doubles the size once it has the mesh and grids on the device (a started run's size
+  // doubles within 32 bits).
+  const bool kept = std::memcmp(&p, &given, sizeof p) == 0;
+  if (!started || given.supersample == 0) {
     fuzz::check(kept, "the record changed");
-  else
+  } else {
+    P doubled = given;
+    doubled.width *= 2, doubled.height *= 2;
+    const bool was_doubled = std::memcmp(&p, &doubled, sizeof p) == 0;
     fuzz::check(was_doubled || (kept && status != RUN_FINISHED), "the record changed beyond the doubled size");
+  }
   if (status != RUN_FINISHED) return 0;
   if (given.supersample == 0) {
     const float* before = heights.before();
