@@ -132,3 +132,21 @@ inline ShadeParameters demo_sun_parameters(std::int32_t side, std::int32_t first
           .latitude = 45.0f,
           .extinction = 0.05f};
 }
+
+// A torus over the middle of the terrain, tilted 60 degrees about x and turned 20 about z, at 60 % of the size that
+// fits the grid, its centre half a terrain height above the middle height.
+inline MeshParameters demo_torus_parameters(std::int32_t side) {
+  return {.width = side,
+          .height = side,
+          .height_ratio = 1.0f,
+          .rotation_x = 60.0f,
+          .rotation_z = 20.0f,
+          .zoom = 0.6f,
+          .offset_z = 0.5f};
+}
+
+// A coarse mesh of the terrain (x and y in cells, z the height times the side) fitted back over it, its lowest
+// point a hundredth of a height unit up: its triangles show where the terrain dips between the mesh's samples.
+inline MeshParameters demo_coarse_mesh_parameters(std::int32_t side) {
+  return {.width = side, .height = side, .height_ratio = 1.0f, .zoom = 1.0f, .offset_z = 0.01f, .snap_bottom = 1};
+}

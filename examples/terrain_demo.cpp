@@ -21,6 +21,7 @@
 #include "fractal_terrain.hpp"
 #include "host_callbacks.hpp"
 #include "lighting_demo.hpp"
+#include "mesh_demo.hpp"
 #include "png_image.hpp"
 #include "shared_library.hpp"
 #include "thermal_demo.hpp"
@@ -161,6 +162,14 @@ void run(const demo_options& options) {
   const sun_exposure_grids sun = sun_exposed_terrain(terrain_library, queue.handle(), terrain);
   write_picture(options.output_folder / "lighting_sun_summer.png", sun.summer, demo_sun_exposure_shown);
   write_picture(options.output_folder / "lighting_sun_winter.png", sun.winter, demo_sun_exposure_shown);
+
+  const mesh_renders meshes = rendered_meshes(terrain_library, queue.handle(), terrain);
+  write_picture(options.output_folder / "mesh_torus_heights.png", meshes.torus.heights);
+  write_picture(options.output_folder / "mesh_torus_ids.png", meshes.torus.ids);
+  write_picture(options.output_folder / "mesh_torus_heights_supersampled.png", meshes.torus_supersampled.heights);
+  write_picture(options.output_folder / "mesh_torus_ids_supersampled.png", meshes.torus_supersampled.ids);
+  write_picture(options.output_folder / "mesh_coarse_terrain_heights.png", meshes.coarse_terrain.heights);
+  write_picture(options.output_folder / "mesh_coarse_terrain_ids.png", meshes.coarse_terrain.ids);
 }
 
 }  // namespace
