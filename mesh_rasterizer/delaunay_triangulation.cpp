@@ -10,6 +10,8 @@ namespace {
 using index = DelaunayTriangulation::index;
 constexpr index none = DelaunayTriangulation::none;
 
+[[noreturn, gnu::cold]] void throw_cannot_link() { throw std::runtime_error("Cannot link edge"); }
+
 index next_half_edge(index e) { return e % 3 == 2 ? e - 2 : e + 1; }
 index previous_half_edge(index e) { return e % 3 == 0 ? e + 2 : e - 1; }
 
@@ -217,7 +219,7 @@ void DelaunayTriangulation::set_opposite(index edge, index value) {
   else if (edge < size)
     opposite[edge] = value;
   else
-    throw std::runtime_error("Cannot link edge");
+    throw_cannot_link();
 }
 
 DelaunayTriangulation::index DelaunayTriangulation::legalize(index a) {
