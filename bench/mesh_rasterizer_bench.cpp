@@ -1,7 +1,8 @@
 // The mesh rasterizer on one thread and on all cores (first argument 1 or 0): the bounding box and the placement
 // kernel over 10^7 vertices as multiples of copying the bytes they move, and MeshRasterizer_RenderMesh on
 // 2048 x 2048 in nanoseconds per candidate cell, with a 2-million-triangle terrain mesh and with a mesh mixing
-// grid-sized and small triangles.
+// grid-sized and small triangles; and the point cloud's triangulation of 10^6 points uniform in a square, on the
+// host, in seconds per run and points per second.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -19,6 +20,7 @@
 #include "frame/queues.hpp"
 #include "mesh_rasterizer/bounding_box.hpp"
 #include "mesh_rasterizer/cell_rasterization.hpp"
+#include "mesh_rasterizer/delaunay_triangulation.hpp"
 #include "mesh_rasterizer/mesh_rasterizer.hpp"
 #include "mesh_rasterizer/vertex_placement.hpp"
 
@@ -135,6 +137,25 @@ void BM_RenderMixedMesh(benchmark::State& state) {
   render_benchmark(state, mesh);
 }
 
+std::vector<double> uniform_points(std::size_t count) {
+  std::mt19937_64 random(2024);
+  std::uniform_real_distribution<double> coordinate(0.0, 1024.0);
+  std::vector<double> points(2 * count);
+  for (double& c : points) c = coordinate(random);
+  return points;
+}
+
+void BM_DelaunayTriangulation(benchmark::State& state) {
+  const auto count = static_cast<std::size_t>(state.range(0));
+  const std::vector<double> points = uniform_points(count);
+  for (auto _ : state) {
+    const DelaunayTriangulation triangulation(points);
+    benchmark::DoNotOptimize(triangulation.triangle_indices.data());
+  }
+  state.counters["points"] =
+      benchmark::Counter(static_cast<double>(state.iterations()) * static_cast<double>(count), benchmark::Counter::kIsRate);
+}
+
 }  // namespace
 
 BENCHMARK(BM_CopyBandwidth)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -142,5 +163,6 @@ BENCHMARK(BM_BoundingBox)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRea
 BENCHMARK(BM_Placement)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RenderTerrainMesh)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RenderMixedMesh)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DelaunayTriangulation)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 BENCHMARK_MAIN();

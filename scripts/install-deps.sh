@@ -3,7 +3,7 @@
 set -euo pipefail
 
 packages=(cmake ninja-build clang libclang-rt-14-dev libomp-dev libboost-fiber-dev libboost-context-dev libfmt-dev libpng-dev
-          libgtest-dev libbenchmark-dev pkg-config)
+          libgtest-dev libbenchmark-dev libqhull-dev pkg-config)
 
 missing=()
 for package in "${packages[@]}"; do
