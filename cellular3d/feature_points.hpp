@@ -76,11 +76,11 @@ struct feature_cell {
   float value;
 };
 
-// The cell in lattice row `row` ((z + 2) x cy + y + 2) and column xi = x + 2, whose index is row x cx + xi.
+// The cell at array coordinates (xi, yi, zi) (lattice coordinates plus 2), whose index is (zi x cy + yi) x cx + xi.
 template <typename Draws>
-inline feature_cell feature_cell_of(std::int32_t row, std::int32_t xi, const feature_inputs& in) {
-  const std::int32_t zi = row / in.cy;
-  const std::int32_t x = xi - 2, y = row - zi * in.cy - 2, z = zi - 2;
+[[gnu::always_inline]] inline feature_cell feature_cell_of(std::int32_t xi, std::int32_t yi, std::int32_t zi,
+                                                           const feature_inputs& in) {
+  const std::int32_t x = xi - 2, y = yi - 2, z = zi - 2;
   Draws draws(cell_hash(x, y, z) + static_cast<std::uint32_t>(in.seed));
   const float offset_x = draws.offset();
   const float offset_y = draws.offset();

@@ -107,26 +107,6 @@ inline void fill_level(level_planes& out, const surface_lattice& l, std::int32_t
     for (std::int32_t xc = px - 1; xc <= px + 1; ++xc) fill_candidate(out.candidates[c++], l, xc, yc, z, px, py);
 }
 
-// The planes of the last few levels scanned over one lattice column, formed when a pixel first needs them.
-class level_cache {
- public:
-  level_cache(const surface_lattice& l, std::int32_t px, std::int32_t py) : lattice_(l), px_(px), py_(py) {
-    for (level_planes& slot : slots_) slot.level = INT32_MIN;
-  }
-
-  const level_planes& at(std::int32_t z) {
-    level_planes& slot = slots_[static_cast<std::uint32_t>(z) % slot_count];
-    if (slot.level != z) fill_level(slot, lattice_, px_, py_, z);
-    return slot;
-  }
-
- private:
-  static constexpr std::uint32_t slot_count = 4;
-  const surface_lattice& lattice_;
-  std::int32_t px_, py_;
-  level_planes slots_[slot_count];
-};
-
 // Eight pixels of one row side by side.
 using lane_mask = decltype(simd::float8{} < simd::float8{});
 
@@ -164,41 +144,55 @@ inline bool any(lane_mask m) {
   return set;
 }
 
-// The heights and ids of eight pixels at u (lattice units from the column's origin) in one row at v, whose scan
-// starts at level z0.
-inline void scan_levels(level_cache& cache, std::int32_t z0, const simd::float8& u, float v, simd::float8& best,
-                        simd::float8& id) {
-  constexpr std::int32_t lowest_level = -2;  // only clips
-  lane_mask active = lanes_of(0.0f) == lanes_of(0.0f);
-  for (std::int32_t z = z0; z > lowest_level; --z) {
-    const lane_mask had_surface = best > 0.0f;
-    for (const candidate_planes& c : cache.at(z).candidates)
-      if (c.filled) cover(c, u, v, active, best, id);
-    active &= ~had_surface;
-    if (!any(active)) break;
-  }
-}
+// The longest blocks of pixels that share one lattice column's planes.
+inline constexpr std::int32_t longest_row_span = 32, longest_column_span = 64;
 
-// The pixels of rows and columns, all in lattice column (columns.lattice, rows.lattice).
+// The pixels of rows and columns (at most longest_row_span and longest_column_span of them), all in lattice
+// column (columns.lattice, rows.lattice). Level by level downwards, each level's planes formed once for all of
+// them, until every pixel's scan has ended.
 inline void top_surface_block(const surface_lattice& l, const surface_grids& g, const pixel_span& rows,
                               const pixel_span& columns) {
+  constexpr int lanes = 8, most_groups = longest_column_span / lanes;
   const std::int32_t px = columns.lattice, py = rows.lattice;
-  const std::int32_t z0 = start_level(l, px, py);
-  level_cache cache(l, px, py);
-  for (std::int32_t i = rows.first; i < rows.end; ++i) {
-    const float v = g.cells_per_pixel_y * static_cast<float>(i) - static_cast<float>(py);
-    float* heights = g.heights + i * g.width;
-    float* ids = g.ids + i * g.width;
-    for (std::int32_t j = columns.first; j < columns.end; j += 8) {
-      simd::float8 u;
-      for (int k = 0; k < 8; ++k)  // lanes past the block repeat its last pixel
-        u[k] = g.cells_per_pixel_x * static_cast<float>(std::min(j + k, columns.end - 1)) - static_cast<float>(px);
-      simd::float8 best = lanes_of(0.0f), id = lanes_of(0.0f);
-      scan_levels(cache, z0, u, v, best, id);
-      for (int k = 0; k < std::min(8, columns.end - j); ++k) {
-        heights[j + k] = best[k];
-        ids[j + k] = id[k];
+  const std::int32_t row_count = rows.end - rows.first, groups = (columns.end - columns.first + lanes - 1) / lanes;
+  simd::float8 u[most_groups];
+  for (std::int32_t k = 0; k < groups; ++k)
+    for (int lane = 0; lane < lanes; ++lane)  // lanes past the block repeat its last pixel
+      u[k][lane] = g.cells_per_pixel_x * static_cast<float>(std::min(columns.first + k * lanes + lane, columns.end - 1)) -
+                   static_cast<float>(px);
+  float v[longest_row_span];
+  for (std::int32_t r = 0; r < row_count; ++r)
+    v[r] = g.cells_per_pixel_y * static_cast<float>(rows.first + r) - static_cast<float>(py);
+
+  simd::float8 best[longest_row_span][most_groups], id[longest_row_span][most_groups];
+  lane_mask active[longest_row_span][most_groups];
+  for (std::int32_t r = 0; r < row_count; ++r)
+    for (std::int32_t k = 0; k < groups; ++k) {
+      best[r][k] = id[r][k] = lanes_of(0.0f);
+      active[r][k] = best[r][k] == best[r][k];
+    }
+  constexpr std::int32_t lowest_level = -2;  // only clips
+  level_planes planes;
+  bool scanning = true;
+  for (std::int32_t z = start_level(l, px, py); z > lowest_level && scanning; --z) {
+    fill_level(planes, l, px, py, z);
+    scanning = false;
+    for (std::int32_t r = 0; r < row_count; ++r)
+      for (std::int32_t k = 0; k < groups; ++k) {
+        if (!any(active[r][k])) continue;
+        const lane_mask had_surface = best[r][k] > 0.0f;
+        for (const candidate_planes& c : planes.candidates)
+          if (c.filled) cover(c, u[k], v[r], active[r][k], best[r][k], id[r][k]);
+        active[r][k] &= ~had_surface;
+        scanning |= any(active[r][k]);
       }
+  }
+  for (std::int32_t r = 0; r < row_count; ++r) {
+    const std::int64_t row = static_cast<std::int64_t>(rows.first + r) * g.width;
+    for (std::int32_t j = columns.first; j < columns.end; ++j) {
+      const std::int32_t k = (j - columns.first) / lanes, lane = (j - columns.first) % lanes;
+      g.heights[row + j] = best[r][k][lane];
+      g.ids[row + j] = id[r][k][lane];
     }
   }
 }

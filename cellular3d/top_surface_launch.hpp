@@ -10,9 +10,6 @@
 
 namespace cellular3d {
 
-// The longest blocks of pixels that share one lattice column's planes.
-inline constexpr std::int32_t longest_row_span = 32, longest_column_span = 64;
-
 // Submits, without waiting, one kernel that writes every pixel of the grids, one work-item per block of the
 // row spans by the column spans (device arrays, each span within one lattice coordinate).
 void launch_top_surface(sycl::queue& queue, const surface_lattice& lattice, const surface_grids& grids,

@@ -23,7 +23,7 @@ struct cells {
 
   template <typename Draws>
   feature_cell at(std::int32_t x, std::int32_t y, std::int32_t z) const {
-    return feature_cell_of<Draws>((z + 2) * in.cy + y + 2, x + 2, in);
+    return feature_cell_of<Draws>(x + 2, y + 2, z + 2, in);
   }
 
   std::vector<float> heights;
