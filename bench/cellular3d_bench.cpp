@@ -1,7 +1,8 @@
 // The cellular noise kernels, on one thread and on all cores (first argument 1 or 0), over a 2048 x 2048 fractal
 // terrain: the top surface of a lattice 64 cells across and 32 levels high (jitters 1, mask_strength 0.1) in
 // pixels per second, on one thread also against a direct float evaluation of every step on sampled rows; and the
-// feature points of about 3e7 cells as a multiple of copying the 24 bytes each cell writes.
+// feature points of about 3e7 cells as a multiple of copying the 24 bytes each cell writes; and a whole render of
+// the top surface's lattice (object, four kernels, release), in milliseconds.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -11,12 +12,14 @@
 #include <vector>
 
 #include "bench_support.hpp"
+#include "cellular3d/cellular3d.hpp"
 #include "cellular3d/column_tops_launch.hpp"
 #include "cellular3d/feature_points_launch.hpp"
 #include "cellular3d/parameters.hpp"
 #include "cellular3d/pixel_spans.hpp"
 #include "cellular3d/top_surface_launch.hpp"
 #include "examples/fractal_terrain.hpp"
+#include "examples/host_callbacks.hpp"
 #include "tests/cellular3d/direct_top_surface.hpp"
 
 namespace {
@@ -136,6 +139,21 @@ void BM_FeaturePoints(benchmark::State& state) {
   state.SetLabel(std::to_string(threads.threads(state)) + " threads");
 }
 
+void BM_Cellular3DRender(benchmark::State& state) {
+  const thread_count threads(state);
+  sycl::queue queue = cpu_queue();
+  const float_grid terrain = fractal_terrain(side, 3);
+  const Parameters params = lattice_record(64.0f, 32.0f);
+  std::vector<float> heights(terrain.cells.size()), ids(terrain.cells.size());
+  for (auto _ : state) {
+    heights = terrain.cells;
+    Cellular3D module(queue, params, silent_callbacks());
+    module.render<1>(heights.data(), ids.data(), nullptr);
+  }
+  state.SetLabel(std::to_string(threads.threads(state)) + " threads");
+}
+
+BENCHMARK(BM_Cellular3DRender)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_TopSurface)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_FeaturePoints<xorshift_draws>)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_FeaturePoints<lcg_draws>)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();

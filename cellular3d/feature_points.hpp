@@ -11,6 +11,7 @@
 
 #include "kernels/kernel_random.hpp"
 #include "kernels/saturating_conversion.hpp"
+#include "stencils/neighbourhood.hpp"
 
 namespace cellular3d {
 
@@ -95,6 +96,22 @@ template <typename Draws>
   const float gap = in.mask != nullptr ? in.mask[p] * in.mask_strength : in.mask_strength;
   const bool solid = point.z() * in.uz < in.heights[p];
   return {point, solid ? 1.0f - gap : 0.0f, draws.value()};
+}
+
+// The cells of lattice row (yi, zi), all cx of them, as one vector loop. The cell arrays overlap nothing else.
+template <typename Draws>
+inline void feature_row(std::int32_t yi, std::int32_t zi, const feature_inputs& row_inputs,
+                        sycl::float3* __restrict points, float* __restrict weights, float* __restrict values) {
+  const feature_inputs in = row_inputs;  // a copy that no store can reach
+  const std::size_t first = (static_cast<std::size_t>(zi) * static_cast<std::size_t>(in.cy) +
+                             static_cast<std::size_t>(yi)) * static_cast<std::size_t>(in.cx);
+  STENCILS_VECTORISED_LOOP
+  for (std::int32_t xi = 0; xi < in.cx; ++xi) {
+    const feature_cell cell = feature_cell_of<Draws>(xi, yi, zi, in);
+    points[first + static_cast<std::size_t>(xi)] = cell.point;
+    weights[first + static_cast<std::size_t>(xi)] = cell.weight;
+    values[first + static_cast<std::size_t>(xi)] = cell.value;
+  }
 }
 
 }  // namespace cellular3d

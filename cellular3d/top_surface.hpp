@@ -158,7 +158,8 @@ inline void top_surface_block(const surface_lattice& l, const surface_grids& g, 
   simd::float8 u[most_groups];
   for (std::int32_t k = 0; k < groups; ++k)
     for (int lane = 0; lane < lanes; ++lane)  // lanes past the block repeat its last pixel
-      u[k][lane] = g.cells_per_pixel_x * static_cast<float>(std::min(columns.first + k * lanes + lane, columns.end - 1)) -
+      u[k][lane] = g.cells_per_pixel_x * static_cast<float>(std::min<std::int64_t>(
+                                             std::int64_t{columns.first} + k * lanes + lane, columns.end - 1)) -
                    static_cast<float>(px);
   float v[longest_row_span];
   for (std::int32_t r = 0; r < row_count; ++r)

@@ -358,9 +358,8 @@ typedef struct Cellular3DParameters {
    without a text for a null queue, heights, ids, record or callbacks, and 3 with an error text and nothing written
    for a record outside the ranges above, a vertical cell size ((frequency x z_stretch) x height_range) /
    world_size that is not finite and above 0 (with a finite reciprocal) after the frequency is lowered, or a lattice
-   of 2^31 cells or more along an axis or in all; 3 also for any other failure. The product of the vertical range
-   and frequency must keep the rendered heights within the float range. Reports progress 0 only and never asks the
-   cancel query. */
+   of 2^31 cells or more along an axis or in all; 3 also for any other failure. Heights come out between 0 and the
+   largest float. Reports progress 0 only and never asks the cancel query. */
 PELORIN_API RunStatus Cellular3D_Render(PelorinQueue* queue, float* heights, const float* mask, float* ids,
                                         Cellular3DParameters* parameters, const Callbacks* callbacks);
 

@@ -7,7 +7,11 @@
 #include <vector>
 
 #include "cellular3d/feature_points.hpp"
+#include "cellular3d/feature_points_launch.hpp"
 #include "kernels/kernel_random.hpp"
+#include "tests/support/frame_fixture.hpp"
+#include "tests/support/grid_comparison.hpp"
+#include "tests/support/terrains.hpp"
 
 namespace cellular3d {
 namespace {
@@ -144,6 +148,50 @@ TEST(CellularFeaturePoints, WeightsAreOneMinusTheGap) {
     cells c(5, std::vector<float>(16, 1e6f), 4, 4);
     c.in.mask_strength = strength;
     EXPECT_EQ(c.at<lcg_draws>(0, 0, 0).weight, 1.0f - strength) << strength;
+  }
+}
+
+// The kernel, whose rows run as vector loops, gives every cell the bits of the cell function, item 0 being cell
+// (-2, -2, -2) and the last (cx - 3, cy - 3, cz - 3); with a mask, jitters beyond a cell and points off the image.
+template <typename Draws>
+void expect_kernel_gives_cell_bits(bool with_mask) {
+  constexpr std::int32_t width = 37, height = 29, cz = 11;
+  const std::vector<float> mask = test_support::noisy_mask(width, height, 4);
+  cells c(-99, test_support::rolling_valley(width, height), width, height, with_mask ? mask.data() : nullptr);
+  c.in.cx = 23;  // rows of 23 cells end in a part of a vector
+  c.in.cy = 19;
+  c.in.ux = 1.7f;
+  c.in.uy = 1.6f;
+  c.in.uz = 0.05f;
+  c.in.jitter_x = 1.5f;
+  const std::size_t count = static_cast<std::size_t>(c.in.cx) * c.in.cy * cz;
+  std::vector<sycl::float3> points(count);
+  std::vector<float> weights(count), values(count);
+  sycl::queue queue = test_support::library_queue();
+  launch_feature_points<Draws>(queue, c.in, cz, points.data(), weights.data(), values.data());
+  queue.wait();
+  std::vector<float> expected_weights(count), expected_values(count);
+  std::size_t i = 0;
+  for (std::int32_t z = -2; z < cz - 2; ++z)
+    for (std::int32_t y = -2; y < c.in.cy - 2; ++y)
+      for (std::int32_t x = -2; x < c.in.cx - 2; ++x, ++i) {
+        const feature_cell cell = c.at<Draws>(x, y, z);
+        expected_weights[i] = cell.weight;
+        expected_values[i] = cell.value;
+        for (int axis = 0; axis < 3; ++axis)
+          ASSERT_EQ(test_support::bits(points[i][axis]), test_support::bits(cell.point[axis])) << i << " axis " << axis;
+      }
+  EXPECT_TRUE(test_support::same_bits(weights, expected_weights));
+  EXPECT_TRUE(test_support::same_bits(values, expected_values));
+}
+
+class CellularFeatureKernel : public test_support::frame_fixture {};
+
+TEST_F(CellularFeatureKernel, GivesTheBitsOfTheCellFunction) {
+  for (const bool with_mask : {false, true}) {
+    SCOPED_TRACE(with_mask);
+    expect_kernel_gives_cell_bits<lcg_draws>(with_mask);
+    expect_kernel_gives_cell_bits<xorshift_draws>(with_mask);
   }
 }
 
