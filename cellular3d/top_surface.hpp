@@ -96,18 +96,16 @@ inline void fill_candidate(candidate_planes& out, const surface_lattice& l, std:
 
 // The nine candidates of level z over lattice column (px, py), rows py - 1 to py + 1, columns px - 1 to px + 1.
 struct level_planes {
-  std::int32_t level;
   candidate_planes candidates[candidates_per_level];
 };
 
 inline void fill_level(level_planes& out, const surface_lattice& l, std::int32_t px, std::int32_t py, std::int32_t z) {
-  out.level = z;
   int c = 0;
   for (std::int32_t yc = py - 1; yc <= py + 1; ++yc)
     for (std::int32_t xc = px - 1; xc <= px + 1; ++xc) fill_candidate(out.candidates[c++], l, xc, yc, z, px, py);
 }
 
-// Eight pixels of one row side by side.
+// Eight pixels of one row side by side: which of them a step applies to.
 using lane_mask = decltype(simd::float8{} < simd::float8{});
 
 inline simd::float8 lanes_of(float v) { return simd::float8(v); }
