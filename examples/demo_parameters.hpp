@@ -150,3 +150,24 @@ inline MeshParameters demo_torus_parameters(std::int32_t side) {
 inline MeshParameters demo_coarse_mesh_parameters(std::int32_t side) {
   return {.width = side, .height = side, .height_ratio = 1.0f, .zoom = 1.0f, .offset_z = 0.01f, .snap_bottom = 1};
 }
+
+// Cells a sixteenth of the terrain's width across and sixteen levels over its heights from 0 to 1 (lattice
+// frequency 16 over extents 1), jittered over whole cells; gap is the space left between neighbouring cells, in
+// cells.
+inline Cellular3DParameters demo_cellular_parameters(std::int32_t width, std::int32_t height, std::int32_t generator,
+                                                     float gap) {
+  return {.width = width,
+          .height = height,
+          .frequency = 16.0f,
+          .mask_strength = gap,
+          .extent_x = 1.0f,
+          .extent_y = static_cast<float>(height) / static_cast<float>(width),
+          .height_range = 1.0f,
+          .jitter_x = 1.0f,
+          .jitter_y = 1.0f,
+          .jitter_z = 1.0f,
+          .seed = 11,
+          .world_size = 1.0f,
+          .z_stretch = 1.0f,
+          .generator = generator};
+}

@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "cellular3d_demo.hpp"
 #include "color_transport_demo.hpp"
 #include "debris_demo.hpp"
 #include "device_session.hpp"
@@ -170,6 +171,21 @@ void run(const demo_options& options) {
   write_picture(options.output_folder / "mesh_torus_ids_supersampled.png", meshes.torus_supersampled.ids);
   write_picture(options.output_folder / "mesh_coarse_terrain_heights.png", meshes.coarse_terrain.heights);
   write_picture(options.output_folder / "mesh_coarse_terrain_ids.png", meshes.coarse_terrain.ids);
+
+  // Both generators without gaps, a gap between all cells, and gaps that open towards the east.
+  const float_grid eastward = gaps_towards_the_east(terrain);
+  const struct {
+    const char* name;
+    cellular_options options;
+  } cellular_runs[] = {{"cellular3d", {}},
+                       {"cellular3d_lcg", {.generator = 0}},
+                       {"cellular3d_gap", {.gap = 0.15f}},
+                       {"cellular3d_masked_gap", {.gap = 0.4f, .mask = &eastward}}};
+  for (const auto& run : cellular_runs) {
+    const cellular_grids cells = cellular_surface(terrain_library, queue.handle(), terrain, run.options);
+    write_picture(options.output_folder / (std::string(run.name) + "_heights.png"), cells.heights);
+    write_picture(options.output_folder / (std::string(run.name) + "_ids.png"), cells.ids);
+  }
 }
 
 }  // namespace

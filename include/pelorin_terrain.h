@@ -379,6 +379,42 @@ PELORIN_API RunStatus MeshRasterizer_RenderMesh(PelorinQueue* queue, const MeshD
                                                 float* triangle_ids, MeshParameters* parameters,
                                                 const Callbacks* callbacks);
 
+/* 3D cellular noise under a heightfield: a lattice of cells, each with one jittered feature point, spans the
+   grid (extent_x x frequency cells across its width, extent_y x frequency along its height, and
+   ((frequency x z_stretch) x height_range) / world_size cells per height unit); a cell is filled when its point
+   lies below the terrain. Pixel (j, i) lies at lattice point (j x cells per pixel, i x cells per pixel), with no
+   half-pixel offset. */
+typedef struct Cellular3DParameters {
+  int32_t width;        /* columns of every grid, at least 1 */
+  int32_t height;       /* rows of every grid, at least 1 */
+  float frequency;      /* lattice cells per unit of extent, 0 or more (NaN: 512); the run writes back the value it
+                           used: at most 512, lowered so that the estimated lattice holds about 1e8 cells */
+  float mask_strength;  /* gap between filled cells, in lattice units (times the mask value when there is a mask):
+                           a filled cell's weight is 1 - gap, and a weight of exactly 0 empties the cell */
+  float extent_x;       /* finite, 0 or more */
+  float extent_y;       /* finite, 0 or more */
+  float height_range;   /* finite, 0 or more: multiplies the vertical cells */
+  float jitter_x;       /* amplitude of the feature point's offset from the cell's centre, in cells */
+  float jitter_y;
+  float jitter_z;
+  int32_t seed;
+  float world_size;     /* finite, above 0: divides the vertical cells */
+  float z_stretch;      /* finite, 0 or more: multiplies the vertical cells */
+  int32_t generator;    /* 0: feature points from a linear congruential generator; else from xorshift */
+} Cellular3DParameters;
+
+/* Renders the top surface of the Voronoi cells of the filled cells' feature points over heights (height x width
+   floats, row-major, read as the terrain and overwritten with the surface, 0 where no cell covers a pixel) and the
+   random value in [0, 1] of the cell that forms it into ids (0 where none). mask (optional, same size, read only)
+   scales mask_strength per cell. Returns 0, 2 when device memory is short (frequency already written back), 3
+   without a text for a null queue, heights, ids, record or callbacks, and 3 with an error text and nothing written
+   for a record outside the ranges above, a vertical cell size ((frequency x z_stretch) x height_range) /
+   world_size that is not finite and above 0 (with a finite reciprocal) after the frequency is lowered, or a lattice
+   of 2^31 cells or more along an axis or in all; 3 also for any other failure. Heights come out between 0 and the
+   largest float. Reports progress 0 only and never asks the cancel query. */
+PELORIN_API RunStatus Cellular3D_Render(PelorinQueue* queue, float* heights, const float* mask, float* ids,
+                                        Cellular3DParameters* parameters, const Callbacks* callbacks);
+
 #ifdef __cplusplus
 }
 #endif

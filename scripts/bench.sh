@@ -19,6 +19,8 @@ rows=(
   "DuneSimulation|1024 x 1024|arrakis_bench|BM_DuneSimulation/0"
   "Shade|2048 x 2048, hybrid occlusion|lighting_bench|BM_HybridShade/0"
   "SunLightIntegral|2048 x 2048, days 1 to 365|sun_light_bench|BM_SunLightIntegral/0"
+  "MeshRasterizer_RenderMesh|2048 x 2048, 2.09 M triangles|mesh_rasterizer_bench|BM_RenderTerrainMesh/0"
+  "Cellular3D_Render|2048 x 2048, 64 cells, 32 levels|cellular3d_bench|BM_Cellular3DRender/0"
   "MedianFilter|1024 x 1024, radius 8|filters_bench|BM_MedianFilter/0/3"
 )
 

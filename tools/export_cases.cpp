@@ -70,6 +70,17 @@ run_result median_filtered(const library_queue& target, float_grid grid, const M
   return {status, {{"grid", std::move(grid)}}};
 }
 
+run_result cellular_noise(const library_queue& target, const float_grid& terrain, std::int32_t generator,
+                          const float* mask) {
+  const auto render = target.exports.symbol<decltype(Cellular3D_Render)>("Cellular3D_Render");
+  float_grid heights = terrain, ids = zeros_like(terrain);
+  Cellular3DParameters p =
+      demo_cellular_parameters(width_of(terrain), height_of(terrain), generator, mask != nullptr ? 0.4f : 0.0f);
+  const RunStatus status =
+      render(target.queue, heights.cells.data(), mask, ids.cells.data(), &p, &silent_callbacks());
+  return {status, {{"heights", std::move(heights)}, {"ids", std::move(ids)}}};
+}
+
 std::uint32_t side_of(const float_grid& grid) { return static_cast<std::uint32_t>(grid.width); }
 
 const export_case cases[] = {
@@ -95,6 +106,12 @@ const export_case cases[] = {
      [](const library_queue& t, const case_inputs& in) { return flow_map(t, in.terrain, nullptr); }},
     {"FlowSimulation", "seed mask", false,
      [](const library_queue& t, const case_inputs& in) { return flow_map(t, in.terrain, in.first_mask.cells.data()); }},
+    {"Cellular3D_Render", "xorshift, no mask", false,
+     [](const library_queue& t, const case_inputs& in) { return cellular_noise(t, in.terrain, 1, nullptr); }},
+    {"Cellular3D_Render", "linear congruential, mask", false,
+     [](const library_queue& t, const case_inputs& in) {
+       return cellular_noise(t, in.terrain, 0, in.first_mask.cells.data());
+     }},
     {"MedianFilter", "radius 2, 2 passes", true,
      [](const library_queue& t, const case_inputs& in) {
        return median_filtered(t, in.speckled, demo_median_parameters(side_of(in.speckled)));

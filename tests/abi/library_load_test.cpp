@@ -195,6 +195,12 @@ ShadeParameters shade_parameters() {
 
 ThermalShaperParameters shaper_parameters() { return {side, side, 100.0f, 32.0f, 10.0f, 1.0f, 1.0f, 1.0f}; }
 
+Cellular3DParameters cellular_parameters() {
+  return {.width = side, .height = side, .frequency = 8.0f, .mask_strength = 0.1f, .extent_x = 1.0f,
+          .extent_y = 1.0f, .height_range = 1.0f, .jitter_x = 1.0f, .jitter_y = 1.0f, .jitter_z = 1.0f, .seed = 3,
+          .world_size = 1.0f, .z_stretch = 1.0f, .generator = 1};
+}
+
 // One export as a host calls it: with minimal valid arguments, or misused (a null or invalid argument, as the
 // row says), and what each call gives.
 struct export_call {
@@ -356,6 +362,14 @@ const std::vector<export_call>& export_calls() {
          p.width = side, p.height = side, p.height_ratio = 1.0f, p.zoom = 1.0f;
          return status(h.find<decltype(MeshRasterizer_RenderMesh)>("MeshRasterizer_RenderMesh")(
              h.queue, &mesh, g.heights.data(), g.a.data(), &p, &h.record));
+       },
+       outcome::finished, outcome::failed},
+      {"Cellular3D_Render", "null id grid",
+       [](host& h, bool misused) {
+         test_grids g;
+         Cellular3DParameters p = cellular_parameters();
+         return status(h.find<decltype(Cellular3D_Render)>("Cellular3D_Render")(
+             h.queue, g.heights.data(), nullptr, misused ? nullptr : g.a.data(), &p, &h.record));
        },
        outcome::finished, outcome::failed},
   };

@@ -1,0 +1,53 @@
+// The cellular noise run's parameters: the C record of the public header under the module's name, the lattice a
+// record gives, the records a run refuses and its device memory estimate.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+#include "pelorin_terrain.h"
+
+namespace cellular3d {
+
+using Parameters = Cellular3DParameters;
+static_assert(sizeof(Parameters) == 56 && offsetof(Parameters, frequency) == 8 &&
+              offsetof(Parameters, mask_strength) == 12 && offsetof(Parameters, extent_x) == 16 &&
+              offsetof(Parameters, extent_y) == 20 && offsetof(Parameters, height_range) == 24 &&
+              offsetof(Parameters, jitter_x) == 28 && offsetof(Parameters, jitter_y) == 32 &&
+              offsetof(Parameters, jitter_z) == 36 && offsetof(Parameters, seed) == 40 &&
+              offsetof(Parameters, world_size) == 44 && offsetof(Parameters, z_stretch) == 48 &&
+              offsetof(Parameters, generator) == 52);
+
+// The frequency a run takes and the cells it expects along each axis, in floats: the record's frequency at most
+// 512 (NaN gives 512), cells_x = extent_x x f + 5 and so on; when the expected lattice holds more than 1e8 cells,
+// the frequency and the three estimates shrink by the cube root of the excess.
+struct lattice_estimate {
+  float frequency;
+  float cells_x, cells_y, cells_z;
+};
+lattice_estimate estimate_lattice(const Parameters& params);
+
+// The lattice the renderer builds from a record whose frequency the export has written back: lattice cells per
+// pixel along x and y and per height unit along z, and the cells along each axis (two cells of margin before the
+// first pixel and at least two after the last), in 64 bits so that no record overflows them.
+struct lattice_shape {
+  std::array<float, 3> cell_scale;
+  std::array<std::int64_t, 3> cell_count;
+};
+lattice_shape shape_of(const Parameters& params);
+
+// Why a run cannot use the caller's record, or none when it can: sizes below 1; extents, z_stretch or
+// height_range negative or not finite; world_size not finite and above 0; a negative frequency; with the frequency
+// the run would take, a vertical cell scale that is not finite and above 0 with a finite reciprocal, or a lattice of
+// 2^31 cells or more along an axis or in all.
+std::optional<std::string_view> refusal(const Parameters& params);
+
+// For the caller's record: 12 bytes per pixel plus 24 per estimated cell, the pixels' bytes counted as a 64-bit
+// integer and the sum taken in floats (the cells' bytes as cells_z x (cells_y x (cells_x x 24))), truncated and
+// saturated into 64 bits.
+std::uint64_t memory_estimate(const Parameters& params);
+
+}  // namespace cellular3d

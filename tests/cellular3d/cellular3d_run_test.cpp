@@ -1,0 +1,224 @@
+// Cellular3D_Render as a host calls it: silent and worded refusals that touch nothing, the frequency written back,
+// the same bits on any thread count and device, memory running out, asynchronous errors, notices and progress.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include <hostsycl/testing.hpp>
+#include <sycl/sycl.hpp>
+
+#include "cellular3d/parameters.hpp"
+#include "frame/queues.hpp"
+#include "pelorin_terrain.h"
+#include "tests/support/frame_fixture.hpp"
+#include "tests/support/grid_comparison.hpp"
+#include "tests/support/simulated_devices.hpp"
+#include "tests/support/terrains.hpp"
+#include "tests/support/thread_count_guard.hpp"
+
+namespace {
+
+using namespace test_support;
+using strings = std::vector<std::string>;
+using notices = std::vector<std::size_t>;
+
+constexpr std::int32_t side = 64;
+constexpr std::size_t MiB = std::size_t{1} << 20;
+
+Cellular3DParameters record(std::int32_t generator) {
+  return {.width = side, .height = side, .frequency = 16.0f, .mask_strength = 0.1f, .extent_x = 1.0f,
+          .extent_y = 1.0f, .height_range = 0.5f, .jitter_x = 1.0f, .jitter_y = 1.0f, .jitter_z = 1.0f, .seed = 5,
+          .world_size = 1.0f, .z_stretch = 1.0f, .generator = generator};
+}
+
+struct grids {
+  std::vector<float> heights = rolling_valley(side, side), ids = std::vector<float>(side * side, -7.0f);
+};
+
+class CellularRun : public frame_fixture {
+ protected:
+  RunStatus run(Cellular3DParameters& p, grids& g, const float* mask = nullptr, sycl::queue* on = nullptr,
+                const Callbacks* with = nullptr) {
+    return Cellular3D_Render(handle_of(on ? on : &queue), g.heights.data(), mask, g.ids.data(), &p,
+                             with ? with : &callbacks);
+  }
+
+  sycl::queue queue = library_queue();
+  const Callbacks callbacks = host_a::run_record();
+  const std::vector<float> mask = noisy_mask(side, side, 9);
+};
+
+TEST_F(CellularRun, MissingArgumentsFailWithoutAWordOrAWrite) {
+  for (int missing = 0; missing < 5; ++missing) {
+    SCOPED_TRACE(missing);
+    host_a::clear();
+    Cellular3DParameters p = record(1);
+    p.frequency = 600.0f;
+    grids g;
+    const grids before = g;
+    EXPECT_EQ(Cellular3D_Render(missing == 0 ? nullptr : handle_of(&queue), missing == 1 ? nullptr : g.heights.data(),
+                                nullptr, missing == 2 ? nullptr : g.ids.data(), missing == 3 ? nullptr : &p,
+                                missing == 4 ? nullptr : &callbacks),
+              RUN_FAILED);
+    EXPECT_EQ(p.frequency, 600.0f);
+    EXPECT_TRUE(host_a::error.empty());
+    EXPECT_TRUE(host_a::opened.empty());
+    EXPECT_TRUE(host_a::progress.empty());
+    EXPECT_TRUE(same_bits(g.heights, before.heights));
+    EXPECT_TRUE(same_bits(g.ids, before.ids));
+  }
+}
+
+// A refused record gets one text and nothing else: its frequency stays as the host gave it.
+TEST_F(CellularRun, RefusedRecordsGiveOneTextAndWriteNothing) {
+  const struct {
+    const char* what;
+    void (*spoil)(Cellular3DParameters&);
+    std::string text;
+  } cases[] = {
+      {"width 0", [](Cellular3DParameters& p) { p.width = 0; },
+       "Error: cellular noise needs a width and height of at least 1"},
+      {"world_size 0", [](Cellular3DParameters& p) { p.world_size = 0.0f; },
+       "Error: world_size must be finite and above 0"},
+      {"huge extent", [](Cellular3DParameters& p) { p.extent_y = 1e30f; },
+       "Error: the lattice must have fewer than 2^31 cells"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    host_a::clear();
+    Cellular3DParameters p = record(0);
+    p.frequency = 600.0f;
+    c.spoil(p);
+    grids g;
+    const grids before = g;
+    EXPECT_EQ(run(p, g), RUN_FAILED);
+    EXPECT_EQ(p.frequency, 600.0f);
+    EXPECT_EQ(host_a::error, strings{c.text});
+    EXPECT_TRUE(host_a::opened.empty());
+    EXPECT_TRUE(same_bits(g.heights, before.heights));
+    EXPECT_TRUE(same_bits(g.ids, before.ids));
+  }
+}
+
+// 600 and NaN run as 512, which the record reads afterwards; progress 0 once, no cancel query, notices of 64 MiB.
+TEST_F(CellularRun, ClampedFrequencyIsWrittenBack) {
+  for (const float frequency : {600.0f, std::numeric_limits<float>::quiet_NaN()}) {
+    SCOPED_TRACE(frequency);
+    host_a::clear();
+    Cellular3DParameters p = record(1);
+    p.frequency = frequency;
+    p.extent_x = p.extent_y = 0.05f;
+    p.height_range = 0.05f;
+    grids g;
+    EXPECT_EQ(run(p, g), RUN_FINISHED);
+    EXPECT_EQ(p.frequency, 512.0f);
+    EXPECT_EQ(host_a::progress, std::vector<double>{0.0});
+    EXPECT_EQ(host_a::cancel_queries, 0);
+    EXPECT_EQ(host_a::opened, notices{64 * MiB});
+    EXPECT_EQ(host_a::closed, notices{64 * MiB});
+    EXPECT_TRUE(host_a::error.empty());
+  }
+}
+
+// The capped frequency reaches the record before the device turns the run down.
+TEST_F(CellularRun, CappedFrequencyIsWrittenBackWhenTheDeviceIsTooSmall) {
+  const simulated_device gpu(with_memory(usable_device("Small GPU"), 512 * MiB));
+  sycl::queue small = library_queue(gpu.device());
+  Cellular3DParameters p = record(1);
+  p.width = p.height = 1024;
+  p.extent_x = p.extent_y = 10.0f;
+  p.height_range = 1.0f;
+  p.frequency = 100.0f;
+  std::vector<float> heights(1024 * 1024, 1.0f), ids(1024 * 1024, 2.0f);
+  EXPECT_EQ(Cellular3D_Render(handle_of(&small), heights.data(), nullptr, ids.data(), &p, &callbacks),
+            RUN_OUT_OF_DEVICE_MEMORY);
+  EXPECT_NEAR(p.frequency, 98.0602f, 5e-5f);
+  EXPECT_TRUE(host_a::opened.empty());
+  EXPECT_TRUE(host_a::error.empty());
+  EXPECT_EQ(heights, std::vector<float>(1024 * 1024, 1.0f));
+}
+
+// Both generators, with and without a mask: the same bits on one thread, on all and on a device with memory of its
+// own; the generators differ.
+TEST_F(CellularRun, SameBitsOnAnyThreadCountAndDevice) {
+  const simulated_device gpu(usable_device("Sim GPU"));
+  sycl::queue on_gpu = library_queue(gpu.device());
+  std::vector<float> heights_of_generator[2];
+  for (const std::int32_t generator : {0, 1}) {
+    SCOPED_TRACE(generator);
+    Cellular3DParameters p = record(generator);
+    grids all;
+    ASSERT_EQ(run(p, all, mask.data()), RUN_FINISHED);
+    {
+      const thread_count_guard one(1);
+      grids single;
+      ASSERT_EQ(run(p, single, mask.data()), RUN_FINISHED);
+      EXPECT_TRUE(same_bits(single.heights, all.heights, side));
+      EXPECT_TRUE(same_bits(single.ids, all.ids, side));
+    }
+    grids device;
+    ASSERT_EQ(run(p, device, mask.data(), &on_gpu), RUN_FINISHED);
+    EXPECT_TRUE(same_bits(device.heights, all.heights, side));
+    EXPECT_TRUE(same_bits(device.ids, all.ids, side));
+    grids unmasked;
+    ASSERT_EQ(run(p, unmasked), RUN_FINISHED);
+    EXPECT_FALSE(same_bits(unmasked.heights, all.heights));
+    heights_of_generator[generator] = all.heights;
+  }
+  EXPECT_FALSE(same_bits(heights_of_generator[0], heights_of_generator[1]));
+  EXPECT_EQ(gpu.counters().bytes_in_use, 0u);
+}
+
+// A host that takes device memory between the check and the run: the lattice's arrays do not fit.
+struct device_hog {
+  static inline sycl::queue* queue = nullptr;
+  static inline std::size_t bytes = 0;
+  static inline void* block = nullptr;
+};
+
+TEST_F(CellularRun, DeviceMemoryRunningOutGivesTwoAndTheMemoryText) {
+  Cellular3DParameters p = record(1);
+  const std::uint64_t estimate = cellular3d::memory_estimate(p);
+  const device_config config = with_memory(usable_device("Sim GPU"), 257 * MiB + estimate);
+  const simulated_device gpu(config);
+  sycl::queue small = library_queue(gpu.device());
+  device_hog::queue = &small;
+  device_hog::bytes = config.memory_capacity - 1024;
+  Callbacks hungry = host_b::run_record();
+  hungry.memory_budget_begin = [](size_t bytes) {
+    host_b::opened.push_back(bytes);
+    device_hog::block = sycl::malloc_device(device_hog::bytes, *device_hog::queue);
+  };
+  grids g;
+  const grids before = g;
+  EXPECT_EQ(run(p, g, nullptr, &small, &hungry), RUN_OUT_OF_DEVICE_MEMORY);
+  ASSERT_NE(device_hog::block, nullptr);
+  sycl::free(device_hog::block, small);
+  EXPECT_EQ(host_b::error,
+            strings{"Memory allocation error on device Sim GPU (CUDA): Failed to allocate memory on device"});
+  EXPECT_TRUE(same_bits(g.heights, before.heights));
+  EXPECT_EQ(host_b::closed, host_b::opened);
+  EXPECT_EQ(gpu.counters().bytes_in_use, 0u);
+}
+
+TEST_F(CellularRun, AsynchronousErrorFailsTheRun) {
+  for (const std::size_t failing_launch : {1, 4}) {
+    SCOPED_TRACE(failing_launch);
+    host_a::clear();
+    simulated_device gpu(usable_device("Sim GPU"));
+    sycl::queue on_gpu = library_queue(gpu.device());
+    gpu.fail_launch(failing_launch, std::make_exception_ptr(sycl::exception(sycl::make_error_code(sycl::errc::runtime),
+                                                                            "launch timed out")));
+    Cellular3DParameters p = record(0);
+    grids g;
+    EXPECT_EQ(run(p, g, nullptr, &on_gpu), RUN_FAILED);
+    EXPECT_EQ(host_a::error, strings{"Caught asynchronous SYCL exception: launch timed out"});
+    EXPECT_EQ(host_a::closed.size(), 1u);
+  }
+}
+
+}  // namespace

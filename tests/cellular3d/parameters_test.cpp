@@ -1,0 +1,112 @@
+// The cellular record's refusals, the frequency a run takes, the lattice it builds and its memory estimate.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <string_view>
+
+#include "cellular3d/parameters.hpp"
+#include "tests/support/refusal_table.hpp"
+
+namespace cellular3d {
+namespace {
+
+using text = std::optional<std::string_view>;
+
+constexpr float nan = std::numeric_limits<float>::quiet_NaN(), infinity = std::numeric_limits<float>::infinity();
+
+Parameters record(std::int32_t width, std::int32_t height, float frequency, float extent) {
+  return {.width = width, .height = height, .frequency = frequency, .mask_strength = 0.1f, .extent_x = extent,
+          .extent_y = extent, .height_range = 1.0f, .jitter_x = 1.0f, .jitter_y = 1.0f, .jitter_z = 1.0f, .seed = 3,
+          .world_size = 1.0f, .z_stretch = 1.0f, .generator = 1};
+}
+
+const Parameters usable = record(64, 48, 16.0f, 1.0f);
+
+TEST(CellularParameters, EachBadFieldGivesItsText) {
+  const text size = "cellular noise needs a width and height of at least 1";
+  const text vertical =
+      "the vertical cell scale ((frequency x z_stretch) x height_range) / world_size must be finite and above 0, with "
+      "a finite reciprocal";
+  const text lattice = "the lattice must have fewer than 2^31 cells";
+  const test_support::refusal_case<Parameters> cases[] = {
+      {"usable", [](Parameters&) {}, std::nullopt},
+      {"width 0", [](Parameters& p) { p.width = 0; }, size},
+      {"negative height", [](Parameters& p) { p.height = -1; }, size},
+      {"negative extent_x", [](Parameters& p) { p.extent_x = -1.0f; }, "extent_x must be finite and not negative"},
+      {"NaN extent_y", [](Parameters& p) { p.extent_y = nan; }, "extent_y must be finite and not negative"},
+      {"infinite z_stretch", [](Parameters& p) { p.z_stretch = infinity; }, "z_stretch must be finite and not negative"},
+      {"negative height_range", [](Parameters& p) { p.height_range = -0.5f; },
+       "height_range must be finite and not negative"},
+      {"world_size 0", [](Parameters& p) { p.world_size = 0.0f; }, "world_size must be finite and above 0"},
+      {"NaN world_size", [](Parameters& p) { p.world_size = nan; }, "world_size must be finite and above 0"},
+      {"negative frequency", [](Parameters& p) { p.frequency = -1.0f; }, "frequency must not be negative"},
+      {"frequency 0", [](Parameters& p) { p.frequency = 0.0f; }, vertical},
+      {"z_stretch 0", [](Parameters& p) { p.z_stretch = 0.0f; }, vertical},
+      {"vertical scale without a finite reciprocal", [](Parameters& p) { p.height_range = 1e-44f; }, vertical},
+      {"vertical scale overflowing", [](Parameters& p) { p.z_stretch = 1e38f, p.world_size = 1e-10f; }, vertical},
+      // The cap makes the frequency 0: nothing is left of the vertical scale.
+      {"extent beyond the float range once multiplied", [](Parameters& p) { p.extent_x = 1e38f; }, vertical},
+      {"huge but finite extent", [](Parameters& p) { p.extent_x = 1e30f; }, lattice},
+      {"zero extents, NaN or infinite frequency, any jitter, mask strength or generator",
+       [](Parameters& p) {
+         p.extent_x = p.extent_y = 0.0f, p.frequency = nan, p.jitter_x = infinity, p.mask_strength = nan,
+         p.generator = -7;
+       },
+       std::nullopt},
+      {"infinite frequency", [](Parameters& p) { p.frequency = infinity; }, std::nullopt},
+  };
+  test_support::expect_refusals(usable, cases, [](const Parameters& p) { return refusal(p); });
+}
+
+// The frequency a run takes, and the lattice built from the record once the export wrote it back.
+TEST(CellularParameters, FrequencyAndLatticeSizes) {
+  const struct {
+    const char* what;
+    Parameters record;
+    float frequency;  // NaN: compare approximately with the worked value below
+    std::int64_t cx, cy, cz;
+  } cases[] = {
+      {"capped to 1e8 cells", record(1024, 1024, 100.0f, 10.0f), nan, 984, 984, 103},
+      {"600 runs as 512", record(64, 48, 600.0f, 0.05f), 512.0f, 30, 30, 517},
+      {"NaN runs as 512", record(64, 48, nan, 0.05f), 512.0f, 30, 30, 517},
+      {"width 1", record(1, 48, 16.0f, 1.0f), 16.0f, 5, 20, 21},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const lattice_estimate e = estimate_lattice(c.record);
+    if (std::isnan(c.frequency))
+      EXPECT_NEAR(e.frequency, 98.0602f, 5e-5f);
+    else
+      EXPECT_EQ(e.frequency, c.frequency);
+    Parameters written = c.record;
+    written.frequency = e.frequency;
+    const lattice_shape shape = shape_of(written);
+    EXPECT_EQ(shape.cell_count[0], c.cx);
+    EXPECT_EQ(shape.cell_count[1], c.cy);
+    EXPECT_EQ(shape.cell_count[2], c.cz);
+  }
+  // The worked example: 1005 x 1005 x 105 cells expected, 106,052,624 in float, shrunk to about 1e8.
+  const lattice_estimate e = estimate_lattice(record(1024, 1024, 100.0f, 10.0f));
+  EXPECT_NEAR(e.cells_z * (e.cells_y * e.cells_x), 1e8f, 100.0f);
+  Parameters written = record(1024, 1024, e.frequency, 10.0f);
+  EXPECT_NEAR(shape_of(written).cell_scale[0], 0.9576f, 1e-4f);
+}
+
+TEST(CellularParameters, MemoryEstimate) {
+  // 12 x 64 x 48 bytes of grids and 24 bytes of each of (16 + 5) x (16 + 5) x (16 + 5) cells.
+  EXPECT_EQ(memory_estimate(usable), 12u * 64 * 48 + 24u * 21 * 21 * 21);
+  // At the cap: 12 MiB of grids and 2.4e9 bytes of cells, summed in float and truncated.
+  const Parameters capped = record(1024, 1024, 100.0f, 10.0f);
+  const lattice_estimate e = estimate_lattice(capped);
+  EXPECT_EQ(memory_estimate(capped),
+            static_cast<std::uint64_t>(12582912.0f + e.cells_z * (e.cells_y * (e.cells_x * 24.0f))));
+  EXPECT_NEAR(static_cast<double>(memory_estimate(capped)), 2.4e9 + 12582912.0, 1e3);
+  // Grids too large for 64 bits saturate.
+  EXPECT_EQ(memory_estimate(record(INT32_MAX, INT32_MAX, 0.0f, 1.0f)), std::numeric_limits<std::uint64_t>::max());
+}
+
+}  // namespace
+}  // namespace cellular3d

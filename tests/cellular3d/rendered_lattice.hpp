@@ -1,0 +1,52 @@
+// A whole render on the processor, with the lattice it made kept for the tests' own evaluations.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+#include "cellular3d/cellular3d.hpp"
+#include "hand_lattice.hpp"
+#include "tests/support/frame_fixture.hpp"
+
+namespace cellular3d {
+
+// A record of the given size and jitter over extents 1 at 16 cells per unit, 8 lattice levels per height unit,
+// with the xorshift generator.
+inline Parameters surface_record(std::int32_t width, std::int32_t height, float jitter, float mask_strength) {
+  return {.width = width, .height = height, .frequency = 16.0f, .mask_strength = mask_strength, .extent_x = 1.0f,
+          .extent_y = 1.0f, .height_range = 0.5f, .jitter_x = jitter, .jitter_y = jitter, .jitter_z = jitter,
+          .seed = 17, .world_size = 1.0f, .z_stretch = 1.0f, .generator = 1};
+}
+
+struct rendered_lattice {
+  Parameters params;
+  hand_lattice lattice;  // the render's points, weights and values, with its column tops
+  surface_result surface;
+  float cells_per_pixel_x, cells_per_pixel_y, uz;
+
+  surface_lattice view() const { return lattice.view(uz); }
+};
+
+// Renders over the terrain (and mask) on the processor's queue; the record needs no lowering of its frequency.
+inline rendered_lattice render_on_processor(const Parameters& params, const std::vector<float>& terrain,
+                                            const float* mask = nullptr) {
+  sycl::queue queue = test_support::library_queue();
+  Cellular3D module(queue, params, do_nothing_callbacks);
+  const auto [cx, cy, cz] = module.cell_count;
+  rendered_lattice r{params, hand_lattice(cx, cy, cz), {terrain, std::vector<float>(terrain.size(), -1.0f)},
+                     module.cell_scale.x(), module.cell_scale.y(), module.inv_cell_scale.z()};
+  if (params.generator != 0)
+    module.render<1>(r.surface.heights.data(), r.surface.ids.data(), mask);
+  else
+    module.render<0>(r.surface.heights.data(), r.surface.ids.data(), mask);
+  queue.wait();
+  const std::size_t cells = r.lattice.cells();
+  std::copy_n((*module.points)->data, cells, r.lattice.points.begin());
+  std::copy_n((*module.weights)->data, cells, r.lattice.weights.begin());
+  std::copy_n((*module.values)->data, cells, r.lattice.values.begin());
+  r.lattice.scan_columns();
+  return r;
+}
+
+}  // namespace cellular3d
