@@ -21,6 +21,7 @@
 #include "fractal_terrain.hpp"
 #include "host_callbacks.hpp"
 #include "lighting_demo.hpp"
+#include "stamp_instancer_demo.hpp"
 #include "png_image.hpp"
 #include "shared_library.hpp"
 #include "thermal_demo.hpp"
@@ -153,6 +154,10 @@ void run(const demo_options& options) {
   write_picture(options.output_folder / "lighting_occlusion.png", light.occlusion);
   write_picture(options.output_folder / "lighting_occlusion_hybrid.png", light.hybrid_occlusion);
   write_colour_picture(options.output_folder / "lighting_composed.png", light.composed, demo_composed_light_shown);
+
+  const stamped_grids stamped = stamped_terrain(terrain_library, queue.handle(), terrain);
+  write_picture(options.output_folder / "stamped_heights.png", stamped.heights);
+  write_picture(options.output_folder / "stamp_ids.png", stamped.ids);
 }
 
 }  // namespace
