@@ -3,6 +3,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "fuzz_support.hpp"
@@ -56,7 +57,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       atlas_usable ? static_cast<std::size_t>(p.atlas_width) * static_cast<std::size_t>(p.atlas_height)
                    : fuzz::refused_grid_cells,
       atlas_usable};
-  fuzz::guarded_grid atlas = in.given(8) ? fuzz::guarded_grid(in.grid(atlas_shape)) : fuzz::guarded_grid();
+  // An atlas of no values is still memory of the host's: one value that no stamp reads.
+  std::vector<float> atlas_cells = atlas_shape.cells > 0 ? in.grid(atlas_shape) : std::vector<float>{0.0f};
+  fuzz::guarded_grid atlas = in.given(8) ? fuzz::guarded_grid(std::move(atlas_cells)) : fuzz::guarded_grid();
   std::vector<Instance> instances(static_cast<std::size_t>(std::max(p.instance_count, 0)));
   for (Instance& instance : instances) {
     instance.x = position(in, p.width);
