@@ -1,11 +1,11 @@
-# pelorin_module(NAME <name> SOURCES <file>... EXPORT <file> TESTS <file>... BENCHMARK <file>)
+# pelorin_module(NAME <name> SOURCES <file>... EXPORT <file>... TESTS <file>... BENCHMARK <file>)
 #
 # Declares an algorithm module from its folder's CMakeLists.txt. The sources are named from the module's folder
-# and join pelorin_core with the export; every other file is named from the project root, as includes are. The
+# and join pelorin_core with the exports; every other file is named from the project root, as includes are. The
 # tests become the executable tests/<name>/<name>_tests, run by CTest, and the benchmark bench/<name>_bench (both
 # under the build folder).
 function(pelorin_module)
-  cmake_parse_arguments(PARSE_ARGV 0 module "" "NAME;EXPORT;BENCHMARK" "SOURCES;TESTS")
+  cmake_parse_arguments(PARSE_ARGV 0 module "" "NAME;BENCHMARK" "SOURCES;EXPORT;TESTS")
   foreach(required NAME SOURCES EXPORT TESTS BENCHMARK)
     if(NOT module_${required})
       message(FATAL_ERROR "pelorin_module in ${CMAKE_CURRENT_SOURCE_DIR}: ${required} is missing")
@@ -15,7 +15,8 @@ function(pelorin_module)
     message(FATAL_ERROR "pelorin_module ${module_NAME}: unexpected arguments ${module_UNPARSED_ARGUMENTS}")
   endif()
 
-  target_sources(pelorin_core PRIVATE ${module_SOURCES} ${PROJECT_SOURCE_DIR}/${module_EXPORT})
+  list(TRANSFORM module_EXPORT PREPEND ${PROJECT_SOURCE_DIR}/)
+  target_sources(pelorin_core PRIVATE ${module_SOURCES} ${module_EXPORT})
 
   if(BUILD_TESTING)
     list(TRANSFORM module_TESTS PREPEND ${PROJECT_SOURCE_DIR}/)

@@ -121,6 +121,37 @@ inline ShadeParameters demo_shade_parameters(std::int32_t side) {
           .ambient_occlusion = 1};
 }
 
+// The same terrain's sun exposure over the days first_day to last_day at 45 degrees north, under a slightly hazy
+// sky.
+inline ShadeParameters demo_sun_parameters(std::int32_t side, std::int32_t first_day, std::int32_t last_day) {
+  return {.width = side,
+          .height = side,
+          .extent = 4000.0f,
+          .height_scale = 600.0f,
+          .first_day = first_day,
+          .last_day = last_day,
+          .latitude = 45.0f,
+          .extinction = 0.05f};
+}
+
+// A torus over the middle of the terrain, tilted 60 degrees about x and turned 20 about z, at 60 % of the size that
+// fits the grid, its centre half a terrain height above the middle height.
+inline MeshParameters demo_torus_parameters(std::int32_t side) {
+  return {.width = side,
+          .height = side,
+          .height_ratio = 1.0f,
+          .rotation_x = 60.0f,
+          .rotation_z = 20.0f,
+          .zoom = 0.6f,
+          .offset_z = 0.5f};
+}
+
+// A coarse mesh of the terrain (x and y in cells, z the height times the side) fitted back over it, its lowest
+// point a hundredth of a height unit up: its triangles show where the terrain dips between the mesh's samples.
+inline MeshParameters demo_coarse_mesh_parameters(std::int32_t side) {
+  return {.width = side, .height = side, .height_ratio = 1.0f, .zoom = 1.0f, .offset_z = 0.01f, .snap_bottom = 1};
+}
+
 // Stamps of 32 x 32 cells from an atlas of six (two each of cones, domes and rings) up to a fifth of the
 // terrain's relief high, one instance for every 2000 cells, scattered with a seed of their own.
 inline constexpr std::size_t demo_stamp_size = 32;

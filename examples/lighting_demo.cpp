@@ -30,3 +30,17 @@ lighting_grids shaded_terrain(const library& terrain_library, PelorinQueue* queu
   run(nullptr, nullptr, grids.hybrid_occlusion.cells.data(), sky_light);
   return grids;
 }
+
+sun_exposure_grids sun_exposed_terrain(const library& terrain_library, PelorinQueue* queue, const float_grid& terrain) {
+  const auto integrate = terrain_library.symbol<decltype(SunLightIntegral)>("SunLightIntegral");
+  const auto side = static_cast<std::int32_t>(terrain.width);
+  const auto exposure = [&](std::int32_t first_day, std::int32_t last_day) {
+    float_grid grid(terrain.width, terrain.height);
+    const ShadeParameters p = demo_sun_parameters(side, first_day, last_day);
+    const RunStatus status = integrate(queue, terrain.cells.data(), grid.cells.data(), &p, &console_callbacks());
+    if (status != RUN_FINISHED) throw std::runtime_error("SunLightIntegral returned " + std::to_string(status));
+    return grid;
+  };
+  // Days 152 to 243 and 335 to 59, the second running over the end of the year.
+  return {exposure(152, 243), exposure(335, 59)};
+}

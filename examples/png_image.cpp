@@ -57,10 +57,13 @@ void write_png(const std::filesystem::path& path, std::size_t width, std::size_t
 }  // namespace
 
 void write_greyscale_png(const std::filesystem::path& path, const float_grid& grid) {
-  const value_range range = range_of({&grid});
+  write_greyscale_png(path, grid, range_of({&grid}));
+}
+
+void write_greyscale_png(const std::filesystem::path& path, const float_grid& grid, const value_range& shown) {
   std::vector<std::uint8_t> levels(grid.cells.size());
   std::transform(grid.cells.begin(), grid.cells.end(), levels.begin(),
-                 [&](float cell) { return level_of(cell, range); });
+                 [&](float cell) { return level_of(cell, shown); });
   write_png(path, grid.width, grid.height, PNG_FORMAT_GRAY, levels);
 }
 

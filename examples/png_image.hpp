@@ -15,6 +15,10 @@ struct value_range {
 // grid comes out mid grey and NaN cells black. Throws std::runtime_error when the file cannot be written.
 void write_greyscale_png(const std::filesystem::path& path, const float_grid& grid);
 
+// The same over a fixed range instead of the grid's own, so that pictures of several grids compare: values beyond
+// the range are clamped to its ends.
+void write_greyscale_png(const std::filesystem::path& path, const float_grid& grid, const value_range& shown);
+
 // Writes three grids of one shape as the red, green and blue of an 8-bit colour PNG, over one range shared by the
 // three, from their lowest finite value to their highest, so that equal values show as grey and a channel's share
 // of a colour keeps its weight. Flat grids come out mid grey and NaN values 0. Throws std::runtime_error when the

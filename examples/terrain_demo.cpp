@@ -21,9 +21,10 @@
 #include "fractal_terrain.hpp"
 #include "host_callbacks.hpp"
 #include "lighting_demo.hpp"
-#include "stamp_instancer_demo.hpp"
+#include "mesh_demo.hpp"
 #include "png_image.hpp"
 #include "shared_library.hpp"
+#include "stamp_instancer_demo.hpp"
 #include "thermal_demo.hpp"
 #include "thermal_shaper_demo.hpp"
 
@@ -81,8 +82,13 @@ std::string library_path() {
   return overridden && *overridden ? overridden : PELORIN_LIBRARY_PATH;
 }
 
-void write_picture(const std::filesystem::path& path, const float_grid& grid) {
-  write_greyscale_png(path, grid);
+// Over the grid's own range unless a range to show is given.
+void write_picture(const std::filesystem::path& path, const float_grid& grid,
+                   const std::optional<value_range>& shown = std::nullopt) {
+  if (shown)
+    write_greyscale_png(path, grid, *shown);
+  else
+    write_greyscale_png(path, grid);
   std::cout << "Wrote " << path.string() << '\n';
 }
 
@@ -154,6 +160,17 @@ void run(const demo_options& options) {
   write_picture(options.output_folder / "lighting_occlusion.png", light.occlusion);
   write_picture(options.output_folder / "lighting_occlusion_hybrid.png", light.hybrid_occlusion);
   write_colour_picture(options.output_folder / "lighting_composed.png", light.composed, demo_composed_light_shown);
+  const sun_exposure_grids sun = sun_exposed_terrain(terrain_library, queue.handle(), terrain);
+  write_picture(options.output_folder / "lighting_sun_summer.png", sun.summer, demo_sun_exposure_shown);
+  write_picture(options.output_folder / "lighting_sun_winter.png", sun.winter, demo_sun_exposure_shown);
+
+  const mesh_renders meshes = rendered_meshes(terrain_library, queue.handle(), terrain);
+  write_picture(options.output_folder / "mesh_torus_heights.png", meshes.torus.heights);
+  write_picture(options.output_folder / "mesh_torus_ids.png", meshes.torus.ids);
+  write_picture(options.output_folder / "mesh_torus_heights_supersampled.png", meshes.torus_supersampled.heights);
+  write_picture(options.output_folder / "mesh_torus_ids_supersampled.png", meshes.torus_supersampled.ids);
+  write_picture(options.output_folder / "mesh_coarse_terrain_heights.png", meshes.coarse_terrain.heights);
+  write_picture(options.output_folder / "mesh_coarse_terrain_ids.png", meshes.coarse_terrain.ids);
 
   const stamped_grids stamped = stamped_terrain(terrain_library, queue.handle(), terrain);
   write_picture(options.output_folder / "stamped_heights.png", stamped.heights);

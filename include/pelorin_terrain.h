@@ -327,6 +327,58 @@ PELORIN_API RunStatus Shade(PelorinQueue* queue, const float* heights, float* di
                             const float* albedo_1, const float* albedo_2, const ShadeParameters* parameters,
                             const Callbacks* callbacks);
 
+/* Sun exposure: into exposure, the direct sunlight each cell of heights (read only) receives over the days
+   first_day to last_day of parameters at latitude, the sun's azimuth turned by azimuth_offset and its light
+   attenuated by extinction; about 2.68 x the mean over the sampled sun positions of the cosine of incidence on lit
+   cells, never negative. The record needs height == width, 2 to 65535 cells, day numbers 1 to 366 and a finite
+   extinction of at least 0; extent and height_scale give the terrain's shape and no other field is read. Only
+   the error slot of callbacks is called: no progress, cancel query or memory notices. Returns RUN_FINISHED,
+   RUN_OUT_OF_DEVICE_MEMORY or RUN_FAILED, never RUN_CANCELLED. */
+PELORIN_API RunStatus SunLightIntegral(PelorinQueue* queue, const float* heights, float* exposure,
+                                       const ShadeParameters* parameters, const Callbacks* callbacks);
+
+/* A triangle mesh rendered into a heightfield: the mesh is fitted into the grid (x along the columns, y along the
+   rows, z in height units of width x height_ratio cells), turned, zoomed and moved, then rasterized. */
+typedef struct MeshParameters {
+  int32_t width;                   /* columns; doubled in place by a supersampled render */
+  int32_t height;                  /* rows; doubled in place by a supersampled render */
+  int32_t point_count;             /* points of a point-cloud render; not read by MeshRasterizer_RenderMesh */
+  float height_ratio;              /* a height of 1 spans width x height_ratio cells */
+  float rotation_x;                /* degrees about the x axis */
+  float rotation_y;                /* degrees about the y axis */
+  float rotation_z;                /* degrees about the z axis */
+  float zoom;                      /* factor on the scale that fits the mesh's box into the grid */
+  float offset_x;                  /* box centre at width x (0.5 + offset_x) */
+  float offset_y;                  /* box centre at height x (0.5 - offset_y) */
+  float offset_z;                  /* box centre at height 0.5 + offset_z; the floor of snap_bottom */
+  float displacement_scale;        /* not read by MeshRasterizer_RenderMesh */
+  float displacement_offset;       /* not read by MeshRasterizer_RenderMesh */
+  uint8_t horizontal_displacement; /* not read by MeshRasterizer_RenderMesh */
+  uint8_t snap_bottom;             /* non-zero: the mesh is lowered or raised until its lowest point is at offset_z */
+  uint8_t supersample;             /* non-zero: rendered at twice the width and height and averaged back */
+  uint8_t reserved55;              /* never read */
+} MeshParameters;
+
+/* A triangle mesh; its arrays are never written. Elements are four 32-bit values, the fourth never read. */
+typedef struct MeshData {
+  const float* vertices;     /* x, y, z, unused: 4 floats per vertex */
+  uint32_t vertex_count;
+  uint32_t reserved12;       /* never read */
+  const uint32_t* triangles; /* three vertex indices below vertex_count, unused: 4 values per triangle */
+  uint32_t triangle_count;
+  uint32_t reserved28;       /* never read */
+  const float* normals;      /* per-vertex normals, 4 floats each; not read by MeshRasterizer_RenderMesh */
+} MeshData;
+
+/* Renders mesh over heights (the floor: a cell keeps the larger of its height and the mesh's surface) and, when
+   triangle_ids is not null, writes the random id of the triangle that won a cell into it (other cells keep their
+   ids). Returns RUN_FINISHED, RUN_OUT_OF_DEVICE_MEMORY or RUN_FAILED, never RUN_CANCELLED; refuses with
+   RUN_FAILED and an error text a missing argument, a width or height below 1, a supersampled size past the 32-bit
+   range, an array missing for a non-zero count, or a triangle index at or above vertex_count. */
+PELORIN_API RunStatus MeshRasterizer_RenderMesh(PelorinQueue* queue, const MeshData* mesh, float* heights,
+                                                float* triangle_ids, MeshParameters* parameters,
+                                                const Callbacks* callbacks);
+
 /* Stamps: small height patches from an atlas placed at instances' positions, merged into a height x width height
    grid by maximum, with an id grid telling which instance raised each cell. Grids are row-major floats. */
 typedef struct StampInstance {

@@ -1,5 +1,6 @@
 // The ambient-occlusion pass at the resolution of its grids: the sweeps of every sky direction sum the cosines of
-// the directions that reach each cell, then the sums become the occlusion.
+// the directions that reach each cell, then the sums become the occlusion. The sun-weighted form weighs each
+// direction's cosines and takes the caller's conversion factor.
 #pragma once
 
 #include <cstdint>
@@ -21,5 +22,12 @@ void raytrace_ao(const Parameters& params, sycl::buffer<float, 2>& heights, sycl
                  sycl::buffer<float, 2>& occlusion, sycl::buffer<photon_sum, 2>& accumulator,
                  sycl::buffer<sycl::float3>& directions, sycl::buffer<sycl::float2>& offsets, sycl::queue& queue,
                  std::int32_t count, std::int32_t total);
+
+// The same sweeps with direction d's terms trunc(weights[d] x 2^18 x cosine), then output = scale x sum in every
+// cell, negative sums included. A weight of 1 gives raytrace_ao's terms.
+void raytrace_ao_sl(const Parameters& params, sycl::buffer<float, 2>& heights, sycl::buffer<sycl::float3, 2>& normals,
+                    sycl::buffer<float, 2>& output, sycl::buffer<photon_sum, 2>& accumulator,
+                    sycl::buffer<sycl::float3>& directions, sycl::buffer<sycl::float2>& offsets,
+                    sycl::buffer<float>& weights, sycl::queue& queue, std::int32_t count, float scale);
 
 }  // namespace lighting

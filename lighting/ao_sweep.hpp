@@ -1,7 +1,8 @@
 // The ambient-occlusion sweep of one sky direction: each line carries a horizon, the highest cell height met so
 // far, lowered by drop for every step since; a cell at or below the lowered horizon is hidden from the direction,
-// a cell above it sees the direction, receives the cosine between its normal and the direction, and becomes the
-// horizon. The lines of one direction never share a cell, so a direction's sums need plain adds only.
+// a cell above it sees the direction, receives the cosine between its normal and the direction times the
+// direction's weight, and becomes the horizon. The lines of one direction never share a cell, so a direction's
+// sums need plain adds only.
 #pragma once
 
 #include <cstdint>
@@ -27,11 +28,13 @@ struct ao_grids {
   photon_sum* sums;
   std::int32_t side;
 
-  // A cell that sees the direction scaled to cosine_units receives its cosine, truncated toward zero (NaN 0).
-  void receive(std::int64_t cell, const sycl::float3& scaled_direction) const {
+  // A cell that sees the direction receives units times its cosine, truncated toward zero (NaN 0). Units of
+  // exactly cosine_units (a weight of 1) give the terms of the direction scaled by them: the factor is a power of
+  // two.
+  void receive(std::int64_t cell, const sycl::float3& direction, float units) const {
     const sycl::float3& n = normals[cell];
-    sums[cell] += kernels::saturating_int32(n.x() * scaled_direction.x() + n.y() * scaled_direction.y() +
-                                            n.z() * scaled_direction.z());
+    sums[cell] += kernels::saturating_int32(units * (n.x() * direction.x() + n.y() * direction.y() +
+                                                     n.z() * direction.z()));
   }
 };
 
@@ -40,7 +43,8 @@ struct ao_grids {
 template <std::int32_t block>
 struct ao_step {
   ao_grids grids;
-  sycl::float3 scaled_direction;
+  sycl::float3 direction;
+  float units;
   float drop;
   float horizon[block];
   std::int64_t along;  // the stepping axis's part of this step's cell offsets, shared by the block's lines
@@ -63,7 +67,7 @@ struct ao_step {
       horizon[line] = lowered;
       return;
     }
-    grids.receive(cell, scaled_direction);
+    grids.receive(cell, direction, units);
     horizon[line] = terrain;
   }
 };
@@ -71,20 +75,22 @@ struct ao_step {
 // The sweep of one sky direction (trace_lines). cell_height_ratio is the cell size in height units.
 struct ao_pass {
   ao_grids grids;
-  sycl::float3 scaled_direction;  // the direction times cosine_units
+  sycl::float3 direction;
+  float units;  // the direction's weight times cosine_units
   float cell_height_ratio;
 
   std::int32_t side() const { return grids.side; }
-  void see(std::int64_t cell) const { grids.receive(cell, scaled_direction); }
+  void see(std::int64_t cell) const { grids.receive(cell, direction, units); }
 
   template <std::int32_t block>
-  ao_step<block> step_of(const line_sweep& sweep, const sycl::float3& direction) const {
-    return {grids, scaled_direction, drop_per_step(sweep, direction, cell_height_ratio), {}, 0};
+  ao_step<block> step_of(const line_sweep& sweep, const sycl::float3&) const {
+    return {grids, direction, units, drop_per_step(sweep, direction, cell_height_ratio), {}, 0};
   }
 };
 
-inline ao_pass ao_pass_of(const ao_grids& grids, const sycl::float3& direction, float cell_height_ratio) {
-  return {grids, direction * cosine_units, cell_height_ratio};
+inline ao_pass ao_pass_of(const ao_grids& grids, const sycl::float3& direction, float weight,
+                          float cell_height_ratio) {
+  return {grids, direction, weight * cosine_units, cell_height_ratio};
 }
 
 // The occlusion of a cell from its sum: sum x per_unit, where that is above 0, else 0.

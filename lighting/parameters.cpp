@@ -1,8 +1,11 @@
 #include "parameters.hpp"
 
+#include <cmath>
+
 #include "ao_directions.hpp"
 #include "frame/memory_estimate.hpp"
 #include "shadow_samples.hpp"
+#include "sun_samples.hpp"
 
 namespace lighting {
 
@@ -16,6 +19,19 @@ std::optional<std::string_view> refusal(const Parameters& params) {
     return "shadow_samples above 17 select more than 1024 light samples";
   if (occlusion_pass_runs(params) && ao_subdivisions_used(params) > max_ao_subdivisions)
     return "ambient occlusion takes at most 8 icosphere subdivisions";
+  return std::nullopt;
+}
+
+std::optional<std::string_view> sun_refusal(const Parameters& params) {
+  if (params.width < 2 || params.height < 2) return "sun exposure needs a width and height of at least 2";
+  if (params.height != params.width) return "sun exposure needs a square grid";
+  if (params.width > 65535) return "sun exposure takes grids at most 65535 cells wide";
+  const std::int64_t days = sun_day_count(params.first_day, params.last_day);
+  if (days < 1 || days > 366) return "the day range must span 1 to 366 days";
+  if (params.first_day < 1 || params.first_day > 366 || params.last_day < 1 || params.last_day > 366)
+    return "first_day and last_day must lie between 1 and 366";
+  if (!std::isfinite(params.extinction) || params.extinction < 0.0f)
+    return "extinction must be finite and not negative";
   return std::nullopt;
 }
 

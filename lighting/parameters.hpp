@@ -46,7 +46,13 @@ inline bool occlusion_pass_runs(const Parameters& params) {
 // subdivisions.
 std::optional<std::string_view> refusal(const Parameters& params);
 
-// 72 bytes per cell.
+// Why a sun exposure run cannot use the record, or none when it can: a square grid (the rays treat it as
+// width x width) of at least 2 x 2 cells (the half-resolution grid is not empty) and at most 65535 wide (the half
+// grid's positions in 16.16 fixed point); a day range of 1 to 366 days between day numbers 1 and 366; an
+// extinction that is finite and not negative (weights of at most 1, which the sums hold).
+std::optional<std::string_view> sun_refusal(const Parameters& params);
+
+// 72 bytes per cell, for either run.
 std::uint64_t memory_estimate(const Parameters& params);
 
 }  // namespace lighting

@@ -15,7 +15,7 @@ void launch_shadows(sycl::queue& queue, const Parameters& params, sycl::buffer<f
   submit_direction_sweeps<shadow_line_block>(queue, side, directions, offsets, count, [&](sycl::handler& cgh) {
     const sycl::accessor height{heights, cgh, sycl::read_only};
     const sycl::accessor lit{photon_map, cgh, sycl::read_write};
-    return [=](const sycl::float3&) {
+    return [=](const sycl::float3&, std::int32_t) {
       return shadow_pass{{kernels::pointer_of(height), kernels::pointer_of(lit), side}, ratio};
     };
   });

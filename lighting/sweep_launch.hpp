@@ -21,7 +21,7 @@ inline float cell_height_ratio(const Parameters& params) {
 
 // Submits, without waiting, the sweeps of directions 0 to count - 1 over the side x side grid, each direction's
 // lines traced block lines per work item (trace_lines). pass_of(cgh) makes the pass's accessors in each command
-// group and returns what gives the pass of one direction: pass(direction).
+// group and returns what gives the pass of one direction from the direction and its index: pass(direction, d).
 template <std::int32_t block, typename PassOf>
 void submit_direction_sweeps(sycl::queue& queue, std::int32_t side, sycl::buffer<sycl::float3>& directions,
                              sycl::buffer<sycl::float2>& offsets, std::int32_t count, const PassOf& pass_of) {
@@ -33,7 +33,7 @@ void submit_direction_sweeps(sycl::queue& queue, std::int32_t side, sycl::buffer
       const sycl::accessor offset{offsets, cgh, sycl::read_only};
       cgh.parallel_for(sycl::range<1>(blocks), [=](sycl::id<1> id) {
         const auto first_line = static_cast<std::int32_t>(id[0]) * block;
-        trace_lines<block>(pass(direction[d]), direction[d], offset[d], first_line,
+        trace_lines<block>(pass(direction[d], d), direction[d], offset[d], first_line,
                            sycl::min(block, side - first_line));
       });
     });

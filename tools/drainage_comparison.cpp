@@ -22,7 +22,9 @@
 #include "examples/fractal_terrain.hpp"
 #include "examples/host_callbacks.hpp"
 #include "examples/shared_library.hpp"
+#include "tools/command_line.hpp"
 #include "tools/parse_number.hpp"
+#include "tools/rank_correlation.hpp"
 #include "tools/raw_file.hpp"
 
 namespace {
@@ -52,35 +54,6 @@ std::vector<double> interior(const float_grid& grid) {
   for (std::size_t y = border; y + border < grid.height; ++y)
     for (std::size_t x = border; x + border < grid.width; ++x) cells.push_back(grid.at(x, y));
   return cells;
-}
-
-// Rank of each value from 1 up; tied values share the mean of their ranks.
-std::vector<double> ranks(const std::vector<double>& values) {
-  std::vector<std::size_t> order(values.size());
-  std::iota(order.begin(), order.end(), 0);
-  std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return values[a] < values[b]; });
-  std::vector<double> rank(values.size());
-  for (std::size_t first = 0; first < order.size();) {
-    std::size_t last = first;
-    while (last + 1 < order.size() && values[order[last + 1]] == values[order[first]]) ++last;
-    const double shared = 0.5 * static_cast<double>(first + last) + 1.0;
-    for (std::size_t i = first; i <= last; ++i) rank[order[i]] = shared;
-    first = last + 1;
-  }
-  return rank;
-}
-
-double pearson(const std::vector<double>& a, const std::vector<double>& b) {
-  const double n = static_cast<double>(a.size());
-  const double mean_a = std::accumulate(a.begin(), a.end(), 0.0) / n;
-  const double mean_b = std::accumulate(b.begin(), b.end(), 0.0) / n;
-  double ab = 0.0, aa = 0.0, bb = 0.0;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    ab += (a[i] - mean_a) * (b[i] - mean_b);
-    aa += (a[i] - mean_a) * (a[i] - mean_a);
-    bb += (b[i] - mean_b) * (b[i] - mean_b);
-  }
-  return ab / std::sqrt(aa * bb);
 }
 
 // The cells at or above the value that the top share of cells reaches; ties at that value all count, so the set
@@ -139,11 +112,8 @@ void run(const std::vector<std::string_view>& arguments) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  try {
-    run(std::vector<std::string_view>(argv + 1, argv + argc));
-    return 0;
-  } catch (const std::exception& error) {
-    std::fprintf(stderr, "drainage_comparison: %s\n", error.what());
-    return 2;
-  }
+  return run_command_line("drainage_comparison", argc, argv, [](const std::vector<std::string_view>& arguments) {
+    run(arguments);
+    return true;
+  });
 }

@@ -22,6 +22,7 @@
 #include "examples/device_session.hpp"
 #include "examples/fractal_terrain.hpp"
 #include "examples/shared_library.hpp"
+#include "tools/command_line.hpp"
 #include "tools/parse_number.hpp"
 #include "tools/raw_file.hpp"
 
@@ -179,11 +180,4 @@ bool run(const std::vector<std::string_view>& arguments) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  try {
-    return run(std::vector<std::string_view>(argv + 1, argv + argc)) ? 0 : 1;
-  } catch (const std::exception& error) {
-    std::fprintf(stderr, "hillshade_peer_check: %s\n", error.what());
-    return 2;
-  }
-}
+int main(int argc, char** argv) { return run_command_line("hillshade_peer_check", argc, argv, run); }

@@ -2,6 +2,7 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -335,6 +336,28 @@ const std::vector<export_call>& export_calls() {
                                                         misused ? nullptr : g.b.data(), nullptr, channel,
                                                         channel + side * side, channel + 2 * side * side, nullptr,
                                                         nullptr, nullptr, &p, &h.record));
+       },
+       outcome::finished, outcome::failed},
+      {"SunLightIntegral", "a day range of 367 days",
+       [](host& h, bool misused) {
+         test_grids g;
+         ShadeParameters p = shade_parameters();
+         p.first_day = 1, p.last_day = misused ? 367 : 365;
+         p.latitude = 45.0f;
+         return status(h.find<decltype(SunLightIntegral)>("SunLightIntegral")(h.queue, g.heights.data(), g.a.data(),
+                                                                              &p, &h.record));
+       },
+       outcome::finished, outcome::failed},
+      {"MeshRasterizer_RenderMesh", "a triangle index past the vertices",
+       [](host& h, bool misused) {
+         test_grids g;
+         const float vertices[12] = {0, 0, 0, 0, 1, 0, 1, 0, 0, 1, 0, 0};
+         const std::uint32_t triangles[4] = {0, 1, misused ? 3u : 2u, 0};
+         const MeshData mesh{vertices, 3, 0, triangles, 1, 0, nullptr};
+         MeshParameters p{};
+         p.width = side, p.height = side, p.height_ratio = 1.0f, p.zoom = 1.0f;
+         return status(h.find<decltype(MeshRasterizer_RenderMesh)>("MeshRasterizer_RenderMesh")(
+             h.queue, &mesh, g.heights.data(), g.a.data(), &p, &h.record));
        },
        outcome::finished, outcome::failed},
       {"StampInstancer_Populate", "a stamp outside the atlas",

@@ -16,6 +16,7 @@
 #include "pelorin_terrain.h"
 #include "tests/support/frame_fixture.hpp"
 #include "tests/support/grid_comparison.hpp"
+#include "tests/support/refusal_table.hpp"
 #include "tests/support/simulated_devices.hpp"
 #include "tests/support/terrains.hpp"
 
@@ -89,12 +90,7 @@ bool all_written(const std::vector<float>& grid) {
 TEST_F(ShadeRun, RefusesUnusableArgumentsBeforeTheRun) {
   const std::string missing = "Error: shading needs a queue, heights, three composed grids, parameters and callbacks";
   enum pointer { none, queue_handle, heights, composed_0, composed_1, composed_2, params, diffuse, shadow, occlusion };
-  const struct {
-    const char* what;
-    pointer null;
-    void (*spoil)(Parameters&);
-    std::string text;
-  } cases[] = {
+  const refused_call<Parameters, pointer> cases[] = {
       {"no queue", queue_handle, [](Parameters&) {}, missing},
       {"no heights", heights, [](Parameters&) {}, missing},
       {"no composed 0", composed_0, [](Parameters&) {}, missing},

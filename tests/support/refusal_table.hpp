@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace test_support {
@@ -13,6 +14,16 @@ struct refusal_case {
   const char* what;
   void (*spoil)(Record&);
   std::optional<std::string_view> reason;
+};
+
+// A call an export must refuse before its run: the pointer argument it passes as null (none of Pointer: none), the
+// usable record spoiled, and the text the host receives.
+template <typename Record, typename Pointer>
+struct refused_call {
+  const char* what;
+  Pointer null;
+  void (*spoil)(Record&);
+  std::string text;
 };
 
 // Checks refusal(spoiled) against each case's reason.

@@ -1,0 +1,146 @@
+// The mesh rasterizer on one thread and on all cores (first argument 1 or 0): the bounding box and the placement
+// kernel over 10^7 vertices as multiples of copying the bytes they move, and MeshRasterizer_RenderMesh on
+// 2048 x 2048 in nanoseconds per candidate cell, with a 2-million-triangle terrain mesh and with a mesh mixing
+// grid-sized and small triangles.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "bench_support.hpp"
+#include "examples/fractal_terrain.hpp"
+#include "examples/host_callbacks.hpp"
+#include "examples/mesh_shapes.hpp"
+#include "frame/queues.hpp"
+#include "mesh_rasterizer/bounding_box.hpp"
+#include "mesh_rasterizer/cell_rasterization.hpp"
+#include "mesh_rasterizer/mesh_rasterizer.hpp"
+#include "mesh_rasterizer/vertex_placement.hpp"
+
+namespace {
+
+using namespace mesh_rasterizer;
+
+constexpr std::size_t vertex_count = 10'000'000;
+
+std::vector<sycl::float3> random_vertices() {
+  std::mt19937 random(3);
+  std::uniform_real_distribution<float> value(-100.0f, 100.0f);
+  std::vector<sycl::float3> v(vertex_count);
+  for (sycl::float3& p : v) p = sycl::float3(value(random), value(random), value(random));
+  return v;
+}
+
+// Reads 16 bytes per vertex.
+void BM_BoundingBox(benchmark::State& state) {
+  const thread_count threads(state);
+  sycl::queue queue = cpu_queue();
+  std::vector<sycl::float3> v = random_vertices();
+  usm_ptr<sycl::float3, 1> vertices(v.size(), queue, v.data(), false, true);
+  against_copy_bound(state, 16.0 * vertex_count, [&] { benchmark::DoNotOptimize(compute_bounding_box(vertices, queue)); });
+  state.SetLabel(std::to_string(threads.threads(state)) + " threads");
+}
+
+// Reads and writes 16 bytes per vertex.
+void BM_Placement(benchmark::State& state) {
+  const thread_count threads(state);
+  sycl::queue queue = cpu_queue();
+  std::vector<sycl::float3> v = random_vertices();
+  sycl::float3* const vertex = v.data();
+  const rotation_matrix matrix = rotation_matrix_from_angles(20, -30, 40);
+  const float* const m = matrix.data();
+  const placement place{sycl::float3(1, 2, 3), 1.0f, 0.5f, 0.5f, 0.5f, 2.0f};
+  against_copy_bound(state, 32.0 * vertex_count, [&] {
+    queue.parallel_for(sycl::range<1>(vertex_count), [=](sycl::id<1> i) { place_vertex(vertex[i], m, place); });
+    queue.wait();
+  });
+  state.SetLabel(std::to_string(threads.threads(state)) + " threads");
+}
+
+constexpr std::int32_t side = 2048;
+
+MeshParameters render_record() {
+  MeshParameters p{};
+  p.width = side, p.height = side, p.height_ratio = 1.0f, p.zoom = 1.0f;
+  return p;
+}
+
+// The terrain sampled every other cell of a 2047-cell grid: 1023 x 1023 squares, 2,093,058 triangles.
+host_mesh terrain_render_mesh() { return terrain_mesh(fractal_terrain(2047, 2047, 11), 2); }
+
+// A few triangles as large as the grid over many small ones.
+host_mesh mixed_render_mesh() {
+  host_mesh mesh = terrain_mesh(fractal_terrain(1024, 1024, 5), 4);
+  std::mt19937 random(8);
+  std::uniform_real_distribution<float> corner(0.0f, 1023.0f), z(0.0f, 1024.0f);
+  for (int t = 0; t < 8; ++t) {
+    const std::uint32_t base = mesh.vertex_count();
+    for (int k = 0; k < 3; ++k) mesh.add_vertex(k == 1 ? 1023.0f : corner(random), k == 2 ? 1023.0f : corner(random), z(random));
+    mesh.add_vertex(0, 0, z(random));
+    mesh.add_triangle(base, base + 1, base + 2);
+    mesh.add_triangle(base + 3, base + 1, base + 2);
+  }
+  return mesh;
+}
+
+// The cells the render's work-items cover: the counts of the placed triangles.
+double candidate_cells_of(const host_mesh& mesh, const MeshParameters& params) {
+  sycl::queue queue = cpu_queue();
+  std::vector<sycl::float3> placed(mesh.vertex_count());
+  std::memcpy(static_cast<void*>(placed.data()), mesh.vertices.data(), placed.size() * sizeof(sycl::float3));
+  MeshRasterizer::vertex_array vertices(placed.size(), queue, placed.data(), false, true);
+  MeshRasterizer::process_vertices(vertices, queue, params);
+  const auto* triangles = reinterpret_cast<const sycl::uint3*>(mesh.triangles.data());
+  double cells = 0;
+  for (std::uint32_t t = 0; t < mesh.triangle_count(); ++t)
+    cells += candidate_cells(corners_of(placed.data(), triangles, t), cell_limit(16384.0f));
+  return cells;
+}
+
+void render_benchmark(benchmark::State& state, const host_mesh& mesh) {
+  const thread_count threads(state);
+  sycl::queue queue = cpu_queue();
+  const MeshParameters params = render_record();
+  const double candidates = candidate_cells_of(mesh, params);
+  const std::vector<float> floor(std::size_t{side} * side, 0.0f);
+  std::vector<float> heights, ids;
+  const MeshData data = mesh.record();
+  double seconds = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    heights = floor, ids = floor;
+    MeshParameters record = params;
+    state.ResumeTiming();
+    const auto start = std::chrono::steady_clock::now();
+    MeshRasterizer_RenderMesh(handle_of(&queue), &data, heights.data(), ids.data(), &record, &silent_callbacks());
+    seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  }
+  state.counters["ns_per_candidate_cell"] = seconds * 1e9 / static_cast<double>(state.iterations()) / candidates;
+  state.counters["candidate_cells"] = candidates;
+  state.SetLabel(std::to_string(threads.threads(state)) + " threads");
+}
+
+void BM_RenderTerrainMesh(benchmark::State& state) {
+  static const host_mesh mesh = terrain_render_mesh();
+  render_benchmark(state, mesh);
+}
+
+void BM_RenderMixedMesh(benchmark::State& state) {
+  static const host_mesh mesh = mixed_render_mesh();
+  render_benchmark(state, mesh);
+}
+
+}  // namespace
+
+BENCHMARK(BM_CopyBandwidth)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_BoundingBox)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Placement)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RenderTerrainMesh)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RenderMixedMesh)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+BENCHMARK_MAIN();

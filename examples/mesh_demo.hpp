@@ -1,0 +1,24 @@
+// Mesh rendering as a host uses it: triangle meshes drawn over a terrain, with the id of the triangle that won
+// each cell.
+#pragma once
+
+#include "float_grid.hpp"
+#include "pelorin_terrain.h"
+#include "shared_library.hpp"
+
+// The heights and triangle ids of one render over the terrain.
+struct mesh_render {
+  float_grid heights;
+  float_grid ids;
+};
+
+// A rotated torus over the terrain, directly and supersampled, and a coarse mesh of the terrain itself.
+struct mesh_renders {
+  mesh_render torus;
+  mesh_render torus_supersampled;
+  mesh_render coarse_terrain;
+};
+
+// The renders of MeshRasterizer_RenderMesh over the square terrain; throws std::runtime_error naming the status
+// when a run fails.
+mesh_renders rendered_meshes(const library& terrain_library, PelorinQueue* queue, const float_grid& terrain);

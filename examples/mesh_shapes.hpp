@@ -1,0 +1,29 @@
+// Triangle meshes as a host hands them to the mesh renders: a torus, and a coarse mesh laid over a terrain.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "float_grid.hpp"
+#include "pelorin_terrain.h"
+
+// Vertices and triangles of four 32-bit values each, the fourth unused, as MeshData points to them.
+struct host_mesh {
+  std::vector<float> vertices;
+  std::vector<std::uint32_t> triangles;
+
+  void add_vertex(float x, float y, float z);
+  void add_triangle(std::uint32_t a, std::uint32_t b, std::uint32_t c);
+  std::uint32_t vertex_count() const { return static_cast<std::uint32_t>(vertices.size() / 4); }
+  std::uint32_t triangle_count() const { return static_cast<std::uint32_t>(triangles.size() / 4); }
+  // The record over the arrays, valid while the mesh lives unchanged.
+  MeshData record() const;
+};
+
+// A ring of radius 3 around the z axis whose tube has radius 1: rings x segments quads of two triangles.
+host_mesh torus_mesh(std::uint32_t rings, std::uint32_t segments);
+
+// The terrain sampled every step cells (and at its last row and column), two triangles per square of samples; x
+// and y in cells, z the terrain's height times the terrain's width, so that the mesh keeps the terrain's shape.
+host_mesh terrain_mesh(const float_grid& terrain, std::size_t step);

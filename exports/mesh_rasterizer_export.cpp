@@ -1,0 +1,23 @@
+// MeshRasterizer_RenderMesh: a triangle mesh fitted into the grid and drawn over the caller's heights.
+#include "frame/export_frame.hpp"
+#include "frame/queues.hpp"
+#include "mesh_rasterizer/parameters.hpp"
+#include "mesh_rasterizer/render_mesh.hpp"
+#include "pelorin_terrain.h"
+
+extern "C" PELORIN_API RunStatus MeshRasterizer_RenderMesh(PelorinQueue* handle, const MeshData* mesh, float* heights,
+                                                           float* triangle_ids, MeshParameters* parameters,
+                                                           const Callbacks* callbacks) {
+  if (handle == nullptr || mesh == nullptr || heights == nullptr || parameters == nullptr || callbacks == nullptr)
+    return refuse_run(callbacks, "mesh rendering needs a queue, a mesh, heights, parameters and callbacks");
+  if (const auto reason = mesh_rasterizer::refusal(*parameters)) return refuse_run(callbacks, *reason);
+  if (const auto reason = mesh_rasterizer::refusal(*mesh)) return refuse_run(callbacks, *reason);
+  sycl::queue& queue = *queue_of(handle);
+  const mesh_rasterizer::Mesh arrays = *mesh;
+  const Callbacks record = *callbacks;
+  return run_export(queue, record, module_id::mesh_rasterizer, mesh_rasterizer::memory_estimate(arrays, *parameters),
+                    cancellation::not_reported, [&] {
+                      mesh_rasterizer::render_mesh(queue, arrays, heights, triangle_ids, *parameters, record);
+                      return false;
+                    });
+}

@@ -1,0 +1,52 @@
+// The mesh rasterizer's module object: the run's grids as device arrays, the borrowed vertex and triangle arrays
+// in grid space, and the renders that draw the triangles into the grids.
+#pragma once
+
+#include <cstdint>
+
+#include <sycl/sycl.hpp>
+
+#include "frame/module_base.hpp"
+#include "frame/usm_ptr.hpp"
+#include "parameters.hpp"
+
+class MeshRasterizer : public ModuleBase {
+ public:
+  using vertex_array = usm_ptr<sycl::float3, 1>;
+  using triangle_array = usm_ptr<sycl::uint3, 1>;
+
+  // Over the caller's grids of params.height x params.width floats, used in place on a CPU device and written
+  // back from a device copy elsewhere; ids may be null (no id grid). With triangle_index, an uninitialised grid of
+  // triangle indices of the same size. The arrays and the record must outlive the object.
+  MeshRasterizer(sycl::queue& queue, float* heights, float* ids, mesh_rasterizer::Parameters& params,
+                 vertex_array& vertices, triangle_array& triangles, bool triangle_index, const Callbacks& callbacks);
+  // Over grids the caller already holds, shared with it.
+  MeshRasterizer(sycl::queue& queue, usm_ptr<float, 2>& heights, usm_ptr<float, 2>& ids,
+                 mesh_rasterizer::Parameters& params, vertex_array& vertices, triangle_array& triangles,
+                 bool triangle_index, const Callbacks& callbacks);
+  MeshRasterizer(const MeshRasterizer&) = delete;
+  MeshRasterizer& operator=(const MeshRasterizer&) = delete;
+
+  // Draws every triangle whose integer box holds fewer than trunc(max_side)^2 cells into every grid cell whose
+  // centre lies inside the triangle enlarged by 1.005 about its centroid. keep_maximum: a cell takes the highest
+  // interpolated height when it is above the cell's own; with random_ids its id becomes r(t) of the triangle
+  // whose height it took (the lowest index among equal heights), so both grids are the same for any thread
+  // count. Instances: <true, true, true, false> (needs an id grid) and <true, false, true, false>. Returns when
+  // all its work has finished.
+  template <bool keep_maximum, bool random_ids, bool write_heights, bool write_triangle_ids>
+  void render(float max_side);
+
+  // Fits the mesh's box into the record's grid in place: turned about the box centre, scaled, moved and, with
+  // snap_bottom, brought down or up to offset_z. Returns when its kernels have finished.
+  static void process_vertices(vertex_array& vertices, sycl::queue& queue, const mesh_rasterizer::Parameters& params);
+
+  sycl::queue& q;
+  mesh_rasterizer::Parameters* params;
+  sycl::range<2> grid_range;  // (height, width) of the record when the object was built
+  // Released in the reverse order: the index grid, the ids, the heights.
+  usm_ptr<float, 2> heights;
+  usm_ptr<float, 2> ids;  // null data: no id grid
+  vertex_array* vertices;
+  triangle_array* triangles;
+  usm_ptr<unsigned int, 2> triangle_index;  // range (0, 0) and null data unless asked for
+};

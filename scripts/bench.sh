@@ -1,0 +1,53 @@
+#!/usr/bin/env bash
+# Times every export's whole run at its benchmark size on one thread and on all cores, in one run, and prints one
+# row per export with the speed-up: the medians of three runs each. One thread means OMP_NUM_THREADS=1, so the
+# host tasks some runs start take one thread each too. Builds the benchmarks in build/ first (configured as
+# scripts/test.sh does). Times are only worth comparing on a quiet machine: the load is printed with them.
+set -euo pipefail
+
+root="$(cd "$(dirname "$0")/.." && pwd)"
+folder="${PELORIN_BUILD:-$root/build}"
+
+# export, size, benchmark program, benchmark (its first argument the thread count, 0 for all)
+rows=(
+  "ParallelErosionSimulation|1024 x 1024|parallel_erosion_bench|BM_ParticleErosion/0"
+  "ThermalSimulation|1024 x 1024, ratio 128|thermal_bench|BM_ThermalRatio128/0"
+  "ThermalShaper_Process|2048 x 2048|thermal_shaper_bench|BM_ThermalShaperRun/0"
+  "FlowSimulation|1024 x 1024|flow_bench|BM_FlowSimulation/0"
+  "ColorTransportSimulation|1024 x 1024|color_transport_bench|BM_ColorTransportSimulation/0"
+  "DebrisSimulation|1024 x 1024, 16,384 rocks|debris_bench|BM_DebrisSimulation/0/0"
+  "DuneSimulation|1024 x 1024|arrakis_bench|BM_DuneSimulation/0"
+  "Shade|2048 x 2048, hybrid occlusion|lighting_bench|BM_HybridShade/0"
+  "SunLightIntegral|2048 x 2048, days 1 to 365|sun_light_bench|BM_SunLightIntegral/0"
+  "MedianFilter|1024 x 1024, radius 8|filters_bench|BM_MedianFilter/0/3"
+)
+
+programs=()
+for row in "${rows[@]}"; do
+  IFS='|' read -r _ _ program _ <<<"$row"
+  [[ " ${programs[*]} " == *" $program "* ]] || programs+=("$program")
+done
+cmake --build "$folder" --target "${programs[@]}" >/dev/null
+
+# The median real time of one benchmark in seconds, on the threads OMP_NUM_THREADS allows.
+median_seconds() {
+  "$folder/bench/$1" --benchmark_filter="^$2/real_time\$" --benchmark_repetitions=3 \
+    --benchmark_report_aggregates_only=true --benchmark_format=csv 2>/dev/null |
+    awk -F, '$1 ~ /_median"?$/ {
+      scale = ($5 ~ /ns/) ? 1e-9 : ($5 ~ /us/) ? 1e-6 : ($5 ~ /ms/) ? 1e-3 : 1
+      printf "%.4f", $3 * scale }'
+}
+
+cores="$(nproc)"
+echo "load before: $(cut -d' ' -f1-3 /proc/loadavg)"
+printf '| %-26s | %-28s | %12s | %16s | %8s |\n' export size "1 thread (s)" "$cores cores (s)" speed-up
+printf '|%s|%s|%s|%s|%s|\n' "$(printf -- '-%.0s' {1..28})" "$(printf -- '-%.0s' {1..30})" \
+  "$(printf -- '-%.0s' {1..14})" "$(printf -- '-%.0s' {1..18})" "$(printf -- '-%.0s' {1..10})"
+for row in "${rows[@]}"; do
+  IFS='|' read -r name size program benchmark <<<"$row"
+  one="$(OMP_NUM_THREADS=1 median_seconds "$program" "$benchmark")"
+  all="$(OMP_NUM_THREADS="$cores" median_seconds "$program" "$benchmark")"
+  speedup="$(awk -v a="$one" -v b="$all" 'BEGIN { if (b > 0) printf "%.2fx", a / b; else print "-" }')"
+  printf '| %-26s | %-28s | %12s | %16s | %8s |\n' "$name" "$size" "$one" "$all" "$speedup"
+done
+echo "load after: $(cut -d' ' -f1-3 /proc/loadavg)"
