@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <numbers>
 
@@ -170,4 +171,24 @@ inline Cellular3DParameters demo_cellular_parameters(std::int32_t width, std::in
           .world_size = 1.0f,
           .z_stretch = 1.0f,
           .generator = generator};
+}
+
+// Stamps of 32 x 32 cells from an atlas of six (two each of cones, domes and rings) up to a fifth of the
+// terrain's relief high, one instance for every 2000 cells, scattered with a seed of their own.
+inline constexpr std::size_t demo_stamp_size = 32;
+inline constexpr std::size_t demo_stamp_count = 6;
+inline constexpr float demo_stamp_peak = 0.2f;
+inline constexpr std::uint32_t demo_stamp_seed = 17;
+
+inline std::size_t demo_instance_count(std::size_t width, std::size_t height) { return width * height / 2000 + 1; }
+
+inline StampInstancerParameters demo_stamp_parameters(std::size_t width, std::size_t height,
+                                                      std::size_t instance_count) {
+  return {.width = static_cast<std::int32_t>(width),
+          .height = static_cast<std::int32_t>(height),
+          .atlas_width = static_cast<std::int32_t>(demo_stamp_size),
+          .atlas_height = static_cast<std::int32_t>(demo_stamp_size * demo_stamp_count),
+          .stamp_width = static_cast<std::uint32_t>(demo_stamp_size),
+          .stamp_height = static_cast<std::uint32_t>(demo_stamp_size),
+          .instance_count = static_cast<std::int32_t>(instance_count)};
 }

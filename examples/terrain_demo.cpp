@@ -25,6 +25,7 @@
 #include "mesh_demo.hpp"
 #include "png_image.hpp"
 #include "shared_library.hpp"
+#include "stamp_instancer_demo.hpp"
 #include "thermal_demo.hpp"
 #include "thermal_shaper_demo.hpp"
 
@@ -186,6 +187,10 @@ void run(const demo_options& options) {
     write_picture(options.output_folder / (std::string(run.name) + "_heights.png"), cells.heights);
     write_picture(options.output_folder / (std::string(run.name) + "_ids.png"), cells.ids);
   }
+
+  const stamped_grids stamped = stamped_terrain(terrain_library, queue.handle(), terrain);
+  write_picture(options.output_folder / "stamped_heights.png", stamped.heights);
+  write_picture(options.output_folder / "stamp_ids.png", stamped.ids);
 }
 
 }  // namespace

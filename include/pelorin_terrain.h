@@ -415,6 +415,37 @@ typedef struct Cellular3DParameters {
 PELORIN_API RunStatus Cellular3D_Render(PelorinQueue* queue, float* heights, const float* mask, float* ids,
                                         Cellular3DParameters* parameters, const Callbacks* callbacks);
 
+/* Stamps: small height patches from an atlas placed at instances' positions, merged into a height x width height
+   grid by maximum, with an id grid telling which instance raised each cell. Grids are row-major floats. */
+typedef struct StampInstance {
+  float x;       /* finite: position along the width, in cells (cell i covers [i, i + 1)) */
+  float y;       /* finite: position along the height, in cells */
+  int32_t stamp; /* index of the instance's stamp in the atlas, 0 or more */
+  float z;       /* receives the terrain height under the position on a CPU device; read by no run */
+} StampInstance;
+
+typedef struct StampInstancerParameters {
+  int32_t width;          /* columns of the height and id grids, at least 1 */
+  int32_t height;         /* rows of the height and id grids, at least 1 */
+  int32_t atlas_width;    /* columns of the atlas, 0 or more */
+  int32_t atlas_height;   /* rows of the atlas, 0 or more */
+  uint32_t stamp_width;   /* columns of one stamp */
+  uint32_t stamp_height;  /* rows of one stamp */
+  int32_t instance_count; /* instances, 0 or more */
+} StampInstancerParameters;
+
+/* Stamps every instance into heights (changed in place): stamp k is the k-th block of stamp_width x stamp_height
+   values of the atlas (rows of stamp_width), which must lie within its atlas_width x atlas_height values. Each
+   instance takes the terrain height at (x - 0.5, y - 0.5), read bilinearly before any stamp, as its base; its
+   stamp, centred on column trunc(x) - stamp_width / 2 and row trunc(y) - stamp_height / 2, adds the base to
+   each value (a value of exactly 0 counts as -99999) and raises the cells below it. A raised cell's id becomes
+   the instance's id, a value in (0, 1] drawn from its index; among equal values the lowest index wins, and a value
+   equal to the cell's raises nothing. atlas and instances may be null when instance_count is 0. Returns
+   RUN_FINISHED, RUN_OUT_OF_DEVICE_MEMORY or RUN_FAILED; reports no progress and never asks the cancel query. */
+PELORIN_API RunStatus StampInstancer_Populate(PelorinQueue* queue, float* heights, float* ids, const float* atlas,
+                                              StampInstance* instances, const StampInstancerParameters* parameters,
+                                              const Callbacks* callbacks);
+
 #ifdef __cplusplus
 }
 #endif

@@ -193,6 +193,8 @@ ShadeParameters shade_parameters() {
           .direct_light = 1, .ambient_light = 1, .shadows = 1};
 }
 
+StampInstancerParameters stamp_parameters() { return {side, side, 2, 4, 2, 2, 2}; }
+
 ThermalShaperParameters shaper_parameters() { return {side, side, 100.0f, 32.0f, 10.0f, 1.0f, 1.0f, 1.0f}; }
 
 Cellular3DParameters cellular_parameters() {
@@ -370,6 +372,16 @@ const std::vector<export_call>& export_calls() {
          Cellular3DParameters p = cellular_parameters();
          return status(h.find<decltype(Cellular3D_Render)>("Cellular3D_Render")(
              h.queue, g.heights.data(), nullptr, misused ? nullptr : g.a.data(), &p, &h.record));
+       },
+       outcome::finished, outcome::failed},
+      {"StampInstancer_Populate", "a stamp outside the atlas",
+       [](host& h, bool misused) {
+         test_grids g;
+         const StampInstancerParameters p = stamp_parameters();
+         const float atlas[8] = {1, 2, 3, 4, 0, 0.5f, 0.5f, 0};
+         StampInstance instances[2] = {{3.5f, 4.5f, 0, 0}, {10.0f, 20.0f, misused ? 2 : 1, 0}};
+         return status(h.find<decltype(StampInstancer_Populate)>("StampInstancer_Populate")(
+             h.queue, g.heights.data(), g.a.data(), atlas, instances, &p, &h.record));
        },
        outcome::finished, outcome::failed},
   };
