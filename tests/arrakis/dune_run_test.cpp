@@ -206,8 +206,7 @@ TEST_F(DuneRun, AsynchronousErrorFailsTheRunOnce) {
     host_a::clear();
     simulated_device gpu(usable_device("Sim GPU"));
     sycl::queue on_gpu = library_queue(gpu.device());
-    gpu.fail_launch(failing_launch, std::make_exception_ptr(sycl::exception(sycl::make_error_code(sycl::errc::runtime),
-                                                                            "launch timed out")));
+    gpu.fail_launch(failing_launch, sycl_error("launch timed out"));
     run(parameters(32, 3.0f / 2560.0f), 1.0f, &on_gpu);
     EXPECT_EQ(status, RUN_FAILED);
     EXPECT_EQ(host_a::error, std::vector<std::string>{"Caught asynchronous SYCL exception: launch timed out"});

@@ -211,8 +211,7 @@ TEST_F(CellularRun, AsynchronousErrorFailsTheRun) {
     host_a::clear();
     simulated_device gpu(usable_device("Sim GPU"));
     sycl::queue on_gpu = library_queue(gpu.device());
-    gpu.fail_launch(failing_launch, std::make_exception_ptr(sycl::exception(sycl::make_error_code(sycl::errc::runtime),
-                                                                            "launch timed out")));
+    gpu.fail_launch(failing_launch, sycl_error("launch timed out"));
     Cellular3DParameters p = record(0);
     grids g;
     EXPECT_EQ(run(p, g, nullptr, &on_gpu), RUN_FAILED);

@@ -174,8 +174,7 @@ TEST_F(ColorTransportRun, CancelAtTheFirstReportStopsAfterTwoBatches) {
 TEST_F(ColorTransportRun, AsynchronousErrorFailsEvenACancelledRun) {
   simulated_device gpu(usable_device("Sim GPU"));
   sycl::queue on_gpu = library_queue(gpu.device());
-  gpu.fail_launch(4, std::make_exception_ptr(sycl::exception(sycl::make_error_code(sycl::errc::runtime),
-                                                             "launch timed out")));
+  gpu.fail_launch(4, sycl_error("launch timed out"));
   host_a::cancel_answer = true;
   EXPECT_EQ(run(parameters(width, height), nullptr, nullptr, &on_gpu).status, RUN_FAILED);
   EXPECT_EQ(host_a::error, std::vector<std::string>{"Caught asynchronous SYCL exception: launch timed out"});

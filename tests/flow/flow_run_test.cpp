@@ -214,8 +214,7 @@ TEST_F(FlowRun, AsynchronousErrorFailsTheRunOnceEvenWhenCancelled) {
       host_a::cancel_answer = cancel;
       simulated_device gpu(usable_device("Sim GPU"));
       sycl::queue on_gpu = library_queue(gpu.device());
-      gpu.fail_launch(failing_launch, std::make_exception_ptr(sycl::exception(
-                                          sycl::make_error_code(sycl::errc::runtime), "launch timed out")));
+      gpu.fail_launch(failing_launch, sycl_error("launch timed out"));
       run(rolling_valley(16, 16), parameters(16, 16), &mask, &on_gpu);
       EXPECT_EQ(status, RUN_FAILED);
       EXPECT_EQ(host_a::error, std::vector<std::string>{"Caught asynchronous SYCL exception: launch timed out"});

@@ -307,8 +307,7 @@ TEST_F(ShadeRun, AFailingKernelFailsTheRunWithOneText) {
     host_a::clear();
     simulated_device gpu(usable_device("Sim GPU"));
     sycl::queue on_gpu = library_queue(gpu.device());
-    gpu.fail_launch(failing_launch, std::make_exception_ptr(sycl::exception(
-                                        sycl::make_error_code(sycl::errc::runtime), "launch timed out")));
+    gpu.fail_launch(failing_launch, sycl_error("launch timed out"));
     grids g(32);
     EXPECT_EQ(run(record(32), g, 0, &on_gpu), RUN_FAILED);
     EXPECT_EQ(host_a::error, std::vector<std::string>{"Caught asynchronous SYCL exception: launch timed out"});
