@@ -137,3 +137,8 @@ inline MeshParameters demo_torus_parameters(std::int32_t side) {
 inline MeshParameters demo_coarse_mesh_parameters(std::int32_t side) {
   return {.width = side, .height = side, .height_ratio = 1.0f, .zoom = 1.0f, .offset_z = 0.01f, .snap_bottom = 1};
 }
+
+// The normal map of the terrain under a coarse mesh of it: a height unit spans a quarter of the width.
+inline MeshParameters demo_normal_map_parameters(std::int32_t width, std::int32_t height) {
+  return {.width = width, .height = height, .height_ratio = 0.25f};
+}

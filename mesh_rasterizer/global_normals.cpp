@@ -4,9 +4,8 @@
 
 namespace mesh_rasterizer {
 
-usm_ptr<sycl::float3, 2> compute_global_normals(usm_ptr<float, 2>& heights, Parameters params) {
+void write_global_normals(usm_ptr<float, 2>& heights, usm_ptr<sycl::float3, 2>& normals, const Parameters& params) {
   const sycl::range<2> range = heights->range;
-  usm_ptr<sycl::float3, 2> normals(range, heights->queue);
   const auto rows = static_cast<std::int64_t>(range[0]), columns = static_cast<std::int64_t>(range[1]);
   const float normal_z = normal_z_of(range[1], params.height_ratio);
   const float* const height = heights->data;
@@ -18,6 +17,11 @@ usm_ptr<sycl::float3, 2> compute_global_normals(usm_ptr<float, 2>& heights, Para
     for (std::int64_t c = 0; c < columns; ++c)
       out[c] = global_normal(stencils::window_at(grid, c > 0 ? c - 1 : 0, c, c + 1 < columns ? c + 1 : c), normal_z);
   });
+}
+
+usm_ptr<sycl::float3, 2> compute_global_normals(usm_ptr<float, 2>& heights, Parameters params) {
+  usm_ptr<sycl::float3, 2> normals(heights->range, heights->queue);
+  write_global_normals(heights, normals, params);
   return normals;
 }
 

@@ -27,6 +27,9 @@ inline sycl::float3 global_normal(const stencils::window& h, float normal_z) {
   return sycl::float3(x / length, y / length, z / length);
 }
 
+// Writes the normals of heights into normals, a grid of its range; the kernel is submitted, not waited for.
+void write_global_normals(usm_ptr<float, 2>& heights, usm_ptr<sycl::float3, 2>& normals, const Parameters& params);
+
 // A new grid of the normals of heights, of its range; its kernel is submitted, not waited for.
 usm_ptr<sycl::float3, 2> compute_global_normals(usm_ptr<float, 2>& heights, Parameters params);
 
