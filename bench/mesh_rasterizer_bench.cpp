@@ -148,10 +148,12 @@ void BM_GlobalNormals(benchmark::State& state) {
   usm_ptr<sycl::float3, 2> normals(heights->range, queue);
   MeshParameters params{};
   params.height_ratio = 0.25f;
-  against_copy_bound(state, 20.0 * normals_side * normals_side, [&] {
+  const auto run = [&] {
     write_global_normals(heights, normals, params);
     queue.wait();
-  });
+  };
+  run();  // the output's pages are in memory before the timing, as the copy's are
+  against_copy_bound(state, 20.0 * normals_side * normals_side, run);
   state.SetLabel(std::to_string(threads.threads(state)) + " threads");
 }
 

@@ -17,7 +17,8 @@
 namespace mesh_rasterizer {
 
 // u a + v b + w c, in the order v b + w c + u a.
-inline sycl::float3 blend(float u, const sycl::float3& a, float v, const sycl::float3& b, float w, const sycl::float3& c) {
+inline sycl::float3 blend(float u, const sycl::float3& a, float v, const sycl::float3& b, float w,
+                          const sycl::float3& c) {
   return sycl::float3((v * b.x() + w * c.x()) + u * a.x(), (v * b.y() + w * c.y()) + u * a.y(),
                       (v * b.z() + w * c.z()) + u * a.z());
 }

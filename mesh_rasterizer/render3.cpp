@@ -33,7 +33,8 @@ void MeshRasterizer::render3() {
   const std::size_t n = (*triangles)->count();
   if (n == 0) return;
   const auto pass = pass_of<keep_maximum, write_heights, write_triangle_ids>(*this);
-  q.parallel_for(sycl::nd_range<1>(sycl::range<1>(n * group_size), sycl::range<1>(group_size)), [=](sycl::nd_item<1> item) {
+  const sycl::nd_range<1> groups(sycl::range<1>(n * group_size), sycl::range<1>(group_size));
+  q.parallel_for(groups, [=](sycl::nd_item<1> item) {
     const auto t = static_cast<std::uint32_t>(item.get_group(0));
     const mesh_rasterizer::boxed_triangle drawn = pass.triangle(t);
     const std::uint64_t cells = drawn.box.cells();

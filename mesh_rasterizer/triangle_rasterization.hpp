@@ -24,7 +24,9 @@ struct triangle_box {
 
   bool empty() const { return x1 < x0 || y1 < y0; }
   std::uint32_t columns() const { return static_cast<std::uint32_t>(x1 - x0 + 1); }
-  std::uint64_t cells() const { return empty() ? 0 : std::uint64_t{columns()} * static_cast<std::uint32_t>(y1 - y0 + 1); }
+  std::uint64_t cells() const {
+    return empty() ? 0 : std::uint64_t{columns()} * static_cast<std::uint32_t>(y1 - y0 + 1);
+  }
 };
 
 // A triangle as the per-triangle renders draw it: its box in the grid and its enlarged shape. Back faces

@@ -7,7 +7,9 @@
 
 namespace mesh_rasterizer {
 
-inline float dot(const sycl::float3& a, const sycl::float3& b) { return (a.x() * b.x() + a.y() * b.y()) + a.z() * b.z(); }
+inline float dot(const sycl::float3& a, const sycl::float3& b) {
+  return (a.x() * b.x() + a.y() * b.y()) + a.z() * b.z();
+}
 
 inline sycl::float3 cross(const sycl::float3& a, const sycl::float3& b) {
   return sycl::float3(a.y() * b.z() - a.z() * b.y(), a.z() * b.x() - a.x() * b.z(), a.x() * b.y() - a.y() * b.x());

@@ -30,16 +30,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   p.supersample = in.byte() % 3 == 0;
 
   // Mostly over the grid (x and y fractions, z heights times the ratio), now and then anywhere.
-  const std::uint32_t vertex_count = in.byte() % most_elements, triangle_count = in.byte() % most_elements;
-  std::vector<float> vertices(4 * std::size_t{vertex_count});
-  for (std::size_t i = 0; i < vertices.size(); ++i)
-    vertices[i] = i % 4 == 2 ? in.number(0.02f, -1.0f, 1.0f) : in.number(0.5f, -0.5f, 1.5f);
-  std::vector<std::uint32_t> triangles(4 * std::size_t{triangle_count});
-  for (std::size_t i = 0; i < triangles.size(); ++i)
-    triangles[i] = in.chance(4) ? in.word() : (vertex_count == 0 ? 0 : in.byte() % vertex_count);
-  MeshData mesh{vertices.data(), vertex_count, in.word(), triangles.data(), triangle_count, in.word(), nullptr};
-  if (in.chance(8)) mesh.vertices = nullptr;
-  if (in.chance(8)) mesh.triangles = nullptr;
+  const fuzz::fuzzed_mesh arrays = fuzz::read_mesh(in, most_elements, [&](std::size_t k) {
+    return k == 2 ? in.number(0.02f, -1.0f, 1.0f) : in.number(0.5f, -0.5f, 1.5f);
+  });
+  const MeshData& mesh = arrays.record;
 
   fuzz::guarded_grid heights = in.grid_or_null(shape, 8);
   fuzz::guarded_grid x = in.grid_or_null(shape, 8), y = in.grid_or_null(shape, 8), z = in.grid_or_null(shape, 8);

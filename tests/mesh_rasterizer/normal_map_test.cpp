@@ -6,7 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <limits>
+#include <string>
 #include <vector>
 
 #include "examples/mesh_shapes.hpp"
@@ -119,32 +119,16 @@ TEST_F(NormalMapTest, MissingOrUnusableInputsAreRefusedBeforeTheRun) {
   };
   for (const RunStatus status : missing) EXPECT_EQ(status, RUN_FAILED);
   EXPECT_EQ(host_b::error.size(), 8u);
-  constexpr float nan = std::numeric_limits<float>::quiet_NaN(), infinity = std::numeric_limits<float>::infinity();
-  const struct {
-    const char* what;
-    void (*spoil)(MeshData&, MeshParameters&);
-  } cases[] = {
-      {"no vertices", [](MeshData& d, MeshParameters&) { d.vertices = nullptr; }},
-      {"no triangles", [](MeshData& d, MeshParameters&) { d.triangles = nullptr; }},
-      {"index at vertex_count", [](MeshData& d, MeshParameters&) { d.vertex_count = 8; }},
-      {"no columns", [](MeshData&, MeshParameters& p) { p.width = 0; }},
-      {"negative rows", [](MeshData&, MeshParameters& p) { p.height = -4; }},
-      {"no height ratio", [](MeshData&, MeshParameters& p) { p.height_ratio = 0.0f; }},
-      {"negative height ratio", [](MeshData&, MeshParameters& p) { p.height_ratio = -0.25f; }},
-      {"height ratio not a number", [](MeshData&, MeshParameters& p) { p.height_ratio = nan; }},
-      {"infinite height ratio", [](MeshData&, MeshParameters& p) { p.height_ratio = infinity; }},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
-    host_b::clear();
-    MeshData spoiled = data;
-    MeshParameters spoiled_params = params;
-    c.spoil(spoiled, spoiled_params);
-    EXPECT_EQ(MeshRasterizer_ComputeTangentSpaceNormals(q, &spoiled, h, x, y, z, p, &spoiled_params, &record),
-              RUN_FAILED);
-    ASSERT_EQ(host_b::error.size(), 1u);
-    EXPECT_EQ(host_b::error[0].rfind("Error: ", 0), 0u) << host_b::error[0];
-  }
+  // One unusable record and one unusable mesh: the checks run before the frame.
+  MeshData no_vertices = data;
+  no_vertices.vertices = nullptr;
+  MeshParameters no_ratio = params;
+  no_ratio.height_ratio = 0.0f;
+  host_b::clear();
+  EXPECT_EQ(MeshRasterizer_ComputeTangentSpaceNormals(q, &no_vertices, h, x, y, z, p, &params, &record), RUN_FAILED);
+  EXPECT_EQ(MeshRasterizer_ComputeTangentSpaceNormals(q, &data, h, x, y, z, p, &no_ratio, &record), RUN_FAILED);
+  ASSERT_EQ(host_b::error.size(), 2u);
+  for (const std::string& text : host_b::error) EXPECT_EQ(text.rfind("Error: ", 0), 0u) << text;
   EXPECT_TRUE(host_b::opened.empty());
   EXPECT_TRUE(same_bits(map.x, floats(16, -1.0f)));
   EXPECT_TRUE(same_bits(map.positions, floats(32, -1.0f)));

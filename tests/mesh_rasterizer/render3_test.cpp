@@ -11,6 +11,7 @@
 
 #include "mesh_rasterizer/mesh_rasterizer.hpp"
 #include "mesh_rasterizer/triangle_rasterization.hpp"
+#include "random_triangles.hpp"
 #include "tests/support/frame_fixture.hpp"
 #include "tests/support/grid_comparison.hpp"
 #include "tests/support/host_records.hpp"
@@ -25,30 +26,16 @@ using indices = std::vector<std::uint32_t>;
 
 constexpr std::int32_t width = 53, height = 41;
 
-struct mesh {
-  std::vector<sycl::float3> vertices;
-  std::vector<sycl::uint3> triangles;
-};
+using mesh = mesh_test::triangle_mesh;
 
 struct grids {
   floats heights;
   indices index;
 };
 
-// Triangles of both windings and many sizes, some reaching past the grid's edges, some sharing an edge.
+// Triangles of both windings (about half face up) and every size up to 30 cells from their centres.
 mesh random_mesh(std::size_t count, unsigned seed) {
-  std::mt19937 random(seed);
-  std::uniform_real_distribution<float> centre_x(-6.0f, width + 6.0f), centre_y(-6.0f, height + 6.0f),
-      spread(-1.0f, 1.0f), z(-1.0f, 3.0f), size(0.3f, 30.0f);
-  mesh m;
-  for (std::size_t t = 0; t < count; ++t) {
-    const float cx = centre_x(random), cy = centre_y(random), s = size(random);
-    const auto base = static_cast<unsigned>(m.vertices.size());
-    for (int k = 0; k < 3; ++k) m.vertices.emplace_back(cx + s * spread(random), cy + s * spread(random), z(random));
-    m.triangles.emplace_back(base, base + 1, base + 2);
-    if (t % 3 == 2) m.triangles.emplace_back(base, base - 1, base + 2);
-  }
-  return m;
+  return mesh_test::random_triangles(count, seed, width, height, 6.0f, 30.0f);
 }
 
 grids starting_grids() {
@@ -70,8 +57,9 @@ grids brute_force(const mesh& m, grids g) {
         if (fx < std::floor(std::min({a.x(), b.x(), c.x()})) || fx > std::ceil(std::max({a.x(), b.x(), c.x()})) ||
             fy < std::floor(std::min({a.y(), b.y(), c.y()})) || fy > std::ceil(std::max({a.y(), b.y(), c.y()})))
           continue;
-        const float h = barycentric_interpolation(sycl::float2(a.x(), a.y()), a.z(), sycl::float2(b.x(), b.y()), b.z(),
-                                                  sycl::float2(c.x(), c.y()), c.z(), sycl::float2(fx + 0.5f, fy + 0.5f));
+        const float h =
+            barycentric_interpolation(sycl::float2(a.x(), a.y()), a.z(), sycl::float2(b.x(), b.y()), b.z(),
+                                      sycl::float2(c.x(), c.y()), c.z(), sycl::float2(fx + 0.5f, fy + 0.5f));
         if (!(h > outside)) continue;
         const std::size_t cell = std::size_t(y) * width + x;
         g.heights[cell] = std::max(g.heights[cell], h);
