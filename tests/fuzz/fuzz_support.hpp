@@ -156,7 +156,7 @@ class input {
 };
 
 // A caller's mesh: up to most - 1 vertices, whose coordinate k (x, y, z or the unused fourth, k = i mod 4) reads
-// as coordinate(k), and up to most - 1 triangles, their indices mostly below the vertex count and now and then any
+// as coordinate(in, k), and up to most - 1 triangles, their indices mostly below the vertex count and now and then any
 // word; the record's reserved words raw, and now and then an array missing.
 struct fuzzed_mesh {
   std::vector<float> vertices;
@@ -168,7 +168,7 @@ fuzzed_mesh read_mesh(input& in, std::uint32_t most, const Coordinate& coordinat
   const std::uint32_t vertex_count = in.byte() % most, triangle_count = in.byte() % most;
   fuzzed_mesh m{std::vector<float>(4 * std::size_t{vertex_count}),
                 std::vector<std::uint32_t>(4 * std::size_t{triangle_count}), {}};
-  for (std::size_t i = 0; i < m.vertices.size(); ++i) m.vertices[i] = coordinate(i % 4);
+  for (std::size_t i = 0; i < m.vertices.size(); ++i) m.vertices[i] = coordinate(in, i % 4);
   for (std::size_t i = 0; i < m.triangles.size(); ++i)
     m.triangles[i] = in.chance(4) ? in.word() : (vertex_count == 0 ? 0 : in.byte() % vertex_count);
   m.record = {m.vertices.data(), vertex_count, in.word(), m.triangles.data(), triangle_count, in.word(), nullptr};

@@ -37,8 +37,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // Now and then a size that cannot double within 32 bits.
   if (p.supersample != 0 && in.chance(8)) p.width = INT32_MAX / 2 + 1;
 
-  const fuzz::fuzzed_mesh arrays =
-      fuzz::read_mesh(in, most_elements, [&](std::size_t) { return in.number(1.0f, -most_finite, most_finite); });
+  const fuzz::fuzzed_mesh arrays = fuzz::read_mesh(in, most_elements, [](fuzz::input& bytes, std::size_t) {
+    return bytes.number(1.0f, -most_finite, most_finite);
+  });
   const MeshData& mesh = arrays.record;
 
   fuzz::guarded_grid heights = in.grid_or_null(shape, 8);

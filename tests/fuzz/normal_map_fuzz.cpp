@@ -30,8 +30,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   p.supersample = in.byte() % 3 == 0;
 
   // Mostly over the grid (x and y fractions, z heights times the ratio), now and then anywhere.
-  const fuzz::fuzzed_mesh arrays = fuzz::read_mesh(in, most_elements, [&](std::size_t k) {
-    return k == 2 ? in.number(0.02f, -1.0f, 1.0f) : in.number(0.5f, -0.5f, 1.5f);
+  const fuzz::fuzzed_mesh arrays = fuzz::read_mesh(in, most_elements, [](fuzz::input& bytes, std::size_t k) {
+    return k == 2 ? bytes.number(0.02f, -1.0f, 1.0f) : bytes.number(0.5f, -0.5f, 1.5f);
   });
   const MeshData& mesh = arrays.record;
 
