@@ -41,6 +41,24 @@ inline float axis_exit(float o, float e, std::int32_t size) {
   return sycl::fmax(-o / e, (static_cast<float>(size - 1) - o) / e);
 }
 
+// The last step of the ray parameter that still grows by 1: 2^24.
+inline constexpr float last_growing_step = 16777216.0f;
+
+// The largest whole number k in [first, last] for which holds(k), given holds(first) and that holds, once false,
+// stays false for larger numbers; by halving the interval.
+template <typename Holds>
+inline float last_step_where(float first, float last, const Holds& holds) {
+  if (holds(last)) return last;
+  while (last - first > 1.0f) {
+    const float middle = std::floor((first + last) / 2.0f);
+    if (holds(middle))
+      first = middle;
+    else
+      last = middle;
+  }
+  return first;
+}
+
 // The point where the ray from o along d (along -d when o lies above the surface; a start on the surface counts
 // as below) first crosses the surface z = scale x H, found in unit steps of the ray parameter and refined by 32
 // halvings of the step that crossed; the point where the ray leaves the rectangle [0, W - 1] x [0, H - 1]
@@ -63,21 +81,38 @@ inline sycl::float3 intersect_heightmap(const float* heights, const sycl::float3
     const sycl::float3 p = point_on_ray(o, e, t);
     return side * (p.z() - surface_height(heights, size, scale, p.x(), p.y())) > 0.0f;
   };
+  const auto crossing = [&](float lo, float hi) {
+    for (int halving = 0; halving < 32; ++halving) {
+      const float m = (lo + hi) / 2.0f;
+      if (on_starting_side(m))
+        lo = m;
+      else
+        hi = m;
+    }
+    return point_on_ray(o, e, (lo + hi) / 2.0f);
+  };
+  // Steps whose answer is known beforehand are skipped: every result stays what the unit steps give.
+  if (e.x() == 0.0f && e.y() == 0.0f) {
+    // A vertical ray reads one surface height, so its side changes at most once: at the first step when it moves
+    // away, else where halving the steps finds it.
+    if (moving_away) return on_starting_side(1.0f) ? o : crossing(0.0f, 1.0f);
+    const float k =
+        last_step_where(0.0f, last_growing_step, [&](float t) { return t == 0.0f || on_starting_side(t); });
+    return k < last_growing_step ? crossing(k, k + 1.0f) : o;
+  }
+  // The last step before the exit, while the march still runs.
+  const float last_step = sycl::fmin(std::ceil(t_max) - 1.0f, last_growing_step);
+  const auto beyond_bound = [&](float t) { return side * (o.z() + t * e.z() - bound) > 0.0f; };
   for (float t = 0.0f; !(t >= t_max);) {
     const float next = t + 1.0f;
     if (!(next > t)) break;
-    if (!on_starting_side(next)) {
-      float lo = t, hi = next;
-      for (int halving = 0; halving < 32; ++halving) {
-        const float m = (lo + hi) / 2.0f;
-        if (on_starting_side(m))
-          lo = m;
-        else
-          hi = m;
-      }
-      return point_on_ray(o, e, (lo + hi) / 2.0f);
+    // Approaching from beyond the bound on its side, every step there stays on that side.
+    if (!moving_away && beyond_bound(next) && next <= last_step) {
+      t = last_step_where(next, last_step, beyond_bound);
+      continue;
     }
-    if (moving_away && side * (o.z() + next * e.z() - bound) > 0.0f) break;
+    if (!on_starting_side(next)) return crossing(t, next);
+    if (moving_away && beyond_bound(next)) break;
     t = next;
   }
   return std::isfinite(t_max) ? point_on_ray(o, e, t_max) : o;

@@ -44,6 +44,10 @@ TEST(HeightmapIntersectionTest, ARayFromAboveMeetsAFlatSurfaceAgainstItsDirectio
   const field f = field::flat(1.0f);  // the surface at z = 2
   expect_near(f.hit({3.5f, 2.5f, 5.0f}, {0.3f, 0.2f, 1.0f}), 3.5f - 0.9f, 2.5f - 0.6f, 2.0f);
   expect_near(f.hit({3.5f, 2.5f, 5.0f}, {0.0f, 0.0f, 1.0f}), 3.5f, 2.5f, 2.0f);
+  SCOPED_TRACE("from far above, a million steps down");
+  expect_near(f.hit({3.5f, 2.5f, 1e6f}, {0.0f, 0.0f, 1.0f}), 3.5f, 2.5f, 2.0f, 0.1f);
+  SCOPED_TRACE("from far above, leaning: out of the grid long before the surface");
+  expect_near(f.hit({3.5f, 2.5f, 1e6f}, {1e-4f, 0.0f, 1.0f}), 0.0f, 2.5f, 1e6f - 35000.0f, 0.1f);
   SCOPED_TRACE("from below, along the direction");
   expect_near(f.hit({3.5f, 2.5f, -1.0f}, {0.0f, 0.5f, 1.0f}), 3.5f, 4.0f, 2.0f);
 }
