@@ -1,8 +1,10 @@
 // The mesh rasterizer on one thread and on all cores (first argument 1 or 0): the bounding box and the placement
 // kernel over 10^7 vertices as multiples of copying the bytes they move, and MeshRasterizer_RenderMesh on
 // 2048 x 2048 in nanoseconds per candidate cell, with a 2-million-triangle terrain mesh and with a mesh mixing
-// grid-sized and small triangles; and the point cloud's triangulation of 10^6 points uniform in a square, on the
-// host, in seconds per run and points per second.
+// grid-sized and small triangles; the heightfield normals on 4096 x 4096 against the copy bound, and the
+// tangent-space normal bake on 2048 x 2048 in cells per second, under a coarse mesh whose rays run from under a
+// cell to a hundred cells; and the point cloud's triangulation of 10^6 points uniform in a square, on the host, in
+// seconds per run and points per second.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -21,6 +23,7 @@
 #include "mesh_rasterizer/bounding_box.hpp"
 #include "mesh_rasterizer/cell_rasterization.hpp"
 #include "mesh_rasterizer/delaunay_triangulation.hpp"
+#include "mesh_rasterizer/global_normals.hpp"
 #include "mesh_rasterizer/mesh_rasterizer.hpp"
 #include "mesh_rasterizer/vertex_placement.hpp"
 
@@ -137,6 +140,47 @@ void BM_RenderMixedMesh(benchmark::State& state) {
   render_benchmark(state, mesh);
 }
 
+// Reads 4 bytes and writes 16 per cell.
+void BM_GlobalNormals(benchmark::State& state) {
+  constexpr std::size_t normals_side = 4096;
+  const thread_count threads(state);
+  sycl::queue queue = cpu_queue();
+  float_grid terrain = fractal_terrain(normals_side, normals_side, 4);
+  usm_ptr<float, 2> heights(sycl::range<2>(normals_side, normals_side), queue, terrain.cells.data(), false, true);
+  usm_ptr<sycl::float3, 2> normals(heights->range, queue);
+  MeshParameters params{};
+  params.height_ratio = 0.25f;
+  const auto run = [&] {
+    write_global_normals(heights, normals, params);
+    queue.wait();
+  };
+  run();  // the output's pages are in memory before the timing, as the copy's are
+  against_copy_bound(state, 20.0 * normals_side * normals_side, run);
+  state.SetLabel(std::to_string(threads.threads(state)) + " threads");
+}
+
+void BM_NormalMapBake(benchmark::State& state) {
+  const thread_count threads(state);
+  sycl::queue queue = cpu_queue();
+  static const float_grid terrain = with_speckles(fractal_terrain(side, side, 6), 6);
+  MeshParameters params{};
+  params.width = side, params.height = side, params.height_ratio = 0.05f;
+  // Lifted from half a cell above the ground at the left edge to fifty cells at the right: the rays' lengths vary
+  // a hundredfold.
+  const float cells_per_unit = static_cast<float>(side) * params.height_ratio;
+  static const host_mesh mesh =
+      normal_map_mesh(terrain, 64, params.height_ratio, 0.5f / cells_per_unit, 50.0f / cells_per_unit);
+  const MeshData data = mesh.record();
+  std::vector<float> heights = terrain.cells, x(heights.size()), y(heights.size()), z(heights.size()),
+                     positions(2 * heights.size());
+  for (auto _ : state)
+    MeshRasterizer_ComputeTangentSpaceNormals(handle_of(&queue), &data, heights.data(), x.data(), y.data(), z.data(),
+                                              positions.data(), &params, &silent_callbacks());
+  state.counters["cells"] =
+      benchmark::Counter(static_cast<double>(state.iterations()) * side * side, benchmark::Counter::kIsRate);
+  state.SetLabel(std::to_string(threads.threads(state)) + " threads");
+}
+
 std::vector<double> uniform_points(std::size_t count) {
   std::mt19937_64 random(2024);
   std::uniform_real_distribution<double> coordinate(0.0, 1024.0);
@@ -163,6 +207,8 @@ BENCHMARK(BM_BoundingBox)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRea
 BENCHMARK(BM_Placement)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RenderTerrainMesh)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RenderMixedMesh)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_GlobalNormals)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_NormalMapBake)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_DelaunayTriangulation)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 BENCHMARK_MAIN();

@@ -192,3 +192,8 @@ inline StampInstancerParameters demo_stamp_parameters(std::size_t width, std::si
           .stamp_height = static_cast<std::uint32_t>(demo_stamp_size),
           .instance_count = static_cast<std::int32_t>(instance_count)};
 }
+
+// The normal map of the terrain under a coarse mesh of it: a height unit spans a quarter of the width.
+inline MeshParameters demo_normal_map_parameters(std::int32_t width, std::int32_t height) {
+  return {.width = width, .height = height, .height_ratio = 0.25f};
+}

@@ -22,3 +22,14 @@ struct mesh_renders {
 // The renders of MeshRasterizer_RenderMesh over the square terrain; throws std::runtime_error naming the status
 // when a run fails.
 mesh_renders rendered_meshes(const library& terrain_library, PelorinQueue* queue, const float_grid& terrain);
+
+// The terrain's tangent-space normal map against a coarse mesh of it: the three channels, and how far each cell's
+// sample position lies from its centre.
+struct normal_map {
+  colour_grids channels;
+  float_grid sample_offsets;
+};
+
+// MeshRasterizer_ComputeTangentSpaceNormals over the terrain; throws std::runtime_error naming the status when
+// the run fails.
+normal_map baked_normal_map(const library& terrain_library, PelorinQueue* queue, const float_grid& terrain);

@@ -50,3 +50,22 @@ host_mesh terrain_mesh(const float_grid& terrain, std::size_t step) {
     }
   return mesh;
 }
+
+host_mesh normal_map_mesh(const float_grid& terrain, std::size_t step, float height_ratio, float lift_left,
+                          float lift_right) {
+  const host_mesh in_cells = terrain_mesh(terrain, step);
+  const float last_column = static_cast<float>(terrain.width - 1), last_row = static_cast<float>(terrain.height - 1);
+  const float z_unit = static_cast<float>(terrain.width);
+  host_mesh mesh;
+  for (std::uint32_t v = 0; v < in_cells.vertex_count(); ++v) {
+    const float* p = &in_cells.vertices[4 * v];
+    const float x = last_column > 0.0f ? p[0] / last_column : 0.0f, y = last_row > 0.0f ? p[1] / last_row : 0.0f;
+    const float lift = lift_left + (lift_right - lift_left) * x;
+    mesh.add_vertex(x, y, (p[2] / z_unit + lift) * height_ratio);
+  }
+  for (std::uint32_t t = 0; t < in_cells.triangle_count(); ++t) {
+    const std::uint32_t* corner = &in_cells.triangles[4 * t];
+    mesh.add_triangle(corner[0], corner[2], corner[1]);
+  }
+  return mesh;
+}

@@ -27,3 +27,9 @@ host_mesh torus_mesh(std::uint32_t rings, std::uint32_t segments);
 // The terrain sampled every step cells (and at its last row and column), two triangles per square of samples; x
 // and y in cells, z the terrain's height times the terrain's width, so that the mesh keeps the terrain's shape.
 host_mesh terrain_mesh(const float_grid& terrain, std::size_t step);
+
+// A coarse mesh of the terrain as the normal-map bake takes it: sampled as terrain_mesh does, x and y fractions of
+// the grid reaching its far edges, z the terrain's height raised by a lift that runs linearly from lift_left at the
+// first column to lift_right at the last (in height units), times height_ratio; every triangle faces up.
+host_mesh normal_map_mesh(const float_grid& terrain, std::size_t step, float height_ratio, float lift_left = 0.0f,
+                          float lift_right = 0.0f);

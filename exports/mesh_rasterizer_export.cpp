@@ -1,6 +1,8 @@
 // MeshRasterizer_RenderMesh: a triangle mesh fitted into the grid and drawn over the caller's heights.
+// MeshRasterizer_ComputeTangentSpaceNormals: a heightfield's normal map relative to a coarse mesh over it.
 #include "frame/export_frame.hpp"
 #include "frame/queues.hpp"
+#include "mesh_rasterizer/normal_map.hpp"
 #include "mesh_rasterizer/parameters.hpp"
 #include "mesh_rasterizer/render_mesh.hpp"
 #include "pelorin_terrain.h"
@@ -18,6 +20,29 @@ extern "C" PELORIN_API RunStatus MeshRasterizer_RenderMesh(PelorinQueue* handle,
   return run_export(queue, record, module_id::mesh_rasterizer, mesh_rasterizer::memory_estimate(arrays, *parameters),
                     cancellation::not_reported, [&] {
                       mesh_rasterizer::render_mesh(queue, arrays, heights, triangle_ids, *parameters, record);
+                      return false;
+                    });
+}
+
+extern "C" PELORIN_API RunStatus MeshRasterizer_ComputeTangentSpaceNormals(
+    PelorinQueue* handle, const MeshData* mesh, float* heights, float* x_channel, float* y_channel, float* z_channel,
+    float* sample_positions, const MeshParameters* parameters, const Callbacks* callbacks) {
+  if (handle == nullptr || mesh == nullptr || heights == nullptr || x_channel == nullptr || y_channel == nullptr ||
+      z_channel == nullptr || sample_positions == nullptr || parameters == nullptr || callbacks == nullptr)
+    return refuse_run(callbacks,
+                      "a normal map needs a queue, a mesh, heights, three channel grids, sample positions, parameters "
+                      "and callbacks");
+  if (const auto reason = mesh_rasterizer::normal_map_refusal(*parameters)) return refuse_run(callbacks, *reason);
+  if (const auto reason = mesh_rasterizer::refusal(*mesh)) return refuse_run(callbacks, *reason);
+  sycl::queue& queue = *queue_of(handle);
+  const mesh_rasterizer::Mesh arrays = *mesh;
+  const mesh_rasterizer::Parameters record_copy = *parameters;
+  const Callbacks record = *callbacks;
+  return run_export(queue, record, module_id::mesh_rasterizer, mesh_rasterizer::memory_estimate(arrays, record_copy),
+                    cancellation::not_reported, [&] {
+                      mesh_rasterizer::bake_normal_map(queue, arrays, heights, x_channel, y_channel, z_channel,
+                                                       reinterpret_cast<sycl::float2*>(sample_positions), record_copy,
+                                                       record);
                       return false;
                     });
 }

@@ -379,6 +379,22 @@ PELORIN_API RunStatus MeshRasterizer_RenderMesh(PelorinQueue* queue, const MeshD
                                                 float* triangle_ids, MeshParameters* parameters,
                                                 const Callbacks* callbacks);
 
+/* Bakes the tangent-space normal map of heights relative to a coarse mesh laid over them: mesh x and y are
+   fractions of the grid (x times width and y times height are cells), z is a height times height_ratio; only
+   triangles with ((P1 - P0) x (P2 - P0)).z <= 0 in cells cover cells. For every cell, x_channel, y_channel and
+   z_channel receive the heightfield's normal where the ray from the mesh along its interpolated normal meets it,
+   in the frame (tangent, tangent x normal, normal) mapped from [-1, 1] to [0, 1], and sample_positions (two floats
+   per cell: x, y in cells) the point met; a cell no triangle covers gets (0.5, 0.5, 1) at its centre. All grids
+   are width x height cells; heights come back unchanged, the record is not written and supersample changes only
+   the memory estimate. Returns RUN_FINISHED, RUN_OUT_OF_DEVICE_MEMORY or RUN_FAILED, never RUN_CANCELLED;
+   refuses with RUN_FAILED and an error text a missing argument, a width or height below 1, a height_ratio that is
+   not finite and positive, an array missing for a non-zero count, or a triangle index at or above vertex_count. */
+PELORIN_API RunStatus MeshRasterizer_ComputeTangentSpaceNormals(PelorinQueue* queue, const MeshData* mesh,
+                                                                float* heights, float* x_channel, float* y_channel,
+                                                                float* z_channel, float* sample_positions,
+                                                                const MeshParameters* parameters,
+                                                                const Callbacks* callbacks);
+
 /* 3D cellular noise under a heightfield: a lattice of cells, each with one jittered feature point, spans the
    grid (extent_x x frequency cells across its width, extent_y x frequency along its height, and
    ((frequency x z_stretch) x height_range) / world_size cells per height unit); a cell is filled when its point

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include <sycl/sycl.hpp>
 
@@ -35,6 +36,27 @@ class MeshRasterizer : public ModuleBase {
   // all its work has finished.
   template <bool keep_maximum, bool random_ids, bool write_heights, bool write_triangle_ids>
   void render(float max_side);
+
+  // Draws every front-facing triangle ((P1 - P0) x (P2 - P0)).z <= 0 with finite corners into the cells of its box
+  // whose centres lie inside the triangle enlarged by 1.005 about its centroid. <true, false, true, false> raises
+  // a height cell to the interpolated height; <false, false, false, true> gives an index cell the lowest covering
+  // triangle index. Other cells keep their contents. render3_cpu runs one work-item per triangle (CPU devices),
+  // render3 one work-group per triangle, as wide as the device's widest sub-group, sharing its cells (other
+  // devices); render3_for_device picks by the queue's device. They return without waiting.
+  template <bool keep_maximum, bool random_ids, bool write_heights, bool write_triangle_ids>
+  void render3_cpu();
+  template <bool keep_maximum, bool random_ids, bool write_heights, bool write_triangle_ids>
+  void render3();
+  template <bool keep_maximum, bool random_ids, bool write_heights, bool write_triangle_ids>
+  void render3_for_device();
+
+  // Bakes the tangent-space normal map of the heights under the mesh into the caller's channel grids and sample
+  // positions (each of the grid's size), given the per-vertex normals and tangents. The vertices are taken as
+  // fractions of the grid in x and y and heights times height_ratio in z, and are left scaled into grid space:
+  // once per object, which must have a triangle-index grid. Returns when the grids hold the results.
+  void compute_tangent_space_normals(float* x_channel, float* y_channel, float* z_channel,
+                                     sycl::float2* sample_positions, std::vector<sycl::float3>& normals,
+                                     std::vector<sycl::float3>& tangents);
 
   // Fits the mesh's box into the record's grid in place: turned about the box centre, scaled, moved and, with
   // snap_bottom, brought down or up to offset_z. Returns when its kernels have finished.

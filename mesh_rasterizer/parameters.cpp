@@ -1,5 +1,6 @@
 #include "parameters.hpp"
 
+#include <cmath>
 #include <limits>
 
 #include "frame/memory_estimate.hpp"
@@ -11,6 +12,13 @@ std::optional<std::string_view> refusal(const Parameters& params) {
   constexpr std::int32_t largest_doubled = std::numeric_limits<std::int32_t>::max() / 2;
   if (params.supersample != 0 && (params.width > largest_doubled || params.height > largest_doubled))
     return "a supersampled width and height must stay within 32 bits when doubled";
+  return std::nullopt;
+}
+
+std::optional<std::string_view> normal_map_refusal(const Parameters& params) {
+  if (params.width <= 0 || params.height <= 0) return "a normal map needs a width and height of at least 1";
+  if (!(std::isfinite(params.height_ratio) && params.height_ratio > 0.0f))
+    return "height_ratio must be finite and positive";
   return std::nullopt;
 }
 

@@ -29,6 +29,10 @@ static_assert(sizeof(Mesh) == 40 && offsetof(Mesh, vertex_count) == 8 && offseto
 // doubles past the 32-bit range.
 std::optional<std::string_view> refusal(const Parameters& params);
 
+// Why the normal-map bake cannot use the record, or none when it can: a width or height below 1, or a
+// height_ratio that is not finite and positive.
+std::optional<std::string_view> normal_map_refusal(const Parameters& params);
+
 // Why a run cannot use the mesh, or none when it can: an array missing for a non-zero count, or a triangle index
 // at or above vertex_count (one pass over the triangles on the host).
 std::optional<std::string_view> refusal(const Mesh& mesh);

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "mesh_arrays.hpp"
 #include "mesh_rasterizer.hpp"
 #include "resampling/box.hpp"
 
@@ -12,20 +13,12 @@ namespace {
 // The largest side of a triangle's box that is drawn.
 constexpr float max_side = 16384.0f;
 
-// Kernels read 16-byte elements: the caller's array is used in place only when it is aligned for them.
-bool aligned_elements(const void* array) { return reinterpret_cast<std::uintptr_t>(array) % 16 == 0; }
-
 }  // namespace
 
 void render_mesh(sycl::queue& queue, const Mesh& mesh, float* heights, float* triangle_ids, Parameters& params,
                  const Callbacks& callbacks) {
-  // Always a device copy: the fit moves the vertices in place.
-  MeshRasterizer::vertex_array vertices(mesh.vertex_count, queue,
-                                        reinterpret_cast<sycl::float3*>(const_cast<float*>(mesh.vertices)), false,
-                                        false);
-  auto* const triangle_data = reinterpret_cast<sycl::uint3*>(const_cast<std::uint32_t*>(mesh.triangles));
-  MeshRasterizer::triangle_array triangles(mesh.triangle_count, queue, triangle_data, false,
-                                           aligned_elements(triangle_data));
+  MeshRasterizer::vertex_array vertices = vertex_copy(mesh, queue);
+  MeshRasterizer::triangle_array triangles = triangle_view(mesh, queue);
   const sycl::range<2> range(static_cast<std::size_t>(params.height), static_cast<std::size_t>(params.width));
   usm_ptr<float, 2> height_grid(range, queue, heights, true, true);
   usm_ptr<float, 2> id_grid(range, queue, triangle_ids, true, true);

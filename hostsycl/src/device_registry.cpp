@@ -27,6 +27,9 @@ device_description host_description() {
   d.architecture = "<native-cpu>";
   d.unlisted_property = UINT64_MAX;
   d.all_aspects = true;
+  // Work-items of a group run one after another on one thread, so none are in step with others: each is a
+  // sub-group of its own.
+  d.sub_group_sizes = {1};
   return d;
 }
 

@@ -16,6 +16,7 @@ sycl::detail::device_description describe(device_config config) {
   d.properties = std::move(config.properties);
   d.aspects = std::move(config.aspects);
   d.memory_capacity = config.memory_capacity;
+  d.sub_group_sizes = std::move(config.sub_group_sizes);
   return d;
 }
 

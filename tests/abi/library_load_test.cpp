@@ -384,6 +384,20 @@ const std::vector<export_call>& export_calls() {
              h.queue, g.heights.data(), g.a.data(), atlas, instances, &p, &h.record));
        },
        outcome::finished, outcome::failed},
+      {"MeshRasterizer_ComputeTangentSpaceNormals", "no height ratio",
+       [](host& h, bool misused) {
+         test_grids g;
+         std::vector<float> positions(2 * side * side);
+         const float vertices[12] = {0, 0, 0, 0, 0, 1, 0, 0, 1, 0, 0, 0};
+         const std::uint32_t triangles[4] = {0, 1, 2, 0};
+         const MeshData mesh{vertices, 3, 0, triangles, 1, 0, nullptr};
+         MeshParameters p{};
+         p.width = side, p.height = side, p.height_ratio = misused ? 0.0f : 0.5f;
+         return status(h.find<decltype(MeshRasterizer_ComputeTangentSpaceNormals)>(
+             "MeshRasterizer_ComputeTangentSpaceNormals")(h.queue, &mesh, g.heights.data(), g.a.data(), g.b.data(),
+                                                          g.c.data(), positions.data(), &p, &h.record));
+       },
+       outcome::finished, outcome::failed},
   };
   return calls;
 }

@@ -155,6 +155,28 @@ class input {
   std::size_t at_ = 0;
 };
 
+// A caller's mesh: up to most - 1 vertices, whose coordinate k (x, y, z or the unused fourth, k = i mod 4) reads
+// as coordinate(in, k), and up to most - 1 triangles, their indices mostly below the vertex count and now and then any
+// word; the record's reserved words raw, and now and then an array missing.
+struct fuzzed_mesh {
+  std::vector<float> vertices;
+  std::vector<std::uint32_t> triangles;
+  MeshData record;
+};
+template <typename Coordinate>
+fuzzed_mesh read_mesh(input& in, std::uint32_t most, const Coordinate& coordinate) {
+  const std::uint32_t vertex_count = in.byte() % most, triangle_count = in.byte() % most;
+  fuzzed_mesh m{std::vector<float>(4 * std::size_t{vertex_count}),
+                std::vector<std::uint32_t>(4 * std::size_t{triangle_count}), {}};
+  for (std::size_t i = 0; i < m.vertices.size(); ++i) m.vertices[i] = coordinate(in, i % 4);
+  for (std::size_t i = 0; i < m.triangles.size(); ++i)
+    m.triangles[i] = in.chance(4) ? in.word() : (vertex_count == 0 ? 0 : in.byte() % vertex_count);
+  m.record = {m.vertices.data(), vertex_count, in.word(), m.triangles.data(), triangle_count, in.word(), nullptr};
+  if (in.chance(8)) m.record.vertices = nullptr;
+  if (in.chance(8)) m.record.triangles = nullptr;
+  return m;
+}
+
 // The host: its callbacks record what they receive. reset_host() starts a call.
 struct host_log {
   std::vector<double> progress;

@@ -37,15 +37,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // Now and then a size that cannot double within 32 bits.
   if (p.supersample != 0 && in.chance(8)) p.width = INT32_MAX / 2 + 1;
 
-  const std::uint32_t vertex_count = in.byte() % most_elements, triangle_count = in.byte() % most_elements;
-  std::vector<float> vertices(4 * std::size_t{vertex_count});
-  for (float& v : vertices) v = in.number(1.0f, -most_finite, most_finite);
-  std::vector<std::uint32_t> triangles(4 * std::size_t{triangle_count});
-  for (std::size_t i = 0; i < triangles.size(); ++i)
-    triangles[i] = in.chance(4) ? in.word() : (vertex_count == 0 ? 0 : in.byte() % vertex_count);
-  MeshData mesh{vertices.data(), vertex_count, in.word(), triangles.data(), triangle_count, in.word(), nullptr};
-  if (in.chance(8)) mesh.vertices = nullptr;
-  if (in.chance(8)) mesh.triangles = nullptr;
+  const fuzz::fuzzed_mesh arrays = fuzz::read_mesh(in, most_elements, [](fuzz::input& bytes, std::size_t) {
+    return bytes.number(1.0f, -most_finite, most_finite);
+  });
+  const MeshData& mesh = arrays.record;
 
   fuzz::guarded_grid heights = in.grid_or_null(shape, 8);
   fuzz::guarded_grid ids = in.grid_or_null(shape, 48);

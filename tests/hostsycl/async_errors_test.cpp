@@ -267,6 +267,19 @@ TEST_F(DevicesTest, SimulatedDeviceDescription) {
   EXPECT_FALSE(d.has(sycl::aspect::fp64));
 }
 
+// The host runs a group's items one after another, each a sub-group of its own; a simulated device reports what
+// it was given, a GPU's warp unless told otherwise.
+TEST_F(DevicesTest, SubGroupSizes) {
+  using sizes = std::vector<std::size_t>;
+  EXPECT_EQ(host_device().get_info<sycl::info::device::sub_group_sizes>(), sizes{1});
+  const simulated_device gpu{device_config{}};
+  EXPECT_EQ(gpu.device().get_info<sycl::info::device::sub_group_sizes>(), sizes{32});
+  const simulated_device listed{device_config{.sub_group_sizes = {8, 16, 32}}};
+  EXPECT_EQ(listed.device().get_info<sycl::info::device::sub_group_sizes>(), (sizes{8, 16, 32}));
+  const simulated_device none{device_config{.sub_group_sizes = {}}};
+  EXPECT_TRUE(none.device().get_info<sycl::info::device::sub_group_sizes>().empty());
+}
+
 std::vector<std::string> names(const std::vector<sycl::device>& devices) {
   std::vector<std::string> out;
   for (const sycl::device& d : devices) out.push_back(d.get_info<sycl::info::device::name>());

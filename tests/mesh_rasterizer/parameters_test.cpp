@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <limits>
+#include <string_view>
 #include <vector>
 
 #include "mesh_rasterizer/parameters.hpp"
@@ -27,6 +28,24 @@ TEST(MeshParametersTest, RecordsWithoutAGridOrPastThe32BitRangeAreRefused) {
       {"wide, not doubled", [](Parameters& p) { p.width = INT32_MAX; }, std::nullopt},
   };
   test_support::expect_refusals(usable_parameters(), cases, [](const Parameters& p) { return refusal(p); });
+}
+
+TEST(MeshParametersTest, TheNormalMapRefusesRecordsWithoutAGridOrAFinitePositiveHeightRatio) {
+  constexpr float nan = std::numeric_limits<float>::quiet_NaN(), infinity = std::numeric_limits<float>::infinity();
+  const std::string_view no_grid = "a normal map needs a width and height of at least 1",
+                         no_ratio = "height_ratio must be finite and positive";
+  const refusal_case<Parameters> cases[] = {
+      {"usable", [](Parameters&) {}, std::nullopt},
+      {"no columns", [](Parameters& p) { p.width = 0; }, no_grid},
+      {"negative rows", [](Parameters& p) { p.height = -4; }, no_grid},
+      {"too wide to double, never doubled", [](Parameters& p) { p.width = INT32_MAX, p.supersample = 1; },
+       std::nullopt},
+      {"no height ratio", [](Parameters& p) { p.height_ratio = 0.0f; }, no_ratio},
+      {"negative height ratio", [](Parameters& p) { p.height_ratio = -0.25f; }, no_ratio},
+      {"height ratio not a number", [](Parameters& p) { p.height_ratio = nan; }, no_ratio},
+      {"infinite height ratio", [](Parameters& p) { p.height_ratio = infinity; }, no_ratio},
+  };
+  test_support::expect_refusals(usable_parameters(), cases, [](const Parameters& p) { return normal_map_refusal(p); });
 }
 
 TEST(MeshParametersTest, MeshesWithMissingArraysOrIndicesPastTheVerticesAreRefused) {

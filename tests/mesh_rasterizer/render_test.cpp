@@ -7,6 +7,7 @@
 #include "mesh_rasterizer/cell_rasterization.hpp"
 #include "mesh_rasterizer/cell_winner.hpp"
 #include "mesh_rasterizer/mesh_rasterizer.hpp"
+#include "random_triangles.hpp"
 #include "tests/support/frame_fixture.hpp"
 #include "tests/support/grid_comparison.hpp"
 #include "tests/support/host_records.hpp"
@@ -23,30 +24,15 @@ using floats = std::vector<float>;
 constexpr std::int32_t width = 61, height = 47;
 constexpr float max_side = 16384.0f;
 
-struct mesh {
-  std::vector<sycl::float3> vertices;
-  std::vector<sycl::uint3> triangles;
-};
+using mesh = mesh_test::triangle_mesh;
 
 struct grids {
   floats heights, ids;
 };
 
-// Triangles of every size up to 60 cells from their centroid, some reaching past the grid's edges, sharing
-// vertices, with heights around the floor's.
+// Triangles of every size up to 40 cells from their centres, some reaching past the grid's edges.
 mesh random_mesh(std::size_t count, unsigned seed) {
-  std::mt19937 random(seed);
-  std::uniform_real_distribution<float> centre_x(-8.0f, width + 8.0f), centre_y(-8.0f, height + 8.0f),
-      spread(-1.0f, 1.0f), z(-1.0f, 3.0f), size(0.3f, 40.0f);
-  mesh m;
-  for (std::size_t t = 0; t < count; ++t) {
-    const float cx = centre_x(random), cy = centre_y(random), s = size(random);
-    const auto base = static_cast<unsigned>(m.vertices.size());
-    for (int k = 0; k < 3; ++k) m.vertices.emplace_back(cx + s * spread(random), cy + s * spread(random), z(random));
-    m.triangles.emplace_back(base, base + 1, base + 2);
-    if (t % 3 == 2) m.triangles.emplace_back(base, base - 1, base + 2);  // a neighbour sharing an edge
-  }
-  return m;
+  return mesh_test::random_triangles(count, seed, width, height, 8.0f, 40.0f);
 }
 
 grids starting_grids(unsigned seed) {

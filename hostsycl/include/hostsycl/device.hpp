@@ -62,6 +62,7 @@ typename Descriptor::return_type device::get_info() const {
   else if constexpr (std::is_same_v<Descriptor, dev::global_mem_size>) return d.memory_capacity;
   else if constexpr (std::is_same_v<Descriptor, dev::max_mem_alloc_size>) return d.memory_capacity;
   else if constexpr (std::is_same_v<Descriptor, dev::local_mem_size>) return 64 * 1024;
+  else if constexpr (std::is_same_v<Descriptor, dev::sub_group_sizes>) return d.sub_group_sizes;
   else static_assert(sizeof(Descriptor) == 0, "unknown device information descriptor");
 }
 

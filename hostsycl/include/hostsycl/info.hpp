@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace sycl {
 
@@ -48,6 +49,7 @@ struct max_work_group_size { using return_type = std::size_t; };
 struct global_mem_size { using return_type = std::uint64_t; };
 struct local_mem_size { using return_type = std::uint64_t; };
 struct max_mem_alloc_size { using return_type = std::uint64_t; };
+struct sub_group_sizes { using return_type = std::vector<std::size_t>; };
 }  // namespace device
 
 namespace platform {

@@ -12,6 +12,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <vector>
 
 #include <sycl/sycl.hpp>
 
@@ -31,6 +32,7 @@ struct device_config {
   std::map<int, std::uint64_t> properties;  // by property_number; those not listed read 0
   std::set<int> aspects = {usm_device_allocations_aspect, usm_host_allocations_aspect};  // aspect_numbers present
   std::size_t memory_capacity = std::size_t{1} << 30;
+  std::vector<std::size_t> sub_group_sizes = {32};  // a GPU's warp
 };
 
 using device_counters = sycl::detail::device_counters;
