@@ -197,9 +197,10 @@ void BM_RenderPointCloud(benchmark::State& state) {
     heights = ids = a = b = c = blank;
     state.ResumeTiming();
     const auto start = std::chrono::steady_clock::now();
-    MeshRasterizer_RenderPointCloud(handle_of(&queue), points.data(), heights.data(), ids.data(),
-                                    attributes ? a.data() : nullptr, b.data(), c.data(), &params,
-                                    &silent_callbacks());
+    if (MeshRasterizer_RenderPointCloud(handle_of(&queue), points.data(), heights.data(), ids.data(),
+                                        attributes ? a.data() : nullptr, b.data(), c.data(), &params,
+                                        &silent_callbacks()) != RUN_FINISHED)
+      state.SkipWithError("the run failed");
     seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   }
   const double whole = seconds / static_cast<double>(state.iterations());

@@ -15,7 +15,8 @@ namespace {
 constexpr std::size_t coarse_step = 16;
 
 void expect_finished(RunStatus status, const char* export_name) {
-  if (status != RUN_FINISHED) throw std::runtime_error(std::string(export_name) + " returned " + std::to_string(status));
+  if (status != RUN_FINISHED)
+    throw std::runtime_error(std::string(export_name) + " returned " + std::to_string(status));
 }
 
 mesh_render render(const library& terrain_library, PelorinQueue* queue, const float_grid& terrain,

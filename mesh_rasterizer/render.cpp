@@ -38,8 +38,16 @@ void draw_through_cell_keys(MeshRasterizer& rasterizer, std::uint32_t limit, std
 }
 
 // The lowest covering index owns the cell.
-inline void offer_ownership(std::uint64_t& key, float h, std::uint32_t t) {
+constexpr auto offer_ownership = [](std::uint64_t& key, std::int64_t, float h, std::uint32_t t) {
   kernels::device_atomic<std::uint64_t>(key).fetch_min(owner_key(h, t));
+};
+
+// Stores the owner's height and id into cell c; returns the owner.
+inline std::uint32_t settle_owner(float* heights, float* ids, std::size_t c, std::uint64_t key) {
+  const std::uint32_t t = owner_triangle(key);
+  heights[c] = owner_height(key);
+  ids[c] = triangle_id(t);
+  return t;
 }
 
 }  // namespace
@@ -63,13 +71,8 @@ void MeshRasterizer::render(float max_side) {
           if constexpr (random_ids) id_cell[c] = triangle_id(winner_triangle(key));
         });
   } else {
-    draw_through_cell_keys(
-        *this, cell_limit(max_side), no_owner,
-        [](std::uint64_t& key, std::int64_t, float h, std::uint32_t t) { offer_ownership(key, h, t); },
-        [=](std::size_t c, std::uint64_t key) {
-          height_cell[c] = owner_height(key);
-          id_cell[c] = triangle_id(owner_triangle(key));
-        });
+    draw_through_cell_keys(*this, cell_limit(max_side), no_owner, offer_ownership,
+                           [=](std::size_t c, std::uint64_t key) { settle_owner(height_cell, id_cell, c, key); });
   }
 }
 
@@ -80,15 +83,10 @@ template void MeshRasterizer::render<false, true, true, false>(float);
 void MeshRasterizer::render(float* a, float* b, float* c, sycl::float3* triples) {
   float* const height_cell = heights->data;
   float* const id_cell = ids->data;
-  draw_through_cell_keys(
-      *this, no_cell_limit, no_owner,
-      [](std::uint64_t& key, std::int64_t, float h, std::uint32_t t) { offer_ownership(key, h, t); },
-      [=](std::size_t k, std::uint64_t key) {
-        const std::uint32_t t = owner_triangle(key);
-        height_cell[k] = owner_height(key);
-        id_cell[k] = triangle_id(t);
-        a[k] = triples[t].x();
-        b[k] = triples[t].y();
-        c[k] = triples[t].z();
-      });
+  draw_through_cell_keys(*this, no_cell_limit, no_owner, offer_ownership, [=](std::size_t k, std::uint64_t key) {
+    const std::uint32_t t = settle_owner(height_cell, id_cell, k, key);
+    a[k] = triples[t].x();
+    b[k] = triples[t].y();
+    c[k] = triples[t].z();
+  });
 }

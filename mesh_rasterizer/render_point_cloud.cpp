@@ -51,7 +51,8 @@ void render_point_cloud(sycl::queue& queue, const float* points, float* heights,
   {
     const usm_host_accessor<sycl::uint3> view(triangles, sycl::access_mode::write);
     for (std::size_t t = 0; t < triangle_count; ++t)
-      view.data[t] = sycl::uint3(static_cast<std::uint32_t>(corner[3 * t]), static_cast<std::uint32_t>(corner[3 * t + 1]),
+      view.data[t] = sycl::uint3(static_cast<std::uint32_t>(corner[3 * t]),
+                                 static_cast<std::uint32_t>(corner[3 * t + 1]),
                                  static_cast<std::uint32_t>(corner[3 * t + 2]));
   }
   Parameters record = params;
