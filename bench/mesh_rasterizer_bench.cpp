@@ -3,8 +3,10 @@
 // 2048 x 2048 in nanoseconds per candidate cell, with a 2-million-triangle terrain mesh and with a mesh mixing
 // grid-sized and small triangles; the heightfield normals on 4096 x 4096 against the copy bound, and the
 // tangent-space normal bake on 2048 x 2048 in cells per second, under a coarse mesh whose rays run from under a
-// cell to a hundred cells; and the point cloud's triangulation of 10^6 points uniform in a square, on the host, in
-// seconds per run and points per second.
+// cell to a hundred cells; the point cloud's triangulation of 10^6 points uniform in a square, on the host, in
+// seconds per run and points per second; and MeshRasterizer_RenderPointCloud of 10^6 such points on
+// 1024 x 1024, with and without attributes (second argument 1 or 0): the whole run, its triangulation alone and
+// the rest, the rasterization, in milliseconds.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -25,6 +27,7 @@
 #include "mesh_rasterizer/delaunay_triangulation.hpp"
 #include "mesh_rasterizer/global_normals.hpp"
 #include "mesh_rasterizer/mesh_rasterizer.hpp"
+#include "mesh_rasterizer/point_cloud.hpp"
 #include "mesh_rasterizer/vertex_placement.hpp"
 
 namespace {
@@ -200,6 +203,58 @@ void BM_DelaunayTriangulation(benchmark::State& state) {
       benchmark::Counter(static_cast<double>(state.iterations()) * static_cast<double>(count), benchmark::Counter::kIsRate);
 }
 
+constexpr std::int32_t cloud_side = 1024;
+
+// x, y, z of a million points uniform over the grid, on a slope.
+std::vector<float> render_cloud() {
+  const std::vector<double> xy = uniform_points(1'000'000);
+  std::vector<float> points;
+  for (std::size_t k = 0; k < xy.size(); k += 2)
+    points.insert(points.end(), {float(xy[k]), float(xy[k + 1]), float(xy[k] * 0.01 + xy[k + 1] * 0.02)});
+  return points;
+}
+
+// The seconds of the triangulation the export runs: its points moved off the border ring as the export moves them.
+double triangulation_seconds(const std::vector<float>& points) {
+  std::vector<double> coordinates;
+  for (std::size_t k = 0; k < points.size(); k += 3)
+    coordinates.insert(coordinates.end(), {moved_off_border(points[k], float(cloud_side)),
+                                           moved_off_border(points[k + 1], float(cloud_side))});
+  const auto start = std::chrono::steady_clock::now();
+  const DelaunayTriangulation triangulation(coordinates);
+  benchmark::DoNotOptimize(triangulation.triangle_indices.data());
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+void BM_RenderPointCloud(benchmark::State& state) {
+  const thread_count threads(state);
+  const bool attributes = state.range(1) != 0;
+  sycl::queue queue = cpu_queue();
+  static const std::vector<float> points = render_cloud();
+  MeshParameters params{};
+  params.width = cloud_side, params.height = cloud_side, params.point_count = int(points.size() / 3);
+  const std::vector<float> blank(std::size_t{cloud_side} * cloud_side, 0.0f);
+  std::vector<float> heights, ids, a, b, c;
+  double seconds = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    heights = ids = a = b = c = blank;
+    state.ResumeTiming();
+    const auto start = std::chrono::steady_clock::now();
+    if (MeshRasterizer_RenderPointCloud(handle_of(&queue), points.data(), heights.data(), ids.data(),
+                                        attributes ? a.data() : nullptr, b.data(), c.data(), &params,
+                                        &silent_callbacks()) != RUN_FINISHED)
+      state.SkipWithError("the run failed");
+    seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  }
+  const double whole = seconds / static_cast<double>(state.iterations());
+  const double triangulation = triangulation_seconds(points);
+  state.counters["run_ms"] = whole * 1e3;
+  state.counters["triangulation_ms"] = triangulation * 1e3;
+  state.counters["rasterization_ms"] = (whole - triangulation) * 1e3;
+  state.SetLabel(std::to_string(threads.threads(state)) + " threads" + (attributes ? ", attributes" : ""));
+}
+
 }  // namespace
 
 BENCHMARK(BM_CopyBandwidth)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -210,5 +265,12 @@ BENCHMARK(BM_RenderMixedMesh)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Us
 BENCHMARK(BM_GlobalNormals)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_NormalMapBake)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_DelaunayTriangulation)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RenderPointCloud)
+    ->Args({1, 0})
+    ->Args({0, 0})
+    ->Args({1, 1})
+    ->Args({0, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 BENCHMARK_MAIN();

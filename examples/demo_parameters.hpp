@@ -146,6 +146,10 @@ inline MeshParameters demo_torus_parameters(std::int32_t side) {
           .offset_z = 0.5f};
 }
 
+// A point cloud of the terrain: points at random places, each at its cell's height.
+inline constexpr std::size_t demo_point_cloud_points = 6000;
+inline constexpr unsigned demo_point_cloud_seed = 25;
+
 // A coarse mesh of the terrain (x and y in cells, z the height times the side) fitted back over it, its lowest
 // point a hundredth of a height unit up: its triangles show where the terrain dips between the mesh's samples.
 inline MeshParameters demo_coarse_mesh_parameters(std::int32_t side) {

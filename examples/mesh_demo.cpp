@@ -1,7 +1,9 @@
 #include "mesh_demo.hpp"
 
 #include <cmath>
+#include <random>
 #include <stdexcept>
+#include <vector>
 #include <string>
 
 #include "demo_parameters.hpp"
@@ -13,6 +15,11 @@ namespace {
 // Samples of the coarse terrain mesh: one every 16 cells.
 constexpr std::size_t coarse_step = 16;
 
+void expect_finished(RunStatus status, const char* export_name) {
+  if (status != RUN_FINISHED)
+    throw std::runtime_error(std::string(export_name) + " returned " + std::to_string(status));
+}
+
 mesh_render render(const library& terrain_library, PelorinQueue* queue, const float_grid& terrain,
                    const host_mesh& mesh, MeshParameters params) {
   const auto render_mesh = terrain_library.symbol<decltype(MeshRasterizer_RenderMesh)>("MeshRasterizer_RenderMesh");
@@ -21,11 +28,58 @@ mesh_render render(const library& terrain_library, PelorinQueue* queue, const fl
   // A supersampled run leaves the doubled size in params, which is a copy here.
   const RunStatus status =
       render_mesh(queue, &data, grids.heights.cells.data(), grids.ids.cells.data(), &params, &console_callbacks());
-  if (status != RUN_FINISHED) throw std::runtime_error("MeshRasterizer_RenderMesh returned " + std::to_string(status));
+  expect_finished(status, "MeshRasterizer_RenderMesh");
   return grids;
 }
 
+// x, y, z of points at random places over the terrain, each at the height of its cell.
+std::vector<float> sampled_cloud(const float_grid& terrain) {
+  std::mt19937 random(demo_point_cloud_seed);
+  std::uniform_real_distribution<float> x(0.0f, static_cast<float>(terrain.width)),
+      y(0.0f, static_cast<float>(terrain.height));
+  std::vector<float> points;
+  for (std::size_t k = 0; k < demo_point_cloud_points; ++k) {
+    const float px = x(random), py = y(random);
+    points.insert(points.end(), {px, py, terrain.at(static_cast<std::size_t>(px), static_cast<std::size_t>(py))});
+  }
+  return points;
+}
+
+// Red the terrain's height, green and blue ramps across it.
+colour_grids terrain_colours(const float_grid& terrain) {
+  colour_grids colours{terrain, float_grid(terrain.width, terrain.height), float_grid(terrain.width, terrain.height)};
+  for (std::size_t y = 0; y < terrain.height; ++y)
+    for (std::size_t x = 0; x < terrain.width; ++x) {
+      colours[1].at(x, y) = static_cast<float>(x) / static_cast<float>(terrain.width);
+      colours[2].at(x, y) = static_cast<float>(y) / static_cast<float>(terrain.height);
+    }
+  return colours;
+}
+
 }  // namespace
+
+point_cloud_renders rendered_point_cloud(const library& terrain_library, PelorinQueue* queue,
+                                         const float_grid& terrain) {
+  const auto render_cloud =
+      terrain_library.symbol<decltype(MeshRasterizer_RenderPointCloud)>("MeshRasterizer_RenderPointCloud");
+  const std::vector<float> points = sampled_cloud(terrain);
+  MeshParameters params{};
+  params.width = static_cast<std::int32_t>(terrain.width), params.height = static_cast<std::int32_t>(terrain.height);
+  params.point_count = static_cast<std::int32_t>(points.size() / 3);
+  const float_grid flat(terrain.width, terrain.height);
+  point_cloud_renders renders{{flat, flat}, terrain_colours(terrain), terrain_colours(terrain)};
+  expect_finished(render_cloud(queue, points.data(), renders.surface.heights.cells.data(),
+                               renders.surface.ids.cells.data(), nullptr, nullptr, nullptr, &params,
+                               &console_callbacks()),
+                  "MeshRasterizer_RenderPointCloud");
+  mesh_render painted_surface{flat, flat};
+  expect_finished(render_cloud(queue, points.data(), painted_surface.heights.cells.data(),
+                               painted_surface.ids.cells.data(), renders.painted[0].cells.data(),
+                               renders.painted[1].cells.data(), renders.painted[2].cells.data(), &params,
+                               &console_callbacks()),
+                  "MeshRasterizer_RenderPointCloud");
+  return renders;
+}
 
 mesh_renders rendered_meshes(const library& terrain_library, PelorinQueue* queue, const float_grid& terrain) {
   if (terrain.width != terrain.height) throw std::invalid_argument("the mesh demo needs a square terrain");

@@ -1,5 +1,5 @@
 // Mesh rendering as a host uses it: triangle meshes drawn over a terrain, with the id of the triangle that won
-// each cell.
+// each cell, and a point cloud sampled from the terrain rendered back, with and without colours.
 #pragma once
 
 #include "float_grid.hpp"
@@ -22,6 +22,19 @@ struct mesh_renders {
 // The renders of MeshRasterizer_RenderMesh over the square terrain; throws std::runtime_error naming the status
 // when a run fails.
 mesh_renders rendered_meshes(const library& terrain_library, PelorinQueue* queue, const float_grid& terrain);
+
+// A point cloud sampled from the terrain, rendered back into a flat grid: its surface and ids, the colour grids the
+// triangles pick from, and those grids after the render painted each triangle with its pick.
+struct point_cloud_renders {
+  mesh_render surface;
+  colour_grids colours;
+  colour_grids painted;
+};
+
+// The renders of MeshRasterizer_RenderPointCloud of a cloud sampled from the terrain, without attributes and with
+// colour grids made from the terrain; throws std::runtime_error naming the status when a run fails.
+point_cloud_renders rendered_point_cloud(const library& terrain_library, PelorinQueue* queue,
+                                         const float_grid& terrain);
 
 // The terrain's tangent-space normal map against a coarse mesh of it: the three channels, and how far each cell's
 // sample position lies from its centre.

@@ -172,6 +172,11 @@ void run(const demo_options& options) {
   write_picture(options.output_folder / "mesh_torus_ids_supersampled.png", meshes.torus_supersampled.ids);
   write_picture(options.output_folder / "mesh_coarse_terrain_heights.png", meshes.coarse_terrain.heights);
   write_picture(options.output_folder / "mesh_coarse_terrain_ids.png", meshes.coarse_terrain.ids);
+  const point_cloud_renders cloud = rendered_point_cloud(terrain_library, queue.handle(), terrain);
+  write_picture(options.output_folder / "mesh_point_cloud_heights.png", cloud.surface.heights);
+  write_picture(options.output_folder / "mesh_point_cloud_ids.png", cloud.surface.ids);
+  write_colour_picture(options.output_folder / "mesh_point_cloud_colours.png", cloud.colours);
+  write_colour_picture(options.output_folder / "mesh_point_cloud_painted.png", cloud.painted);
   const normal_map normals = baked_normal_map(terrain_library, queue.handle(), terrain);
   write_colour_picture(options.output_folder / "mesh_normal_map.png", normals.channels, value_range{0.0, 1.0});
   write_picture(options.output_folder / "mesh_normal_map_sample_offsets.png", normals.sample_offsets);

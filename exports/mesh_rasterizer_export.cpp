@@ -1,10 +1,12 @@
 // MeshRasterizer_RenderMesh: a triangle mesh fitted into the grid and drawn over the caller's heights.
+// MeshRasterizer_RenderPointCloud: a point cloud triangulated and drawn, with attributes painted per triangle.
 // MeshRasterizer_ComputeTangentSpaceNormals: a heightfield's normal map relative to a coarse mesh over it.
 #include "frame/export_frame.hpp"
 #include "frame/queues.hpp"
 #include "mesh_rasterizer/normal_map.hpp"
 #include "mesh_rasterizer/parameters.hpp"
 #include "mesh_rasterizer/render_mesh.hpp"
+#include "mesh_rasterizer/render_point_cloud.hpp"
 #include "pelorin_terrain.h"
 
 extern "C" PELORIN_API RunStatus MeshRasterizer_RenderMesh(PelorinQueue* handle, const MeshData* mesh, float* heights,
@@ -20,6 +22,29 @@ extern "C" PELORIN_API RunStatus MeshRasterizer_RenderMesh(PelorinQueue* handle,
   return run_export(queue, record, module_id::mesh_rasterizer, mesh_rasterizer::memory_estimate(arrays, *parameters),
                     cancellation::not_reported, [&] {
                       mesh_rasterizer::render_mesh(queue, arrays, heights, triangle_ids, *parameters, record);
+                      return false;
+                    });
+}
+
+extern "C" PELORIN_API RunStatus MeshRasterizer_RenderPointCloud(PelorinQueue* handle, const float* points,
+                                                                 float* heights, float* triangle_ids,
+                                                                 float* attribute_a, float* attribute_b,
+                                                                 float* attribute_c, const MeshParameters* parameters,
+                                                                 const Callbacks* callbacks) {
+  if (handle == nullptr || heights == nullptr || triangle_ids == nullptr || parameters == nullptr ||
+      callbacks == nullptr)
+    return refuse_run(callbacks, "a point-cloud render needs a queue, heights, triangle ids, parameters and callbacks");
+  if (const auto reason = mesh_rasterizer::point_cloud_refusal(*parameters, points))
+    return refuse_run(callbacks, *reason);
+  sycl::queue& queue = *queue_of(handle);
+  const mesh_rasterizer::Parameters params = *parameters;
+  const Callbacks record = *callbacks;
+  const mesh_rasterizer::attribute_outputs attributes{attribute_a, attribute_b, attribute_c};
+  return run_export(queue, record, module_id::mesh_rasterizer,
+                    mesh_rasterizer::point_cloud_memory_estimate(params, attribute_a != nullptr),
+                    cancellation::not_reported, [&] {
+                      mesh_rasterizer::render_point_cloud(queue, points, heights, triangle_ids, attributes, params,
+                                                          record);
                       return false;
                     });
 }

@@ -462,6 +462,22 @@ PELORIN_API RunStatus StampInstancer_Populate(PelorinQueue* queue, float* height
                                               StampInstance* instances, const StampInstancerParameters* parameters,
                                               const Callbacks* callbacks);
 
+/* Renders a cloud of parameters->point_count points (x, y, z floats, x and y in cells of the grid) as a surface:
+   points in or beyond the outermost ring of cells move to -10 or size + 9, the x-y positions are Delaunay
+   triangulated (points with a non-finite x or y and near-duplicates are left out) and every cell whose centre a
+   slightly enlarged triangle covers receives the triangle's interpolated height and its random id; a cell several
+   triangles cover takes all its values from the lowest-numbered one, other cells keep theirs. With all three
+   attribute grids, each triangle first picks one triple from them and is painted flat into them; with any of
+   them null, none is touched. Only width, height and point_count are read. Returns RUN_FINISHED,
+   RUN_OUT_OF_DEVICE_MEMORY (also for a negative point_count) or RUN_FAILED, never RUN_CANCELLED; refuses with
+   RUN_FAILED and an error text a missing queue, heights, triangle_ids, parameters or callbacks, a width or
+   height below 1, or no points for a positive point_count; fewer than three usable points or only collinear
+   ones fail with "Error: not triangulation". */
+PELORIN_API RunStatus MeshRasterizer_RenderPointCloud(PelorinQueue* queue, const float* points, float* heights,
+                                                      float* triangle_ids, float* attribute_a, float* attribute_b,
+                                                      float* attribute_c, const MeshParameters* parameters,
+                                                      const Callbacks* callbacks);
+
 #ifdef __cplusplus
 }
 #endif

@@ -31,11 +31,17 @@ class MeshRasterizer : public ModuleBase {
   // Draws every triangle whose integer box holds fewer than trunc(max_side)^2 cells into every grid cell whose
   // centre lies inside the triangle enlarged by 1.005 about its centroid. keep_maximum: a cell takes the highest
   // interpolated height when it is above the cell's own; with random_ids its id becomes r(t) of the triangle
-  // whose height it took (the lowest index among equal heights), so both grids are the same for any thread
-  // count. Instances: <true, true, true, false> (needs an id grid) and <true, false, true, false>. Returns when
-  // all its work has finished.
+  // whose height it took (the lowest index among equal heights). Without keep_maximum a cell takes the height and
+  // r(t) of the lowest index covering it. Either way the grids are the same for any thread count. Instances:
+  // <true, true, true, false> and <false, true, true, false> (both need an id grid) and
+  // <true, false, true, false>. Returns when all its work has finished.
   template <bool keep_maximum, bool random_ids, bool write_heights, bool write_triangle_ids>
   void render(float max_side);
+
+  // Draws every triangle, with no limit on its box, as render<false, true, true, false> does, and paints each
+  // drawn cell of the grids a, b and c with the owning triangle's triple (x, y and z). a, b, c and triples
+  // (one per triangle) are device memory of the queue; needs an id grid. Returns when all its work has finished.
+  void render(float* a, float* b, float* c, sycl::float3* triples);
 
   // Draws every front-facing triangle ((P1 - P0) x (P2 - P0)).z <= 0 with finite corners into the cells of its box
   // whose centres lie inside the triangle enlarged by 1.005 about its centroid. <true, false, true, false> raises

@@ -1,11 +1,21 @@
 #include "parameters.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
 #include "frame/memory_estimate.hpp"
 
 namespace mesh_rasterizer {
+
+namespace {
+
+std::uint64_t saturated_sum(std::uint64_t a, std::uint64_t b) {
+  constexpr std::uint64_t most = std::numeric_limits<std::uint64_t>::max();
+  return a > most - b ? most : a + b;
+}
+
+}  // namespace
 
 std::optional<std::string_view> refusal(const Parameters& params) {
   if (params.width <= 0 || params.height <= 0) return "mesh rendering needs a width and height of at least 1";
@@ -37,14 +47,23 @@ std::optional<std::string_view> refusal(const Mesh& mesh) {
   return std::nullopt;
 }
 
+std::optional<std::string_view> point_cloud_refusal(const Parameters& params, const float* points) {
+  if (params.width <= 0 || params.height <= 0) return "a point-cloud render needs a width and height of at least 1";
+  if (points == nullptr && params.point_count > 0) return "the point cloud has a point count but no points";
+  return std::nullopt;
+}
+
+std::uint64_t point_cloud_memory_estimate(const Parameters& params, bool attributes) {
+  const std::uint64_t points = 32 * static_cast<std::uint64_t>(std::max(params.point_count, 0)) + (attributes ? 16 : 0);
+  return saturated_sum(grid_memory_estimate(params.width, params.height, 8), points);
+}
+
 std::uint64_t memory_estimate(const Mesh& mesh, const Parameters& params) {
   constexpr std::uint64_t bytes_per_element = 16;
   const std::uint64_t bytes_per_cell = params.supersample != 0 ? 52 : 16;
   const std::uint64_t arrays =
       bytes_per_element * mesh.vertex_count + bytes_per_element * mesh.triangle_count;  // below 2^37
-  const std::uint64_t grids = grid_memory_estimate(params.width, params.height, bytes_per_cell);
-  constexpr std::uint64_t most = std::numeric_limits<std::uint64_t>::max();
-  return grids > most - arrays ? most : grids + arrays;
+  return saturated_sum(grid_memory_estimate(params.width, params.height, bytes_per_cell), arrays);
 }
 
 }  // namespace mesh_rasterizer

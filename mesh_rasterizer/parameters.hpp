@@ -37,6 +37,14 @@ std::optional<std::string_view> normal_map_refusal(const Parameters& params);
 // at or above vertex_count (one pass over the triangles on the host).
 std::optional<std::string_view> refusal(const Mesh& mesh);
 
+// Why a point-cloud run cannot use its record and points, or none when it can: a width or height below 1, or no
+// points for a positive point_count.
+std::optional<std::string_view> point_cloud_refusal(const Parameters& params, const float* points);
+
+// 8 bytes per cell, 32 per point (none for a negative count) and 16 more with attributes, saturated at the top of
+// the 64-bit range.
+std::uint64_t point_cloud_memory_estimate(const Parameters& params, bool attributes);
+
 // 16 bytes per vertex and per triangle, and 16 bytes per cell, 52 when supersampled (before the doubling),
 // saturated at the top of the 64-bit range.
 std::uint64_t memory_estimate(const Mesh& mesh, const Parameters& params);

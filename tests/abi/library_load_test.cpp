@@ -398,6 +398,18 @@ const std::vector<export_call>& export_calls() {
                                                           g.c.data(), positions.data(), &p, &h.record));
        },
        outcome::finished, outcome::failed},
+      {"MeshRasterizer_RenderPointCloud", "a positive point count without points",
+       [](host& h, bool misused) {
+         test_grids g;
+         const float points[12] = {1.5f, 1.5f, 0, 6.5f, 1.5f, 1, 1.5f, 6.5f, 2, 6.5f, 6.5f, 3};
+         std::vector<float> ids(side * side);
+         MeshParameters p{};
+         p.width = side, p.height = side, p.point_count = 4;
+         return status(h.find<decltype(MeshRasterizer_RenderPointCloud)>("MeshRasterizer_RenderPointCloud")(
+             h.queue, misused ? nullptr : points, g.heights.data(), ids.data(), g.a.data(), g.b.data(), g.c.data(),
+             &p, &h.record));
+       },
+       outcome::finished, outcome::failed},
   };
   return calls;
 }
