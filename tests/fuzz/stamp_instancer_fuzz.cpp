@@ -112,7 +112,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const stamp_reference::grids expected = stamp_reference::populate(
       {std::vector<float>(heights.before(), heights.before() + shape.cells),
        std::vector<float>(ids.before(), ids.before() + shape.cells)},
-      std::vector<float>(atlas.before(), atlas.before() + atlas_shape.cells), expected_instances, p);
+      atlas.data() == nullptr ? std::vector<float>{}
+                              : std::vector<float>(atlas.before(), atlas.before() + atlas_shape.cells),
+      expected_instances, p);
   // On the processor the caller's z receive the base heights; a device with its own memory leaves them.
   for (std::size_t n = 0; n < instances.size(); ++n)
     fuzz::check(std::bit_cast<std::uint32_t>(instances[n].z) ==
