@@ -11,14 +11,9 @@ set -euo pipefail
 
 root="$(cd "$(dirname "$0")/.." && pwd)"
 [ $# -eq 0 ] || { echo "usage: bench/hillshade_peer_check.sh" >&2; exit 2; }
-command -v gdaldem >/dev/null || { echo "needs Debian's gdal-bin: apt-get install gdal-bin" >&2; exit 2; }
-
-"$root/scripts/configure.sh" "$root/build" -DCMAKE_BUILD_TYPE=Release
-cmake --build "$root/build" --target hillshade_peer_check
-tool="$root/build/tools/hillshade_peer_check"
-
-work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
+source "$root/bench/peer_check_support.sh"
+needs_command gdaldem gdal-bin
+build_peer_check_tool hillshade_peer_check
 
 # The lighting benchmark's world: 4096 units across, a stored height of 1 standing 600 units high.
 extent=4096 height_scale=600

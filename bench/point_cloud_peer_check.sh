@@ -13,14 +13,9 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 size="${1:-256}" count="${2:-3000}"
 [ $# -eq 0 ] || [ $# -eq 2 ] || { echo "usage: bench/point_cloud_peer_check.sh [size count]" >&2; exit 2; }
-command -v gdal_grid >/dev/null || { echo "needs Debian's gdal-bin: apt-get install gdal-bin" >&2; exit 2; }
-
-"$root/scripts/configure.sh" "$root/build" -DCMAKE_BUILD_TYPE=Release
-cmake --build "$root/build" --target point_cloud_peer_check
-tool="$root/build/tools/point_cloud_peer_check"
-
-work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
+source "$root/bench/peer_check_support.sh"
+needs_command gdal_grid gdal-bin
+build_peer_check_tool point_cloud_peer_check
 
 "$tool" render "$size" "$count" 7 "$work"
 cat >"$work/points.vrt" <<VRT

@@ -14,14 +14,9 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 first_day="${1:-152}" last_day="${2:-181}"
 [ $# -eq 0 ] || [ $# -eq 2 ] || { echo "usage: bench/sun_peer_check.sh [first-day last-day]" >&2; exit 2; }
-command -v grass >/dev/null || { echo "needs Debian's grass-core: apt-get install grass-core" >&2; exit 2; }
-
-"$root/scripts/configure.sh" "$root/build" -DCMAKE_BUILD_TYPE=Release
-cmake --build "$root/build" --target sun_peer_check
-tool="$root/build/tools/sun_peer_check"
-
-work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
+source "$root/bench/peer_check_support.sh"
+needs_command grass grass-core
+build_peer_check_tool sun_peer_check
 picture="$root/build/sun_peer_check.png"
 
 size=256 extent=4000 height_scale=600 margin=8
