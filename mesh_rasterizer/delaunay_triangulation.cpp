@@ -92,49 +92,62 @@ seed_triangle seed_of(const std::vector<double>& coordinates, const usable_point
 }  // namespace
 
 DelaunayTriangulation::DelaunayTriangulation(const std::vector<double>& coordinates_) : coordinates(coordinates_) {
-  const index n = coordinates.size() / 2;
-  usable_points usable = finite_points(coordinates);
+  const usable_points usable = finite_points(coordinates);
   seed_triangle seed = seed_of(coordinates, usable);
-  if (counterclockwise(point(seed.i0), point(seed.i1), point(seed.i2))) std::swap(seed.i1, seed.i2);
-  const plane_point p0 = point(seed.i0);
-  const plane_point p1 = point(seed.i1);
-  const plane_point p2 = point(seed.i2);
+  if (counterclockwise(point_at(coordinates, seed.i0), point_at(coordinates, seed.i1),
+                       point_at(coordinates, seed.i2)))
+    std::swap(seed.i1, seed.i2);
+  const plane_point p0 = point_at(coordinates, seed.i0);
+  const plane_point p1 = point_at(coordinates, seed.i1);
+  const plane_point p2 = point_at(coordinates, seed.i2);
   seed_center = circumcentre(p0, p1, p2);
-  std::vector<index>& ids = usable.ids;
-  sort_for_insertion(ids, coordinates, seed_center);
 
-  edge_hash_size = static_cast<index>(std::llround(std::ceil(std::sqrt(static_cast<double>(n)))));
+  // Positions 0, 1 and 2 are the seed; its points come again in the sequence, where they are skipped.
+  const std::vector<insertion_point> sequence = insertion_sequence(usable.ids, coordinates, seed_center);
+  const index n = sequence.size() + 3;
+  ordered_.reserve(n);
+  point_index_.reserve(n);
+  for (const index i : {seed.i0, seed.i1, seed.i2}) {
+    ordered_.push_back(point_at(coordinates, i));
+    point_index_.push_back(i);
+  }
+  for (const insertion_point& s : sequence) {
+    ordered_.push_back(s.p);
+    point_index_.push_back(s.id);
+  }
+
+  edge_hash_size = static_cast<index>(std::llround(std::ceil(std::sqrt(static_cast<double>(coordinates.size() / 2)))));
   edge_hash.assign(edge_hash_size, none);
   hull_before.assign(n, 0);
   hull_after.assign(n, 0);
   hull_edge.assign(n, 0);
 
-  hull_entry = seed.i0;
-  hull_after[seed.i0] = hull_before[seed.i2] = seed.i1;
-  hull_after[seed.i1] = hull_before[seed.i0] = seed.i2;
-  hull_after[seed.i2] = hull_before[seed.i1] = seed.i0;
-  hull_edge[seed.i0] = 0;
-  hull_edge[seed.i1] = 1;
-  hull_edge[seed.i2] = 2;
-  edge_hash[hash_key(p0)] = seed.i0;
-  edge_hash[hash_key(p1)] = seed.i1;
-  edge_hash[hash_key(p2)] = seed.i2;
+  hull_entry = 0;
+  hull_after[0] = hull_before[2] = 1;
+  hull_after[1] = hull_before[0] = 2;
+  hull_after[2] = hull_before[1] = 0;
+  hull_edge[0] = 0;
+  hull_edge[1] = 1;
+  hull_edge[2] = 2;
+  edge_hash[hash_key(p0)] = 0;
+  edge_hash[hash_key(p1)] = 1;
+  edge_hash[hash_key(p2)] = 2;
 
   // A planar triangulation of n points has at most 2n - 5 triangles.
-  const index most_triangles = n < 3 ? 1 : 2 * n - 5;
+  const index most_triangles = 2 * n - 5;
   triangle_indices.reserve(3 * most_triangles);
   opposite.reserve(3 * most_triangles);
-  add_triangle(seed.i0, seed.i1, seed.i2, none, none, none);
+  add_triangle(0, 1, 2, none, none, none);
 
   plane_point previous{std::nan(""), std::nan("")};
-  for (std::size_t k = 0; k < ids.size(); ++k) {
-    const index i = ids[k];
-    const plane_point p = point(i);
-    if (k > 0 && nearly_equal(p, previous)) continue;
+  for (index k = 3; k < n; ++k) {
+    const plane_point p = ordered_[k];
+    if (k > 3 && nearly_equal(p, previous)) continue;
     previous = p;
     if (nearly_equal(p, p0) || nearly_equal(p, p1) || nearly_equal(p, p2)) continue;
-    insert(i, p);
+    insert(k, p);
   }
+  for (index& corner : triangle_indices) corner = point_index_[corner];
 }
 
 void DelaunayTriangulation::insert(index i, const plane_point& p) {

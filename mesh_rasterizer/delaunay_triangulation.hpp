@@ -21,6 +21,9 @@ class not_triangulation : public std::runtime_error {
 // Triangle t owns the half-edges 3t, 3t + 1 and 3t + 2; half-edge e runs from point triangle_indices[e] to the
 // point of the next half-edge of its triangle. Every triangle turns clockwise (with y up). Points with a
 // non-finite coordinate, near-duplicates of earlier points and points that see no hull edge join no triangle.
+// The building works on positions, a copy of the points in insertion order (the seed's three first), so that
+// the points and triangles it touches lie close in memory; the triangles take the caller's point indices at the
+// end, the hull keeps positions.
 class DelaunayTriangulation {
  public:
   using index = point_index;
@@ -42,19 +45,22 @@ class DelaunayTriangulation {
   double hull_area() const;
 
   const std::vector<double>& coordinates;
-  std::vector<index> triangle_indices;
+  std::vector<index> triangle_indices;  // positions while building, the caller's point indices once built
   std::vector<index> opposite;     // per half-edge: the one running the other way, none on the hull
-  std::vector<index> hull_before;  // per point of the hull ring: its predecessor
+  std::vector<index> hull_before;  // per position on the hull ring: its predecessor
   std::vector<index> hull_after;   // its successor; a point taken off the hull is its own successor
-  std::vector<index> hull_edge;    // per hull point: the half-edge on the hull edge that starts there
-  index hull_entry = none;         // some point of the hull
-  std::vector<index> edge_hash;    // hull points by pseudo-angle around seed_center; none for an empty slot
+  std::vector<index> hull_edge;    // per hull position: the half-edge on the hull edge that starts there
+  index hull_entry = none;         // some position on the hull
+  std::vector<index> edge_hash;    // hull positions by pseudo-angle around seed_center; none for an empty slot
   plane_point seed_center{};
   index edge_hash_size = 0;
   std::vector<index> flip_stack;   // pending half-edges of legalize, kept for its next call
 
  private:
-  plane_point point(index k) const { return point_at(coordinates, k); }
+  std::vector<plane_point> ordered_;  // the points by position
+  std::vector<index> point_index_;     // the caller's index of each position
+
+  plane_point point(index position) const { return ordered_[position]; }
   index hash_key(const plane_point& p) const;
   void set_opposite(index edge, index value);
   void insert(index i, const plane_point& p);

@@ -13,8 +13,9 @@ namespace {
 std::vector<point_index> order_of(const std::vector<double>& points, const plane_point& centre) {
   std::vector<point_index> ids(points.size() / 2);
   std::iota(ids.begin(), ids.end(), 0);
-  sort_for_insertion(ids, points, centre);
-  return ids;
+  std::vector<point_index> order;
+  for (const insertion_point& p : insertion_sequence(ids, points, centre)) order.push_back(p.id);
+  return order;
 }
 
 TEST(InsertionOrder, SortsByDistanceThenXThenY) {
