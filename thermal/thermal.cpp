@@ -89,6 +89,23 @@ struct transfer_access {
   }
 };
 
+// A pass over a level of at most this many cells takes a few microseconds: shared out over the threads, its rows
+// would cost more in the trips of its grids between the cores' caches than the threads save, so one thread runs
+// them all and keeps the grids in its cache from pass to pass.
+constexpr std::size_t one_thread_cells = 64 * 64;
+
+// Runs row(r) for every row of a level of the given extent, on the threads or, for a small level, on one.
+template <typename Row>
+void for_each_row(sycl::handler& cgh, sycl::range<2> extent, const Row& row) {
+  const std::size_t rows = extent[0];
+  if (extent.size() <= one_thread_cells)
+    cgh.single_task([=] {
+      for (std::size_t r = 0; r < rows; ++r) row(r);
+    });
+  else
+    cgh.parallel_for(sycl::range<1>(rows), [=](sycl::id<1> r) { row(r[0]); });
+}
+
 }  // namespace
 
 Thermal::Thermal(sycl::queue& queue, float* heights, float* sediment, float* erosion, const float* erosion_mask,
@@ -147,30 +164,28 @@ void Thermal::simulation(std::int32_t iterations, LaplacianLevel& level, int lev
 }
 
 void Thermal::regular_iteration(LaplacianLevel& level, const iteration_values& values) {
-  const sycl::range<1> rows(level.range[0]);
   queue.submit([&](sycl::handler& cgh) {
     const release_access grids(level, cgh, values.erosion_mask_active);
     const weathering_law law = values.law;
     const float talus_drop = values.talus_drop;
-    cgh.parallel_for(rows, [=](sycl::id<1> r) { regular_release_row(grids.view(), r[0], law, talus_drop); });
+    for_each_row(cgh, level.range, [=](std::size_t r) { regular_release_row(grids.view(), r, law, talus_drop); });
   });
   queue.submit([&](sycl::handler& cgh) {
     const transfer_access grids(level, cgh, values.sediment_mask_active);
     const float removal = values.sediment_removal;
-    cgh.parallel_for(rows, [=](sycl::id<1> r) { regular_transfer_row(grids.view(), r[0], removal); });
+    for_each_row(cgh, level.range, [=](std::size_t r) { regular_transfer_row(grids.view(), r, removal); });
   });
 }
 
 void Thermal::closing_iteration(LaplacianLevel& level, sycl::buffer<float, 2>& push_x, sycl::buffer<float, 2>& push_y,
                                 const iteration_values& values) {
-  const sycl::range<1> rows(level.range[0]);
   queue.submit([&](sycl::handler& cgh) {
     const release_access grids(level, cgh, values.erosion_mask_active);
     const write_grid pushes_x(push_x, cgh, sycl::write_only, sycl::no_init);
     const write_grid pushes_y(push_y, cgh, sycl::write_only, sycl::no_init);
     const weathering_law law = values.law;
-    cgh.parallel_for(rows, [=](sycl::id<1> r) {
-      closing_release_row(grids.view(pointer_of(pushes_x), pointer_of(pushes_y)), r[0], law);
+    for_each_row(cgh, level.range, [=](std::size_t r) {
+      closing_release_row(grids.view(pointer_of(pushes_x), pointer_of(pushes_y)), r, law);
     });
   });
   queue.submit([&](sycl::handler& cgh) {
@@ -178,8 +193,8 @@ void Thermal::closing_iteration(LaplacianLevel& level, sycl::buffer<float, 2>& p
     const read_grid pushes_x(push_x, cgh, sycl::read_only);
     const read_grid pushes_y(push_y, cgh, sycl::read_only);
     const float removal = values.sediment_removal;
-    cgh.parallel_for(rows, [=](sycl::id<1> r) {
-      closing_transfer_row(grids.view(pointer_of(pushes_x), pointer_of(pushes_y)), r[0], removal);
+    for_each_row(cgh, level.range, [=](std::size_t r) {
+      closing_transfer_row(grids.view(pointer_of(pushes_x), pointer_of(pushes_y)), r, removal);
     });
   });
 }
