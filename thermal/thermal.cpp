@@ -89,16 +89,20 @@ struct transfer_access {
   }
 };
 
-// A pass over a level of at most this many cells takes a few microseconds: shared out over the threads, its rows
-// would cost more in the trips of its grids between the cores' caches than the threads save, so one thread runs
-// them all and keeps the grids in its cache from pass to pass.
+// On the CPU a pass over a level of at most this many cells takes a few microseconds: shared out over the threads,
+// its rows would cost more in the trips of its grids between the cores' caches than the threads save, so one thread
+// runs them all and keeps the grids in its cache from pass to pass. A GPU keeps every level spread out.
 constexpr std::size_t one_thread_cells = 64 * 64;
 
-// Runs row(r) for every row of a level of the given extent, on the threads or, for a small level, on one.
+bool runs_on_one_thread(const sycl::queue& queue, sycl::range<2> extent) {
+  return extent.size() <= one_thread_cells && queue.get_device().is_cpu();
+}
+
+// Runs row(r) for every row of a level of the given extent, on the threads or on one.
 template <typename Row>
-void for_each_row(sycl::handler& cgh, sycl::range<2> extent, const Row& row) {
+void for_each_row(sycl::handler& cgh, sycl::range<2> extent, bool one_thread, const Row& row) {
   const std::size_t rows = extent[0];
-  if (extent.size() <= one_thread_cells)
+  if (one_thread)
     cgh.single_task([=] {
       for (std::size_t r = 0; r < rows; ++r) row(r);
     });
@@ -164,27 +168,30 @@ void Thermal::simulation(std::int32_t iterations, LaplacianLevel& level, int lev
 }
 
 void Thermal::regular_iteration(LaplacianLevel& level, const iteration_values& values) {
+  const bool one_thread = runs_on_one_thread(queue, level.range);
   queue.submit([&](sycl::handler& cgh) {
     const release_access grids(level, cgh, values.erosion_mask_active);
     const weathering_law law = values.law;
     const float talus_drop = values.talus_drop;
-    for_each_row(cgh, level.range, [=](std::size_t r) { regular_release_row(grids.view(), r, law, talus_drop); });
+    for_each_row(cgh, level.range, one_thread,
+                 [=](std::size_t r) { regular_release_row(grids.view(), r, law, talus_drop); });
   });
   queue.submit([&](sycl::handler& cgh) {
     const transfer_access grids(level, cgh, values.sediment_mask_active);
     const float removal = values.sediment_removal;
-    for_each_row(cgh, level.range, [=](std::size_t r) { regular_transfer_row(grids.view(), r, removal); });
+    for_each_row(cgh, level.range, one_thread, [=](std::size_t r) { regular_transfer_row(grids.view(), r, removal); });
   });
 }
 
 void Thermal::closing_iteration(LaplacianLevel& level, sycl::buffer<float, 2>& push_x, sycl::buffer<float, 2>& push_y,
                                 const iteration_values& values) {
+  const bool one_thread = runs_on_one_thread(queue, level.range);
   queue.submit([&](sycl::handler& cgh) {
     const release_access grids(level, cgh, values.erosion_mask_active);
     const write_grid pushes_x(push_x, cgh, sycl::write_only, sycl::no_init);
     const write_grid pushes_y(push_y, cgh, sycl::write_only, sycl::no_init);
     const weathering_law law = values.law;
-    for_each_row(cgh, level.range, [=](std::size_t r) {
+    for_each_row(cgh, level.range, one_thread, [=](std::size_t r) {
       closing_release_row(grids.view(pointer_of(pushes_x), pointer_of(pushes_y)), r, law);
     });
   });
@@ -193,7 +200,7 @@ void Thermal::closing_iteration(LaplacianLevel& level, sycl::buffer<float, 2>& p
     const read_grid pushes_x(push_x, cgh, sycl::read_only);
     const read_grid pushes_y(push_y, cgh, sycl::read_only);
     const float removal = values.sediment_removal;
-    for_each_row(cgh, level.range, [=](std::size_t r) {
+    for_each_row(cgh, level.range, one_thread, [=](std::size_t r) {
       closing_transfer_row(grids.view(pointer_of(pushes_x), pointer_of(pushes_y)), r, removal);
     });
   });
