@@ -62,9 +62,9 @@ void submit_ao_sweeps(const Parameters& params, sycl::buffer<float, 2>& heights,
 // Submits the merge of the slots into the accumulator and the conversion of every cell's sum:
 // output = value_of(sum).
 template <typename ValueOf>
-void submit_conversion(sycl::buffer<photon_sum, 2>& accumulator, sycl::buffer<photon_sum>& spare,
-                       std::int32_t slots, sycl::buffer<float, 2>& output, sycl::queue& queue,
-                       const ValueOf& value_of) {
+void submit_merge_and_conversion(sycl::buffer<photon_sum, 2>& accumulator, sycl::buffer<photon_sum>& spare,
+                                 std::int32_t slots, sycl::buffer<float, 2>& output, sycl::queue& queue,
+                                 const ValueOf& value_of) {
   queue.submit([&](sycl::handler& cgh) {
     const sycl::accessor sum{accumulator, cgh, sycl::read_write};
     const sycl::accessor spare_sum{spare, cgh, sycl::read_only};
@@ -92,7 +92,7 @@ void trace_ao_passes(const Parameters& params, sycl::buffer<float, 2>& heights,
   sycl::buffer<photon_sum> spare = zeroed_spare_sums(queue, cells, slots);
   submit_ao_sweeps(params, heights, normals, accumulator, spare, directions, offsets, queue, count, slots,
                    weight_of);
-  submit_conversion(accumulator, spare, slots, output, queue, value_of);
+  submit_merge_and_conversion(accumulator, spare, slots, output, queue, value_of);
 }
 
 }  // namespace
