@@ -12,10 +12,10 @@ void launch_shadows(sycl::queue& queue, const Parameters& params, sycl::buffer<f
   const std::int32_t side = params.width;
   const float ratio = cell_height_ratio(params);
   const float per_sample = 1.0f / static_cast<float>(count);
-  submit_direction_sweeps<shadow_line_block>(queue, side, directions, offsets, count, [&](sycl::handler& cgh) {
+  submit_direction_sweeps<shadow_line_block>(queue, side, directions, offsets, count, 1, [&](sycl::handler& cgh) {
     const sycl::accessor height{heights, cgh, sycl::read_only};
     const sycl::accessor lit{photon_map, cgh, sycl::read_write};
-    return [=](const sycl::float3&, std::int32_t) {
+    return [=](const sycl::float3&, std::int32_t, std::int32_t) {
       return shadow_pass{{kernels::pointer_of(height), kernels::pointer_of(lit), side}, ratio};
     };
   });
