@@ -14,9 +14,11 @@ namespace {
 // cells; a larger grid shares its directions among fewer slots.
 constexpr std::size_t spare_sum_bytes = std::size_t{64} << 20;
 
-// How many directions one kernel sweeps, each into sums of its own: one per compute unit, so that each thread
-// adds into sums no other thread writes, within spare_sum_bytes for all but the caller's accumulator.
+// How many directions one kernel sweeps, each into sums of its own: on the CPU one per compute unit, so that each
+// thread adds into sums no other thread writes, within spare_sum_bytes for all but the caller's accumulator. A GPU
+// adds into the accumulator alone, within the memory its estimate counts.
 std::int32_t sweep_slots(const sycl::queue& queue, std::size_t cells, std::int32_t count) {
+  if (!queue.get_device().is_cpu()) return 1;
   const std::size_t units = queue.get_device().get_info<sycl::info::device::max_compute_units>();
   const std::size_t affordable = 1 + spare_sum_bytes / std::max<std::size_t>(1, cells * sizeof(photon_sum));
   return static_cast<std::int32_t>(std::max<std::size_t>(1, std::min({units, affordable, std::size_t(count)})));
