@@ -5,8 +5,8 @@
 // tangent-space normal bake on 2048 x 2048 in cells per second, under a coarse mesh whose rays run from under a
 // cell to a hundred cells; the point cloud's triangulation of 10^6 points uniform in a square, on the host, in
 // seconds per run and points per second; and MeshRasterizer_RenderPointCloud of 10^6 such points on
-// 1024 x 1024, with and without attributes (second argument 1 or 0): the whole run, its triangulation alone and
-// the rest, the rasterization, in milliseconds.
+// 1024 x 1024, with and without attributes (second argument 1 or 0): the whole run and its triangulation alone, in
+// milliseconds, and the rasterization of the triangulated cloud timed on its own.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -28,6 +28,7 @@
 #include "mesh_rasterizer/global_normals.hpp"
 #include "mesh_rasterizer/mesh_rasterizer.hpp"
 #include "mesh_rasterizer/point_cloud.hpp"
+#include "mesh_rasterizer/render_point_cloud.hpp"
 #include "mesh_rasterizer/vertex_placement.hpp"
 
 namespace {
@@ -247,12 +248,37 @@ void BM_RenderPointCloud(benchmark::State& state) {
       state.SkipWithError("the run failed");
     seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   }
-  const double whole = seconds / static_cast<double>(state.iterations());
-  const double triangulation = triangulation_seconds(points);
-  state.counters["run_ms"] = whole * 1e3;
-  state.counters["triangulation_ms"] = triangulation * 1e3;
-  state.counters["rasterization_ms"] = (whole - triangulation) * 1e3;
+  state.counters["run_ms"] = seconds / static_cast<double>(state.iterations()) * 1e3;
+  state.counters["triangulation_ms"] = triangulation_seconds(points) * 1e3;
   state.SetLabel(std::to_string(threads.threads(state)) + " threads" + (attributes ? ", attributes" : ""));
+}
+
+// The part of the run after the triangulation, on the cloud triangulated once: its time is the rasterization's.
+void BM_PointCloudRasterization(benchmark::State& state) {
+  const thread_count threads(state);
+  const bool attributes = state.range(1) != 0;
+  static sycl::queue cloud_queue = cpu_queue();
+  static const std::vector<float> points = render_cloud();
+  MeshParameters params{};
+  params.width = cloud_side, params.height = cloud_side, params.point_count = int(points.size() / 3);
+  static triangulated_cloud cloud = triangulate_cloud(cloud_queue, points.data(), params);
+  sycl::queue queue = cpu_queue();
+  const std::vector<float> blank(std::size_t{cloud_side} * cloud_side, 0.0f);
+  std::vector<float> heights, ids, a, b, c;
+  for (auto _ : state) {
+    state.PauseTiming();
+    heights = ids = a = b = c = blank;
+    state.ResumeTiming();
+    rasterize_cloud(queue, cloud, heights.data(), ids.data(),
+                    attribute_outputs{attributes ? a.data() : nullptr, b.data(), c.data()}, params,
+                    silent_callbacks());
+  }
+  state.SetLabel(std::to_string(threads.threads(state)) + " threads" + (attributes ? ", attributes" : ""));
+}
+
+// One thread and all, each without and with attributes.
+void point_cloud_cases(benchmark::internal::Benchmark* b) {
+  b->Args({1, 0})->Args({0, 0})->Args({1, 1})->Args({0, 1})->Unit(benchmark::kMillisecond)->UseRealTime();
 }
 
 }  // namespace
@@ -265,12 +291,7 @@ BENCHMARK(BM_RenderMixedMesh)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Us
 BENCHMARK(BM_GlobalNormals)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_NormalMapBake)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_DelaunayTriangulation)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_RenderPointCloud)
-    ->Args({1, 0})
-    ->Args({0, 0})
-    ->Args({1, 1})
-    ->Args({0, 1})
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+BENCHMARK(BM_RenderPointCloud)->Apply(point_cloud_cases);
+BENCHMARK(BM_PointCloudRasterization)->Apply(point_cloud_cases);
 
 BENCHMARK_MAIN();

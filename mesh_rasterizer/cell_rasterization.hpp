@@ -1,10 +1,11 @@
 // The two-pass cell rasterization that the mesh renders share: each triangle counts the cells of its integer
-// box, the host turns the counts into running totals, and one work-item per counted cell finds its triangle by a
+// box, the counts become running totals, and one work-item per counted cell finds its triangle by a
 // binary search over the totals, steps to its cell along rows of the triangle's walk, and hands every in-grid
 // cell whose centre lies inside the enlarged triangle to the render's visit. Renders differ only in that visit
 // and in their cell limit.
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 
@@ -64,11 +65,47 @@ inline std::uint32_t candidate_cells(const triangle_corners& c, std::uint32_t li
   return cells < limit ? static_cast<std::uint32_t>(cells) : 0;
 }
 
-// Inclusive running totals of n counts; returns the total (0 for none).
-inline std::uint64_t running_totals(const std::uint32_t* counts, std::uint64_t* totals, std::size_t n) {
-  std::uint64_t sum = 0;
+// Inclusive running totals of n counts, from start; returns the last (start for none).
+inline std::uint64_t running_totals(const std::uint32_t* counts, std::uint64_t* totals, std::size_t n,
+                                    std::uint64_t start = 0) {
+  std::uint64_t sum = start;
   for (std::size_t t = 0; t < n; ++t) totals[t] = sum += counts[t];
   return sum;
+}
+
+// The counts a work-item of the device's running totals adds up.
+inline constexpr std::size_t totals_block = 16384;
+
+// running_totals of the n device counts into the device totals, shared out by blocks: each block's sum, then the
+// blocks' starts on the host, then each block's totals from its start. Returns the total once all has finished.
+inline std::uint64_t device_running_totals(sycl::queue& queue, const std::uint32_t* counts, std::uint64_t* totals,
+                                           std::size_t n) {
+  const std::size_t blocks = (n + totals_block - 1) / totals_block;
+  if (blocks == 0) return 0;
+  usm_ptr<std::uint64_t, 1> block_starts(blocks, queue);
+  std::uint64_t* const start = block_starts->data;
+  const auto block_length = [n](std::size_t b) { return std::min(totals_block, n - b * totals_block); };
+  queue.parallel_for(sycl::range<1>(blocks), [=](sycl::id<1> b) {
+    std::uint64_t sum = 0;
+    const std::uint32_t* const count = counts + b[0] * totals_block;
+    for (std::size_t t = 0, length = block_length(b[0]); t < length; ++t) sum += count[t];
+    start[b] = sum;
+  });
+  std::uint64_t total = 0;
+  {
+    const usm_host_accessor<std::uint64_t> view(block_starts, sycl::access_mode::read_write);
+    for (std::size_t b = 0; b < blocks; ++b) {
+      const std::uint64_t sum = view.data[b];
+      view.data[b] = total;
+      total += sum;
+    }
+  }
+  queue.parallel_for(sycl::range<1>(blocks), [=](sycl::id<1> b) {
+    const std::size_t first = b[0] * totals_block;
+    running_totals(counts + first, totals + first, block_length(b[0]), start[b]);
+  });
+  // The release of the starts waits for the last kernel.
+  return total;
 }
 
 // The triangle of work-item i: the first index whose running total exceeds i (n - 1 when none before the last
@@ -124,12 +161,7 @@ void draw_counted_cells(sycl::queue& queue, usm_ptr<std::uint32_t, 1>& counts, c
                         const Visit& visit) {
   const std::uint32_t n = static_cast<std::uint32_t>(counts->count());
   usm_ptr<std::uint64_t, 1> totals(n, queue);
-  std::uint64_t total = 0;
-  {
-    const usm_host_accessor<std::uint32_t> count_view(counts, sycl::access_mode::read);
-    const usm_host_accessor<std::uint64_t> total_view(totals, sycl::access_mode::read_write);
-    total = running_totals(count_view.data, total_view.data, n);
-  }
+  const std::uint64_t total = device_running_totals(queue, counts->data, totals->data, n);
   if (total == 0) return;
   const std::uint64_t block = queue.get_device().is_cpu() ? cpu_items_per_block : 1;
   const std::uint64_t* const running = totals->data;

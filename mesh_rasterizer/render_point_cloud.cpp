@@ -26,8 +26,7 @@ std::size_t vertex_count(std::int32_t point_count) {
 
 }  // namespace
 
-void render_point_cloud(sycl::queue& queue, const float* points, float* heights, float* triangle_ids,
-                        const attribute_outputs& attributes, const Parameters& params, const Callbacks& callbacks) {
+triangulated_cloud triangulate_cloud(sycl::queue& queue, const float* points, const Parameters& params) {
   // Declared in the reverse order of their release.
   std::vector<double> coordinates;
   MeshRasterizer::vertex_array vertices(vertex_count(params.point_count), queue);
@@ -55,10 +54,16 @@ void render_point_cloud(sycl::queue& queue, const float* points, float* heights,
                                  static_cast<std::uint32_t>(corner[3 * t + 1]),
                                  static_cast<std::uint32_t>(corner[3 * t + 2]));
   }
+  return {vertices, triangles};
+}
+
+void rasterize_cloud(sycl::queue& queue, triangulated_cloud& cloud, float* heights, float* triangle_ids,
+                     const attribute_outputs& attributes, const Parameters& params, const Callbacks& callbacks) {
   Parameters record = params;
   const Callbacks callbacks_copy = callbacks;
   if (!attributes.given()) {
-    MeshRasterizer rasterizer(queue, heights, triangle_ids, record, vertices, triangles, false, callbacks_copy);
+    MeshRasterizer rasterizer(queue, heights, triangle_ids, record, cloud.vertices, cloud.triangles, false,
+                              callbacks_copy);
     rasterizer.render<false, true, true, false>(max_side);
     return;
   }
@@ -67,13 +72,21 @@ void render_point_cloud(sycl::queue& queue, const float* points, float* heights,
   usm_ptr<float, 2> grid_a(range, queue, attributes.a, true, true);
   usm_ptr<float, 2> grid_b(range, queue, attributes.b, true, true);
   usm_ptr<float, 2> grid_c(range, queue, attributes.c, true, true);
+  const std::size_t triangle_count = cloud.triangles->count();
   usm_ptr<sycl::float3, 1> picked(triangle_count, queue);
-  pick_triangle_attributes(queue, triangle_count, triangles->data, vertices->data,
+  pick_triangle_attributes(queue, triangle_count, cloud.triangles->data, cloud.vertices->data,
                            attribute_grids{sycl::int2(params.width, params.height), grid_a->data, grid_b->data,
                                            grid_c->data},
                            picked->data);
-  MeshRasterizer rasterizer(queue, heights, triangle_ids, record, vertices, triangles, false, callbacks_copy);
+  MeshRasterizer rasterizer(queue, heights, triangle_ids, record, cloud.vertices, cloud.triangles, false,
+                            callbacks_copy);
   rasterizer.render(grid_a->data, grid_b->data, grid_c->data, picked->data);
+}
+
+void render_point_cloud(sycl::queue& queue, const float* points, float* heights, float* triangle_ids,
+                        const attribute_outputs& attributes, const Parameters& params, const Callbacks& callbacks) {
+  triangulated_cloud cloud = triangulate_cloud(queue, points, params);
+  rasterize_cloud(queue, cloud, heights, triangle_ids, attributes, params, callbacks);
 }
 
 }  // namespace mesh_rasterizer

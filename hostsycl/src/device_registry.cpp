@@ -55,6 +55,18 @@ void* aligned_host_allocation(std::size_t bytes, std::size_t alignment) {
   return rounded >= bytes ? std::aligned_alloc(alignment, rounded) : nullptr;
 }
 
+namespace {
+
+// A kept block when one fits, else a fresh one; when no memory is left the kept blocks go back first.
+void* kept_or_fresh_block(kept_blocks& kept, std::size_t bytes, std::size_t alignment) {
+  if (void* block = kept.take(bytes, std::max<std::size_t>(alignment, 64))) return block;
+  if (void* block = aligned_host_allocation(bytes, alignment)) return block;
+  kept.release();
+  return aligned_host_allocation(bytes, alignment);
+}
+
+}  // namespace
+
 std::uint64_t device_impl::property(int number) const {
   const auto found = description_.properties.find(number);
   return found != description_.properties.end() ? found->second : description_.unlisted_property;
@@ -73,7 +85,7 @@ void* device_impl::allocate(std::size_t bytes, std::size_t alignment) {
       if (accounted > description_.memory_capacity - std::min(in_use, description_.memory_capacity)) return nullptr;
     } while (!bytes_in_use_.compare_exchange_weak(in_use, in_use + accounted));
   }
-  void* memory = aligned_host_allocation(bytes, alignment);
+  void* memory = simulated_ ? aligned_host_allocation(bytes, alignment) : kept_or_fresh_block(kept_, bytes, alignment);
   if (memory == nullptr) {
     if (simulated_) bytes_in_use_ -= accounted;
     return nullptr;
@@ -85,8 +97,12 @@ void* device_impl::allocate(std::size_t bytes, std::size_t alignment) {
 
 void device_impl::deallocate(void* pointer, std::size_t bytes) noexcept {
   if (pointer == nullptr) return;
-  std::free(pointer);
-  if (simulated_) bytes_in_use_ -= accounted_bytes(bytes);
+  if (simulated_) {
+    std::free(pointer);
+    bytes_in_use_ -= accounted_bytes(bytes);
+  } else {
+    kept_.keep(pointer, bytes);
+  }
   ++frees_;
 }
 

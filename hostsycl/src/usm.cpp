@@ -1,5 +1,9 @@
 #include "hostsycl/usm.hpp"
 
+#include <omp.h>
+
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
@@ -38,6 +42,28 @@ const allocation* find_allocation(const allocation_table& t, const void* address
   if (after == t.by_start.begin()) return nullptr;
   const auto& [start, found] = *std::prev(after);
   return byte < start + std::max<std::size_t>(found.bytes, 1) ? &found : nullptr;
+}
+
+// Copies of at least this many bytes between separate ranges are shared out among the threads, in pieces of
+// piece_bytes: one thread alone draws only part of the memory's bandwidth.
+constexpr std::size_t parallel_copy_bytes = std::size_t{4} << 20;
+constexpr std::size_t piece_bytes = std::size_t{1} << 20;
+
+void move_bytes(void* destination, const void* source, std::size_t bytes) {
+  const auto to = reinterpret_cast<std::uintptr_t>(destination), from = reinterpret_cast<std::uintptr_t>(source);
+  const bool apart = to + bytes <= from || from + bytes <= to;
+  if (bytes < parallel_copy_bytes || !apart || omp_in_parallel()) {
+    std::memmove(destination, source, bytes);
+    return;
+  }
+  auto* const target = static_cast<std::byte*>(destination);
+  const auto* const origin = static_cast<const std::byte*>(source);
+  const auto pieces = static_cast<std::ptrdiff_t>((bytes + piece_bytes - 1) / piece_bytes);
+#pragma omp parallel for schedule(static)
+  for (std::ptrdiff_t p = 0; p < pieces; ++p) {
+    const std::size_t begin = static_cast<std::size_t>(p) * piece_bytes;
+    std::memcpy(target + begin, origin + begin, std::min(piece_bytes, bytes - begin));
+  }
 }
 
 const char* kind_name(usm::alloc kind) {
@@ -101,7 +127,7 @@ void copy_memory(void* destination, const void* source, std::size_t bytes) {
     if (to_device && !from_device) to->device->count_copy_to_device();
     if (from_device && !to_device) from->device->count_copy_to_host();
   }
-  std::memmove(destination, source, bytes);
+  move_bytes(destination, source, bytes);
 }
 
 }  // namespace sycl::detail

@@ -1,6 +1,7 @@
 #include <sycl/sycl.hpp>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -85,6 +86,27 @@ TEST_F(UsmTest, CommandsMoveAndSetData) {
     sycl::free(h, *q);
   }
   EXPECT_EQ(gpu.counters().bytes_in_use, 0u);
+}
+
+// Copies large enough to be shared out among the threads, between separate ranges and within one, either way.
+TEST_F(UsmTest, LargeCopiesMoveEveryByte) {
+  constexpr std::size_t n = 3'000'007, shift = 1'000'003;  // 12 MB of ints, not a whole number of pieces
+  struct copy_case {
+    const char* name;
+    std::size_t from, to;
+  };
+  const copy_case cases[] = {
+      {"apart", 0, 2 * n}, {"overlapping forwards", 0, shift}, {"overlapping backwards", shift, 0}};
+  for (const copy_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<int> memory(3 * n, -1);
+    std::iota(memory.begin(), memory.begin() + 2 * n, 0);
+    std::vector<int> expected = memory;
+    const std::vector<int> moved(memory.begin() + c.from, memory.begin() + c.from + n);
+    std::copy(moved.begin(), moved.end(), expected.begin() + c.to);
+    host_q.memcpy(memory.data() + c.to, memory.data() + c.from, n * sizeof(int)).wait();
+    EXPECT_EQ(memory, expected);
+  }
 }
 
 TEST_F(UsmTest, FreshDeviceMemoryReadsAsPoison) {

@@ -4,8 +4,11 @@
 #include <limits>
 #include <vector>
 
+#include "frame/pinned_pools.hpp"
 #include "mesh_rasterizer/cell_rasterization.hpp"
 #include "mesh_rasterizer/cell_winner.hpp"
+#include "tests/support/frame_fixture.hpp"
+#include "tests/support/simulated_devices.hpp"
 
 namespace {
 
@@ -56,6 +59,30 @@ TEST(RunningTotalsTest, TotalsPast32BitsAreExactAndTheSearchFindsEveryTriangle) 
     start = totals[t];
   }
   EXPECT_EQ(triangle_of_item(totals.data(), 1, 0), 0u);
+}
+
+class DeviceRunningTotalsTest : public test_support::frame_fixture {};
+
+// Shared out by blocks, on the host and on a device with memory of its own, the totals are those of the plain sum,
+// for a last block full or not, and for none.
+TEST_F(DeviceRunningTotalsTest, AgreeWithThePlainSum) {
+  const test_support::simulated_device gpu(test_support::usable_device("Sim GPU"));
+  sycl::queue queues[] = {test_support::library_queue(), test_support::library_queue(gpu.device())};
+  for (sycl::queue& queue : queues)
+    for (const std::size_t n : {std::size_t{0}, std::size_t{1}, 3 * totals_block, 3 * totals_block + 17}) {
+      SCOPED_TRACE(n);
+      std::vector<std::uint32_t> counts(n);
+      for (std::size_t t = 0; t < n; ++t) counts[t] = static_cast<std::uint32_t>(t * 2654435761u % 1000003u) * 4099u;
+      std::vector<std::uint64_t> expected(n);
+      const std::uint64_t expected_total = running_totals(counts.data(), expected.data(), n);
+      usm_ptr<std::uint32_t, 1> device_counts(n, queue, counts.data(), false, false);
+      usm_ptr<std::uint64_t, 1> device_totals(n, queue);
+      EXPECT_EQ(device_running_totals(queue, device_counts->data, device_totals->data, n), expected_total);
+      std::vector<std::uint64_t> totals(n);
+      if (n > 0) queue.memcpy(totals.data(), device_totals->data, n * sizeof(std::uint64_t)).wait();
+      EXPECT_EQ(totals, expected);
+      release_pinned_pools(queue);  // as the module object does
+    }
 }
 
 TEST(CellWalkTest, TruncatedCornersMayNarrowTheWalkByAColumn) {

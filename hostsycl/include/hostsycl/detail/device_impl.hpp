@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "hostsycl/info.hpp"
+#include "kept_blocks.hpp"
 
 namespace sycl::detail {
 
@@ -57,7 +58,8 @@ class device_impl : public std::enable_shared_from_this<device_impl> {
   bool has_aspect(int number) const;
 
   // Device memory: null when the capacity would be exceeded or the host is out of memory. Simulated
-  // allocations are filled with a poison pattern so that reading data nobody wrote is noticed.
+  // allocations are filled with a poison pattern so that reading data nobody wrote is noticed; the host device
+  // hands out large blocks released before when it has some of about the size.
   void* allocate(std::size_t bytes, std::size_t alignment = 64);
   void deallocate(void* pointer, std::size_t bytes) noexcept;
 
@@ -82,6 +84,7 @@ class device_impl : public std::enable_shared_from_this<device_impl> {
   std::atomic<std::size_t> copies_to_device_{0}, copies_to_host_{0}, kernel_launches_{0};
   std::mutex failures_mutex_;
   std::vector<injected_failure> failures_;
+  kept_blocks kept_;  // the host device's released large blocks
 };
 
 // Host memory aligned to at least 64 bytes (and to alignment, a power of two); null when none is left.
