@@ -6,10 +6,14 @@
 // cell to a hundred cells; the point cloud's triangulation of 10^6 points uniform in a square, on the host, in
 // seconds per run and points per second; and MeshRasterizer_RenderPointCloud of 10^6 such points on
 // 1024 x 1024, with and without attributes (second argument 1 or 0): the whole run and its triangulation alone, in
-// milliseconds, and the rasterization of the triangulated cloud timed on its own.
+// milliseconds, and the rasterization of the triangulated cloud timed on its own. The triplanar displacement of
+// 10^7 vertices in grid order over 1024 x 1024 maps against the copy bound of its vertex and normal traffic, and
+// MeshRasterizer_RenderMeshWithTriplanarDisplacement on 2048 x 2048 with a 2-million-triangle mesh and a few
+// grid-sized triangles, without and with supersampling (second argument 0 or 1), in seconds per run.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -29,6 +33,7 @@
 #include "mesh_rasterizer/mesh_rasterizer.hpp"
 #include "mesh_rasterizer/point_cloud.hpp"
 #include "mesh_rasterizer/render_point_cloud.hpp"
+#include "mesh_rasterizer/triplanar_displacement.hpp"
 #include "mesh_rasterizer/vertex_placement.hpp"
 
 namespace {
@@ -276,8 +281,106 @@ void BM_PointCloudRasterization(benchmark::State& state) {
   state.SetLabel(std::to_string(threads.threads(state)) + " threads" + (attributes ? ", attributes" : ""));
 }
 
-// One thread and all, each without and with attributes.
-void point_cloud_cases(benchmark::internal::Benchmark* b) {
+constexpr std::size_t map_side = 1024;
+
+// A smooth map of n x n texels.
+std::vector<float> displacement_map(std::size_t n, float phase) {
+  std::vector<float> map(n * n);
+  for (std::size_t i = 0; i < map.size(); ++i)
+    map[i] = 0.5f + 0.5f * std::sin(0.013f * static_cast<float>(i % n) + phase) *
+                        std::cos(0.011f * static_cast<float>(i / n) - phase);
+  return map;
+}
+
+// Reads a vertex and its normal and writes the vertex: 48 bytes per vertex. Out of place, so that every run starts
+// from the same vertices; the twelve map reads of a vertex come from the caches, as the vertices go in grid order.
+void BM_TriplanarDisplacement(benchmark::State& state) {
+  const thread_count threads(state);
+  sycl::queue queue = cpu_queue();
+  const auto row = static_cast<std::size_t>(std::ceil(std::sqrt(static_cast<double>(vertex_count))));
+  std::vector<sycl::float3> v(vertex_count), n(vertex_count), out(vertex_count);
+  for (std::size_t i = 0; i < vertex_count; ++i) {
+    const float x = static_cast<float>(i % row) / static_cast<float>(row);
+    const float y = static_cast<float>(i / row) / static_cast<float>(row);
+    v[i] = sycl::float3(x, y, 0.2f + 0.1f * std::sin(9.0f * x));
+    n[i] = sycl::float3(std::sin(7.0f * y), std::cos(5.0f * x), 1.0f);
+  }
+  const std::vector<float> xy = displacement_map(map_side, 0.0f), xz = displacement_map(map_side, 1.0f),
+                           yz = displacement_map(map_side, 2.0f);
+  const triplanar_displacement displacement{xy.data(), xz.data(), yz.data(), map_side, map_side, 1.0f,
+                                            float(map_side), float(map_side), 0.02f, -0.5f, 2.0f};
+  const sycl::float3* const vertex = v.data();
+  const sycl::float3* const normal = n.data();
+  sycl::float3* const moved = out.data();
+  const auto run = [&] {
+    queue.parallel_for(sycl::range<1>(vertex_count), [=](sycl::id<1> i) {
+      moved[i] = displacement.displaced<false>(vertex[i], normal[i]);
+    });
+    queue.wait();
+  };
+  run();
+  against_copy_bound(state, 48.0 * vertex_count, run);
+  state.SetLabel(std::to_string(threads.threads(state)) + " threads");
+}
+
+// The 2-million-triangle terrain mesh as the displaced render takes it (x, y fractions of the grid, z in height
+// units, faces up), with normals leaning every way, and eight triangles as large as the grid.
+host_mesh displaced_render_mesh() {
+  const host_mesh in_cells = terrain_render_mesh();
+  host_mesh mesh;
+  const float to_fraction = 1.0f / static_cast<float>(side);
+  for (std::uint32_t i = 0; i < in_cells.vertex_count(); ++i) {
+    const float* p = &in_cells.vertices[4 * i];
+    mesh.add_vertex(p[0] * to_fraction, p[1] * to_fraction, p[2] * to_fraction);
+    mesh.add_normal(std::sin(0.37f * static_cast<float>(i)), std::cos(0.23f * static_cast<float>(i)), 1.0f);
+  }
+  for (std::size_t t = 0; t < in_cells.triangles.size(); t += 4)
+    mesh.add_triangle(in_cells.triangles[t], in_cells.triangles[t + 2], in_cells.triangles[t + 1]);
+  std::mt19937 random(8);
+  std::uniform_real_distribution<float> corner(0.0f, 1.0f), z(0.0f, 0.8f);
+  for (int t = 0; t < 8; ++t) {
+    const std::uint32_t base = mesh.vertex_count();
+    mesh.add_vertex(0.0f, corner(random), z(random));
+    mesh.add_vertex(corner(random), 1.0f, z(random));
+    mesh.add_vertex(1.0f, corner(random), z(random));
+    for (int k = 0; k < 3; ++k) mesh.add_normal(0.0f, 0.0f, 1.0f);
+    mesh.add_triangle(base, base + 1, base + 2);  // clockwise in cells: it faces up
+  }
+  return mesh;
+}
+
+void BM_TriplanarRender(benchmark::State& state) {
+  const thread_count threads(state);
+  const bool supersample = state.range(1) != 0;
+  sycl::queue queue = cpu_queue();
+  static const host_mesh mesh = displaced_render_mesh();
+  static const std::vector<float> xy = displacement_map(side, 0.0f), xz = displacement_map(side, 1.0f),
+                                  yz = displacement_map(side, 2.0f);
+  MeshParameters params{};
+  params.width = side, params.height = side, params.height_ratio = 1.0f;
+  params.displacement_scale = 0.002f, params.displacement_offset = -0.5f, params.supersample = supersample;
+  const MeshData data = mesh.record();
+  const std::vector<float> floor(std::size_t{side} * side, 0.0f);
+  std::vector<float> heights;
+  double seconds = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    heights = floor;
+    MeshParameters record = params;
+    state.ResumeTiming();
+    const auto start = std::chrono::steady_clock::now();
+    if (MeshRasterizer_RenderMeshWithTriplanarDisplacement(handle_of(&queue), &data, heights.data(),
+                                                           xy.data(), xz.data(), yz.data(), &record,
+                                                           &silent_callbacks()) != RUN_FINISHED)
+      state.SkipWithError("the run failed");
+    seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  }
+  state.counters["seconds"] = seconds / static_cast<double>(state.iterations());
+  state.SetLabel(std::to_string(threads.threads(state)) + " threads" + (supersample ? ", supersampled" : ""));
+}
+
+// One thread and all cores (first argument 1 or 0), each with a switch off and on (second argument 0 or 1).
+void threads_and_switch(benchmark::internal::Benchmark* b) {
   b->Args({1, 0})->Args({0, 0})->Args({1, 1})->Args({0, 1})->Unit(benchmark::kMillisecond)->UseRealTime();
 }
 
@@ -291,7 +394,9 @@ BENCHMARK(BM_RenderMixedMesh)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Us
 BENCHMARK(BM_GlobalNormals)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_NormalMapBake)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_DelaunayTriangulation)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_RenderPointCloud)->Apply(point_cloud_cases);
-BENCHMARK(BM_PointCloudRasterization)->Apply(point_cloud_cases);
+BENCHMARK(BM_RenderPointCloud)->Apply(threads_and_switch);
+BENCHMARK(BM_PointCloudRasterization)->Apply(threads_and_switch);
+BENCHMARK(BM_TriplanarDisplacement)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_TriplanarRender)->Apply(threads_and_switch);
 
 BENCHMARK_MAIN();

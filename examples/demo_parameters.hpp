@@ -156,6 +156,20 @@ inline MeshParameters demo_coarse_mesh_parameters(std::int32_t side) {
   return {.width = side, .height = side, .height_ratio = 1.0f, .zoom = 1.0f, .offset_z = 0.01f, .snap_bottom = 1};
 }
 
+// A sphere and a box (x, y and z in fractions of the width) half sunk into the terrain, displaced by three noise
+// maps by up to four hundredths of the width either way; a height unit spans the width.
+inline constexpr std::uint32_t demo_displacement_map_seeds[3] = {31, 32, 33};
+
+inline MeshParameters demo_displacement_parameters(std::int32_t side, bool horizontal, bool supersample) {
+  return {.width = side,
+          .height = side,
+          .height_ratio = 1.0f,
+          .displacement_scale = 0.08f,
+          .displacement_offset = -0.5f,
+          .horizontal_displacement = static_cast<std::uint8_t>(horizontal),
+          .supersample = static_cast<std::uint8_t>(supersample)};
+}
+
 // Cells a sixteenth of the terrain's width across and sixteen levels over its heights from 0 to 1 (lattice
 // frequency 16 over extents 1), jittered over whole cells; gap is the space left between neighbouring cells, in
 // cells.

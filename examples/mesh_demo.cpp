@@ -7,6 +7,7 @@
 #include <string>
 
 #include "demo_parameters.hpp"
+#include "fractal_terrain.hpp"
 #include "host_callbacks.hpp"
 #include "mesh_shapes.hpp"
 
@@ -117,4 +118,33 @@ normal_map baked_normal_map(const library& terrain_library, PelorinQueue* queue,
       map.sample_offsets.at(x, y) = std::sqrt(dx * dx + dy * dy);
     }
   return map;
+}
+
+displaced_renders rendered_displaced_shapes(const library& terrain_library, PelorinQueue* queue,
+                                            const float_grid& terrain) {
+  if (terrain.width != terrain.height) throw std::invalid_argument("the mesh demo needs a square terrain");
+  const auto render_displaced = terrain_library.symbol<decltype(MeshRasterizer_RenderMeshWithTriplanarDisplacement)>(
+      "MeshRasterizer_RenderMeshWithTriplanarDisplacement");
+  const auto side = static_cast<std::int32_t>(terrain.width);
+  host_mesh shapes = sphere_mesh({0.3f, 0.5f, 0.55f}, 0.18f, 64, 96);
+  const host_mesh box = box_mesh({0.72f, 0.5f, 0.5f}, {0.12f, 0.16f, 0.12f}, 48);
+  const std::uint32_t first_box_vertex = shapes.vertex_count();
+  shapes.vertices.insert(shapes.vertices.end(), box.vertices.begin(), box.vertices.end());
+  shapes.normals.insert(shapes.normals.end(), box.normals.begin(), box.normals.end());
+  for (std::size_t t = 0; t < box.triangles.size(); t += 4)
+    shapes.add_triangle(box.triangles[t] + first_box_vertex, box.triangles[t + 1] + first_box_vertex,
+                        box.triangles[t + 2] + first_box_vertex);
+  const MeshData data = shapes.record();
+  const float_grid xy = fractal_terrain(terrain.width, demo_displacement_map_seeds[0]);
+  const float_grid xz = fractal_terrain(terrain.width, demo_displacement_map_seeds[1]);
+  const float_grid yz = fractal_terrain(terrain.width, demo_displacement_map_seeds[2]);
+  const auto render = [&](bool horizontal, bool supersample) {
+    float_grid heights = terrain;
+    MeshParameters params = demo_displacement_parameters(side, horizontal, supersample);
+    expect_finished(render_displaced(queue, &data, heights.cells.data(), xy.cells.data(), xz.cells.data(),
+                                     yz.cells.data(), &params, &console_callbacks()),
+                    "MeshRasterizer_RenderMeshWithTriplanarDisplacement");
+    return heights;
+  };
+  return {render(false, false), render(true, false), render(false, true)};
 }

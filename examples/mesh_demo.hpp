@@ -46,3 +46,16 @@ struct normal_map {
 // MeshRasterizer_ComputeTangentSpaceNormals over the terrain; throws std::runtime_error naming the status when
 // the run fails.
 normal_map baked_normal_map(const library& terrain_library, PelorinQueue* queue, const float_grid& terrain);
+
+// A sphere and a box displaced by three noise maps and drawn over the terrain: moved along their normals, moved
+// only horizontally, and moved along their normals with supersampling.
+struct displaced_renders {
+  float_grid along_normals;
+  float_grid horizontal;
+  float_grid supersampled;
+};
+
+// The renders of MeshRasterizer_RenderMeshWithTriplanarDisplacement over the square terrain; throws
+// std::runtime_error naming the status when a run fails.
+displaced_renders rendered_displaced_shapes(const library& terrain_library, PelorinQueue* queue,
+                                            const float_grid& terrain);

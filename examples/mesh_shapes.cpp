@@ -5,13 +5,90 @@
 
 void host_mesh::add_vertex(float x, float y, float z) { vertices.insert(vertices.end(), {x, y, z, 0.0f}); }
 
+void host_mesh::add_normal(float x, float y, float z) { normals.insert(normals.end(), {x, y, z, 0.0f}); }
+
 void host_mesh::add_triangle(std::uint32_t a, std::uint32_t b, std::uint32_t c) {
   triangles.insert(triangles.end(), {a, b, c, 0u});
 }
 
 MeshData host_mesh::record() const {
   return {vertices.empty() ? nullptr : vertices.data(), vertex_count(), 0,
-          triangles.empty() ? nullptr : triangles.data(), triangle_count(), 0, nullptr};
+          triangles.empty() ? nullptr : triangles.data(), triangle_count(), 0,
+          normals.empty() ? nullptr : normals.data()};
+}
+
+namespace {
+
+// Adds the triangle a, b, c wound so that ((b - a) x (c - a)) points against outward: a face looking up then
+// has a cross product whose z is not positive, as the renders draw.
+void add_inward_triangle(host_mesh& mesh, std::uint32_t a, std::uint32_t b, std::uint32_t c, const point3& outward) {
+  const auto at = [&](std::uint32_t i) { return point3{mesh.vertices[4 * i], mesh.vertices[4 * i + 1],
+                                                       mesh.vertices[4 * i + 2]}; };
+  const point3 p = at(a), q = at(b), r = at(c);
+  const point3 u{q.x - p.x, q.y - p.y, q.z - p.z}, v{r.x - p.x, r.y - p.y, r.z - p.z};
+  const point3 cross{u.y * v.z - u.z * v.y, u.z * v.x - u.x * v.z, u.x * v.y - u.y * v.x};
+  if (cross.x * outward.x + cross.y * outward.y + cross.z * outward.z > 0.0f)
+    mesh.add_triangle(a, c, b);
+  else
+    mesh.add_triangle(a, b, c);
+}
+
+}  // namespace
+
+host_mesh sphere_mesh(point3 centre, float radius, std::uint32_t rings, std::uint32_t segments) {
+  host_mesh mesh;
+  for (std::uint32_t i = 0; i <= rings; ++i)
+    for (std::uint32_t j = 0; j < segments; ++j) {
+      const double polar = std::numbers::pi * i / rings, around = 2 * std::numbers::pi * j / segments;
+      const auto nx = static_cast<float>(std::sin(polar) * std::cos(around));
+      const auto ny = static_cast<float>(std::sin(polar) * std::sin(around));
+      const auto nz = static_cast<float>(std::cos(polar));
+      mesh.add_vertex(centre.x + radius * nx, centre.y + radius * ny, centre.z + radius * nz);
+      mesh.add_normal(nx, ny, nz);
+    }
+  const auto at = [&](std::uint32_t i, std::uint32_t j) { return i * segments + j % segments; };
+  for (std::uint32_t i = 0; i < rings; ++i)
+    for (std::uint32_t j = 0; j < segments; ++j) {
+      const std::uint32_t quad[4] = {at(i, j), at(i + 1, j), at(i + 1, j + 1), at(i, j + 1)};
+      const auto outward = [&](std::uint32_t a, std::uint32_t b, std::uint32_t c) {
+        const float* v = mesh.vertices.data();
+        return point3{(v[4 * a] + v[4 * b] + v[4 * c]) / 3 - centre.x,
+                      (v[4 * a + 1] + v[4 * b + 1] + v[4 * c + 1]) / 3 - centre.y,
+                      (v[4 * a + 2] + v[4 * b + 2] + v[4 * c + 2]) / 3 - centre.z};
+      };
+      add_inward_triangle(mesh, quad[0], quad[1], quad[2], outward(quad[0], quad[1], quad[2]));
+      add_inward_triangle(mesh, quad[0], quad[2], quad[3], outward(quad[0], quad[2], quad[3]));
+    }
+  return mesh;
+}
+
+host_mesh box_mesh(point3 centre, point3 half_sides, std::uint32_t steps) {
+  host_mesh mesh;
+  const float c[3] = {centre.x, centre.y, centre.z}, h[3] = {half_sides.x, half_sides.y, half_sides.z};
+  for (int axis = 0; axis < 3; ++axis)
+    for (const float side : {-1.0f, 1.0f}) {
+      const int u = (axis + 1) % 3, v = (axis + 2) % 3;
+      float normal[3] = {0, 0, 0};
+      normal[axis] = side;
+      const auto first = mesh.vertex_count();
+      for (std::uint32_t i = 0; i <= steps; ++i)
+        for (std::uint32_t j = 0; j <= steps; ++j) {
+          float p[3];
+          p[axis] = c[axis] + side * h[axis];
+          p[u] = c[u] + h[u] * (2.0f * static_cast<float>(i) / static_cast<float>(steps) - 1.0f);
+          p[v] = c[v] + h[v] * (2.0f * static_cast<float>(j) / static_cast<float>(steps) - 1.0f);
+          mesh.add_vertex(p[0], p[1], p[2]);
+          mesh.add_normal(normal[0], normal[1], normal[2]);
+        }
+      const point3 outward{normal[0], normal[1], normal[2]};
+      const auto at = [&](std::uint32_t i, std::uint32_t j) { return first + i * (steps + 1) + j; };
+      for (std::uint32_t i = 0; i < steps; ++i)
+        for (std::uint32_t j = 0; j < steps; ++j) {
+          add_inward_triangle(mesh, at(i, j), at(i + 1, j), at(i + 1, j + 1), outward);
+          add_inward_triangle(mesh, at(i, j), at(i + 1, j + 1), at(i, j + 1), outward);
+        }
+    }
+  return mesh;
 }
 
 host_mesh torus_mesh(std::uint32_t rings, std::uint32_t segments) {

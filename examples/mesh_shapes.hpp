@@ -8,18 +8,32 @@
 #include "float_grid.hpp"
 #include "pelorin_terrain.h"
 
+// A point or extent in three coordinates.
+struct point3 {
+  float x, y, z;
+};
+
 // Vertices and triangles of four 32-bit values each, the fourth unused, as MeshData points to them.
 struct host_mesh {
   std::vector<float> vertices;
   std::vector<std::uint32_t> triangles;
+  std::vector<float> normals;  // empty, or one per vertex
 
   void add_vertex(float x, float y, float z);
+  void add_normal(float x, float y, float z);
   void add_triangle(std::uint32_t a, std::uint32_t b, std::uint32_t c);
   std::uint32_t vertex_count() const { return static_cast<std::uint32_t>(vertices.size() / 4); }
   std::uint32_t triangle_count() const { return static_cast<std::uint32_t>(triangles.size() / 4); }
   // The record over the arrays, valid while the mesh lives unchanged.
   MeshData record() const;
 };
+
+// Closed shapes with outward unit normals, as the displaced render takes them: x, y and z in fractions of the
+// grid's width, every triangle wound so that the faces looking up cover cells.
+// A sphere of rings x segments quads about the centre.
+host_mesh sphere_mesh(point3 centre, float radius, std::uint32_t rings, std::uint32_t segments);
+// An axis-aligned box of the given half sides, each face split into steps x steps quads with the face's normal.
+host_mesh box_mesh(point3 centre, point3 half_sides, std::uint32_t steps);
 
 // A ring of radius 3 around the z axis whose tube has radius 1: rings x segments quads of two triangles.
 host_mesh torus_mesh(std::uint32_t rings, std::uint32_t segments);

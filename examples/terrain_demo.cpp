@@ -180,6 +180,10 @@ void run(const demo_options& options) {
   const normal_map normals = baked_normal_map(terrain_library, queue.handle(), terrain);
   write_colour_picture(options.output_folder / "mesh_normal_map.png", normals.channels, value_range{0.0, 1.0});
   write_picture(options.output_folder / "mesh_normal_map_sample_offsets.png", normals.sample_offsets);
+  const displaced_renders displaced = rendered_displaced_shapes(terrain_library, queue.handle(), terrain);
+  write_picture(options.output_folder / "mesh_displaced_along_normals.png", displaced.along_normals);
+  write_picture(options.output_folder / "mesh_displaced_horizontal.png", displaced.horizontal);
+  write_picture(options.output_folder / "mesh_displaced_supersampled.png", displaced.supersampled);
 
   // Both generators without gaps, a gap between all cells, and gaps that open towards the east.
   const float_grid eastward = gaps_towards_the_east(terrain);

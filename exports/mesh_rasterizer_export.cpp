@@ -1,12 +1,14 @@
 // MeshRasterizer_RenderMesh: a triangle mesh fitted into the grid and drawn over the caller's heights.
 // MeshRasterizer_RenderPointCloud: a point cloud triangulated and drawn, with attributes painted per triangle.
 // MeshRasterizer_ComputeTangentSpaceNormals: a heightfield's normal map relative to a coarse mesh over it.
+// MeshRasterizer_RenderMeshWithTriplanarDisplacement: a mesh moved along its normals by three maps, then drawn.
 #include "frame/export_frame.hpp"
 #include "frame/queues.hpp"
 #include "mesh_rasterizer/normal_map.hpp"
 #include "mesh_rasterizer/parameters.hpp"
 #include "mesh_rasterizer/render_mesh.hpp"
 #include "mesh_rasterizer/render_point_cloud.hpp"
+#include "mesh_rasterizer/render_triplanar.hpp"
 #include "pelorin_terrain.h"
 
 extern "C" PELORIN_API RunStatus MeshRasterizer_RenderMesh(PelorinQueue* handle, const MeshData* mesh, float* heights,
@@ -68,6 +70,29 @@ extern "C" PELORIN_API RunStatus MeshRasterizer_ComputeTangentSpaceNormals(
                       mesh_rasterizer::bake_normal_map(queue, arrays, heights, x_channel, y_channel, z_channel,
                                                        reinterpret_cast<sycl::float2*>(sample_positions), record_copy,
                                                        record);
+                      return false;
+                    });
+}
+
+extern "C" PELORIN_API RunStatus MeshRasterizer_RenderMeshWithTriplanarDisplacement(
+    PelorinQueue* handle, const MeshData* mesh, float* heights, const float* displacement_xy,
+    const float* displacement_xz, const float* displacement_yz, MeshParameters* parameters,
+    const Callbacks* callbacks) {
+  if (handle == nullptr || mesh == nullptr || heights == nullptr || displacement_xy == nullptr ||
+      displacement_xz == nullptr || displacement_yz == nullptr || parameters == nullptr || callbacks == nullptr)
+    return refuse_run(callbacks,
+                      "a displaced mesh render needs a queue, a mesh, heights, three displacement maps, parameters "
+                      "and callbacks");
+  if (const auto reason = mesh_rasterizer::refusal(*parameters)) return refuse_run(callbacks, *reason);
+  if (const auto reason = mesh_rasterizer::displacement_refusal(*mesh)) return refuse_run(callbacks, *reason);
+  sycl::queue& queue = *queue_of(handle);
+  const mesh_rasterizer::Mesh arrays = *mesh;
+  const Callbacks record = *callbacks;
+  const mesh_rasterizer::displacement_maps maps{displacement_xy, displacement_xz, displacement_yz};
+  return run_export(queue, record, module_id::mesh_rasterizer,
+                    mesh_rasterizer::displacement_memory_estimate(arrays, *parameters), cancellation::not_reported,
+                    [&] {
+                      mesh_rasterizer::render_displaced_mesh(queue, arrays, heights, maps, *parameters, record);
                       return false;
                     });
 }

@@ -351,9 +351,9 @@ typedef struct MeshParameters {
   float offset_x;                  /* box centre at width x (0.5 + offset_x) */
   float offset_y;                  /* box centre at height x (0.5 - offset_y) */
   float offset_z;                  /* box centre at height 0.5 + offset_z; the floor of snap_bottom */
-  float displacement_scale;        /* not read by MeshRasterizer_RenderMesh */
-  float displacement_offset;       /* not read by MeshRasterizer_RenderMesh */
-  uint8_t horizontal_displacement; /* not read by MeshRasterizer_RenderMesh */
+  float displacement_scale;        /* factor on the blended map value; displacement only */
+  float displacement_offset;       /* added to the blended map value; displacement only */
+  uint8_t horizontal_displacement; /* non-zero: vertices move only horizontally; displacement only */
   uint8_t snap_bottom;             /* non-zero: the mesh is lowered or raised until its lowest point is at offset_z */
   uint8_t supersample;             /* non-zero: rendered at twice the width and height and averaged back */
   uint8_t reserved55;              /* never read */
@@ -367,7 +367,7 @@ typedef struct MeshData {
   const uint32_t* triangles; /* three vertex indices below vertex_count, unused: 4 values per triangle */
   uint32_t triangle_count;
   uint32_t reserved28;       /* never read */
-  const float* normals;      /* per-vertex normals, 4 floats each; not read by MeshRasterizer_RenderMesh */
+  const float* normals;      /* per-vertex normals of any length, 4 floats each; displacement only */
 } MeshData;
 
 /* Renders mesh over heights (the floor: a cell keeps the larger of its height and the mesh's surface) and, when
@@ -378,6 +378,21 @@ typedef struct MeshData {
 PELORIN_API RunStatus MeshRasterizer_RenderMesh(PelorinQueue* queue, const MeshData* mesh, float* heights,
                                                 float* triangle_ids, MeshParameters* parameters,
                                                 const Callbacks* callbacks);
+
+/* Renders mesh over heights (each cell keeps the larger of its height and the mesh's surface) after moving every
+   vertex along its normal by a height read from three maps of width x height cells: displacement_xy sampled at
+   (x, y), displacement_xz at (x, z), displacement_yz at (y, z), blended by the normal's z, y and x components
+   (|n| when horizontal_displacement is set, n^4 otherwise, over their sum). The move is displacement_scale x
+   (displacement_offset + blend): along the unit horizontal part of the normal when horizontal_displacement is set,
+   along the whole normal otherwise. Mesh x and y are fractions of the grid, z a height times height_ratio; only
+   triangles with ((P1 - P0) x (P2 - P0)).z <= 0 in cells cover cells. Returns RUN_FINISHED,
+   RUN_OUT_OF_DEVICE_MEMORY or RUN_FAILED, never RUN_CANCELLED; refuses with RUN_FAILED and an error text a missing
+   argument, a width or height below 1, a supersampled size past the 32-bit range, an array missing for a non-zero
+   count, or a triangle index at or above vertex_count. */
+PELORIN_API RunStatus MeshRasterizer_RenderMeshWithTriplanarDisplacement(
+    PelorinQueue* queue, const MeshData* mesh, float* heights, const float* displacement_xy,
+    const float* displacement_xz, const float* displacement_yz, MeshParameters* parameters,
+    const Callbacks* callbacks);
 
 /* Bakes the tangent-space normal map of heights relative to a coarse mesh laid over them: mesh x and y are
    fractions of the grid (x times width and y times height are cells), z is a height times height_ratio; only

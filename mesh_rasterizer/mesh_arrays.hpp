@@ -16,4 +16,7 @@ MeshRasterizer::vertex_array vertex_copy(const Mesh& mesh, sycl::queue& queue);
 // written back.
 MeshRasterizer::triangle_array triangle_view(const Mesh& mesh, sycl::queue& queue);
 
+// The per-vertex normals, used in place as the triangles are; never written back.
+MeshRasterizer::vertex_array normal_view(const Mesh& mesh, sycl::queue& queue);
+
 }  // namespace mesh_rasterizer

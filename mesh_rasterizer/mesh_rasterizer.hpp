@@ -46,9 +46,10 @@ class MeshRasterizer : public ModuleBase {
   // Draws every front-facing triangle ((P1 - P0) x (P2 - P0)).z <= 0 with finite corners into the cells of its box
   // whose centres lie inside the triangle enlarged by 1.005 about its centroid. <true, false, true, false> raises
   // a height cell to the interpolated height; <false, false, false, true> gives an index cell the lowest covering
-  // triangle index. Other cells keep their contents. render3_cpu runs one work-item per triangle (CPU devices),
-  // render3 one work-group per triangle, as wide as the device's widest sub-group, sharing its cells (other
-  // devices); render3_for_device picks by the queue's device. They return without waiting.
+  // triangle index. Other cells keep their contents. render3_cpu runs one work-item per triangle and shares the
+  // rows of the few large ones among many (CPU devices), and waits for its work to finish; render3 runs one
+  // work-group per triangle, as wide as the device's widest sub-group, sharing its cells (other devices), and
+  // returns without waiting; render3_for_device picks by the queue's device.
   template <bool keep_maximum, bool random_ids, bool write_heights, bool write_triangle_ids>
   void render3_cpu();
   template <bool keep_maximum, bool random_ids, bool write_heights, bool write_triangle_ids>
@@ -67,6 +68,15 @@ class MeshRasterizer : public ModuleBase {
   // Fits the mesh's box into the record's grid in place: turned about the box centre, scaled, moved and, with
   // snap_bottom, brought down or up to offset_z. Returns when its kernels have finished.
   static void process_vertices(vertex_array& vertices, sycl::queue& queue, const mesh_rasterizer::Parameters& params);
+
+  // Moves every vertex (x and y fractions of the grid, z in height units) along its normal by the blend of the
+  // three maps (each of the XY map's size) and brings it into the record's grid space, in place:
+  // horizontal_displacement's two forms as horizontal true and false. Returns without waiting.
+  template <bool horizontal>
+  static void process_vertices_with_displacement(vertex_array& vertices, vertex_array& normals,
+                                                 usm_ptr<float, 2>& xy_map, usm_ptr<float, 2>& xz_map,
+                                                 usm_ptr<float, 2>& yz_map, sycl::queue& queue,
+                                                 const mesh_rasterizer::Parameters& params);
 
   sycl::queue& q;
   mesh_rasterizer::Parameters* params;

@@ -47,6 +47,11 @@ std::optional<std::string_view> refusal(const Mesh& mesh) {
   return std::nullopt;
 }
 
+std::optional<std::string_view> displacement_refusal(const Mesh& mesh) {
+  if (mesh.normals == nullptr && mesh.vertex_count != 0) return "the mesh has a vertex count but no normals";
+  return refusal(mesh);
+}
+
 std::optional<std::string_view> point_cloud_refusal(const Parameters& params, const float* points) {
   if (params.width <= 0 || params.height <= 0) return "a point-cloud render needs a width and height of at least 1";
   if (points == nullptr && params.point_count > 0) return "the point cloud has a point count but no points";
@@ -63,6 +68,12 @@ std::uint64_t memory_estimate(const Mesh& mesh, const Parameters& params) {
   const std::uint64_t bytes_per_cell = params.supersample != 0 ? 52 : 16;
   const std::uint64_t arrays =
       bytes_per_element * mesh.vertex_count + bytes_per_element * mesh.triangle_count;  // below 2^37
+  return saturated_sum(grid_memory_estimate(params.width, params.height, bytes_per_cell), arrays);
+}
+
+std::uint64_t displacement_memory_estimate(const Mesh& mesh, const Parameters& params) {
+  const std::uint64_t bytes_per_cell = params.supersample != 0 ? 28 : 16;
+  const std::uint64_t arrays = 32 * std::uint64_t{mesh.vertex_count} + 16 * std::uint64_t{mesh.triangle_count};
   return saturated_sum(grid_memory_estimate(params.width, params.height, bytes_per_cell), arrays);
 }
 

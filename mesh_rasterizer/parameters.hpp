@@ -37,6 +37,10 @@ std::optional<std::string_view> normal_map_refusal(const Parameters& params);
 // at or above vertex_count (one pass over the triangles on the host).
 std::optional<std::string_view> refusal(const Mesh& mesh);
 
+// Why the triplanar displacement cannot use the mesh, or none when it can: normals missing for a non-zero
+// vertex_count, or what refusal of the mesh finds.
+std::optional<std::string_view> displacement_refusal(const Mesh& mesh);
+
 // Why a point-cloud run cannot use its record and points, or none when it can: a width or height below 1, or no
 // points for a positive point_count.
 std::optional<std::string_view> point_cloud_refusal(const Parameters& params, const float* points);
@@ -48,5 +52,10 @@ std::uint64_t point_cloud_memory_estimate(const Parameters& params, bool attribu
 // 16 bytes per vertex and per triangle, and 16 bytes per cell, 52 when supersampled (before the doubling),
 // saturated at the top of the 64-bit range.
 std::uint64_t memory_estimate(const Mesh& mesh, const Parameters& params);
+
+// The triplanar displacement's: 32 bytes per vertex (the vertex and its normal), 16 per triangle, and 16 bytes
+// per cell (three maps and the heights), 28 when supersampled (before the doubling), saturated at the top of the
+// 64-bit range.
+std::uint64_t displacement_memory_estimate(const Mesh& mesh, const Parameters& params);
 
 }  // namespace mesh_rasterizer

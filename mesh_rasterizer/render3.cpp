@@ -1,8 +1,19 @@
 // The per-triangle renders: one work-item per triangle on a CPU device, one work-group per triangle elsewhere.
+#include <algorithm>
+
+#include "kernels/device_atomic.hpp"
 #include "mesh_rasterizer.hpp"
 #include "triangle_rasterization.hpp"
 
 namespace {
+
+// On a CPU device a triangle whose box holds more cells than this would keep one thread busy while the others
+// idle: it is set aside and drawn by band_count work-items, one band of interleaved rows each. At most
+// large_capacity triangles are set aside; any further ones are drawn whole. The heights take the maximum and the
+// indices the minimum, so any split gives the same grids.
+constexpr std::uint64_t large_box = 4096;
+constexpr std::uint32_t band_count = 256;
+constexpr std::uint32_t large_capacity = 256;
 
 template <bool keep_maximum, bool write_heights, bool write_triangle_ids>
 mesh_rasterizer::triangle_pass<keep_maximum, write_heights, write_triangle_ids> pass_of(const MeshRasterizer& r) {
@@ -15,12 +26,32 @@ mesh_rasterizer::triangle_pass<keep_maximum, write_heights, write_triangle_ids> 
 template <bool keep_maximum, bool random_ids, bool write_heights, bool write_triangle_ids>
 void MeshRasterizer::render3_cpu() {
   static_assert(!random_ids, "the per-triangle renders leave the id grid alone");
+  const std::size_t n = (*triangles)->count();
+  if (n == 0) return;
   const auto pass = pass_of<keep_maximum, write_heights, write_triangle_ids>(*this);
-  q.parallel_for(sycl::range<1>((*triangles)->count()), [=](sycl::id<1> item) {
+  // The count of the triangles set aside, then their indices.
+  usm_ptr<std::uint32_t, 1> large(large_capacity + 1, q);
+  std::uint32_t* const set_aside = large->data;
+  q.fill(set_aside, 0u, 1);
+  q.parallel_for(sycl::range<1>(n), [=](sycl::id<1> item) {
     const auto t = static_cast<std::uint32_t>(item[0]);
     const mesh_rasterizer::boxed_triangle drawn = pass.triangle(t);
-    for (std::int32_t y = drawn.box.y0; y <= drawn.box.y1; ++y)
-      for (std::int32_t x = drawn.box.x0; x <= drawn.box.x1; ++x) pass.draw_cell(drawn, t, x, y);
+    if (drawn.box.cells() > large_box) {
+      const std::uint32_t slot = kernels::device_atomic<std::uint32_t>(set_aside[0]).fetch_add(1u);
+      if (slot < large_capacity) {
+        set_aside[1 + slot] = t;
+        return;
+      }
+    }
+    pass.draw_rows(drawn, t, 0, 1);
+  });
+  std::uint32_t count = 0;
+  q.memcpy(&count, set_aside, sizeof count).wait();
+  count = std::min(count, large_capacity);
+  if (count == 0) return;
+  q.parallel_for(sycl::range<1>(std::size_t{count} * band_count), [=](sycl::id<1> item) {
+    const std::uint32_t t = set_aside[1 + item[0] / band_count];
+    pass.draw_rows(pass.triangle(t), t, static_cast<std::int32_t>(item[0] % band_count), band_count);
   });
 }
 

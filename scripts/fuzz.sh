@@ -18,7 +18,7 @@ export OMP_NUM_THREADS="${OMP_NUM_THREADS:-2}" KMP_BLOCKTIME="${KMP_BLOCKTIME:-0
 
 targets=(devices queue device_info median_filter parallel_erosion thermal thermal_shaper flow color_transport debris
   dune shade sun_light mesh point_cloud normal_map cellular3d
-  stamp_instancer)
+  stamp_instancer triplanar)
 if [ $# -gt 0 ]; then targets=("$@"); fi
 jobs="${FUZZ_JOBS:-$(nproc)}"
 work="$folder/fuzz"

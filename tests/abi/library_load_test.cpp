@@ -398,6 +398,20 @@ const std::vector<export_call>& export_calls() {
                                                           g.c.data(), positions.data(), &p, &h.record));
        },
        outcome::finished, outcome::failed},
+      {"MeshRasterizer_RenderMeshWithTriplanarDisplacement", "normals missing for the vertices",
+       [](host& h, bool misused) {
+         test_grids g;
+         const float vertices[12] = {0, 0, 0, 0, 0, 1, 0, 0, 1, 0, 0, 0};
+         const float normals[12] = {0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1, 0};
+         const std::uint32_t triangles[4] = {0, 1, 2, 0};
+         const MeshData mesh{vertices, 3, 0, triangles, 1, 0, misused ? nullptr : normals};
+         MeshParameters p{};
+         p.width = side, p.height = side, p.height_ratio = 0.5f, p.displacement_scale = 0.1f;
+         return status(h.find<decltype(MeshRasterizer_RenderMeshWithTriplanarDisplacement)>(
+             "MeshRasterizer_RenderMeshWithTriplanarDisplacement")(h.queue, &mesh, g.heights.data(), g.a.data(),
+                                                                   g.b.data(), g.c.data(), &p, &h.record));
+       },
+       outcome::finished, outcome::failed},
       {"MeshRasterizer_RenderPointCloud", "a positive point count without points",
        [](host& h, bool misused) {
          test_grids g;

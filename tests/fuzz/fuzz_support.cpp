@@ -348,4 +348,25 @@ call_setup::call_setup(const std::uint8_t* data, std::size_t size, bool large_gr
       queue(in),
       shape(in.shape(form == grid_form::square, large_grids_refused_everywhere || queue.small_device())) {}
 
+void check_mesh_record(RunStatus status, bool started, const MeshParameters& after, const MeshParameters& given) {
+  const bool kept = std::memcmp(&after, &given, sizeof after) == 0;
+  if (!started || given.supersample == 0) {
+    check(kept, "the record changed");
+    return;
+  }
+  MeshParameters doubled = given;
+  doubled.width *= 2, doubled.height *= 2;
+  const bool was_doubled = std::memcmp(&after, &doubled, sizeof after) == 0;
+  check(was_doubled || (kept && status != RUN_FINISHED), "the record changed beyond the doubled size");
+}
+
+void check_heights_only_rose(RunStatus status, const MeshParameters& given, const guarded_grid& heights,
+                             const grid_shape& shape) {
+  if (status != RUN_FINISHED || given.supersample != 0) return;
+  const float* before = heights.before();
+  const float* after = heights.data();
+  for (std::size_t i = 0; i < shape.cells; ++i)
+    check(std::memcmp(&before[i], &after[i], sizeof(float)) == 0 || after[i] > before[i], "a height that did not rise");
+}
+
 }  // namespace fuzz

@@ -75,6 +75,7 @@ class guarded_grid {
   explicit guarded_grid(std::vector<float> cells) : cells_(std::move(cells)), before_(cells_), present_(true) {}
 
   float* data() { return present_ ? cells_.data() : nullptr; }
+  const float* data() const { return present_ ? cells_.data() : nullptr; }
   const float* before() const { return present_ ? before_.data() : nullptr; }  // the cells before the call
   bool present() const { return present_; }
   bool unchanged() const;  // bit for bit
@@ -269,6 +270,13 @@ bool check_call(RunStatus status, const call_terms& terms);
 // change only once its run started, and grids of sizes they cannot have never run.
 void check_grids(RunStatus status, bool started, const grid_shape& shape,
                  std::initializer_list<const guarded_grid*> written, std::initializer_list<const guarded_grid*> read_only);
+
+// The checks of the mesh renders that draw over the caller's heights: the record is kept, except that a started
+// supersampled run may leave its size doubled (once the run got far enough, so always when it finished); and a
+// finished run without supersampling only raised heights.
+void check_mesh_record(RunStatus status, bool started, const MeshParameters& after, const MeshParameters& given);
+void check_heights_only_rose(RunStatus status, const MeshParameters& given, const guarded_grid& heights,
+                             const grid_shape& shape);
 
 // Fails when a run that finished (or was cancelled) from inputs within the documented ranges wrote a grid that is
 // not finite; inputs() describes them for the message.

@@ -59,25 +59,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const bool started =
       fuzz::check_call(status, {.record_given = with_record, .must_refuse = refused, .reports_cancellation = false});
   fuzz::check_grids(status, started, shape, {&heights, &ids}, {});
-  // A supersampled run doubles the size once it has the mesh and grids on the device (a started run's size
-  // doubles within 32 bits).
-  const bool kept = std::memcmp(&p, &given, sizeof p) == 0;
-  if (!started || given.supersample == 0) {
-    fuzz::check(kept, "the record changed");
-  } else {
-    P doubled = given;
-    doubled.width *= 2, doubled.height *= 2;
-    const bool was_doubled = std::memcmp(&p, &doubled, sizeof p) == 0;
-    fuzz::check(was_doubled || (kept && status != RUN_FINISHED), "the record changed beyond the doubled size");
-  }
-  if (status != RUN_FINISHED) return 0;
-  if (given.supersample == 0) {
-    const float* before = heights.before();
-    const float* after = heights.data();
-    for (std::size_t i = 0; i < shape.cells; ++i)
-      fuzz::check(std::memcmp(&before[i], &after[i], sizeof(float)) == 0 || after[i] > before[i],
-                  "a height that did not rise");
+  fuzz::check_mesh_record(status, started, p, given);
+  fuzz::check_heights_only_rose(status, given, heights, shape);
+  if (status == RUN_FINISHED && given.supersample == 0)
     fuzz::check(ids.changed_cells_all([](float id) { return id >= 0.0f && id <= 1.0f; }), "an id outside [0, 1]");
-  }
   return 0;
 }

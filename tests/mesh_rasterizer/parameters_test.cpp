@@ -69,6 +69,29 @@ TEST(MeshParametersTest, MeshesWithMissingArraysOrIndicesPastTheVerticesAreRefus
             "a triangle index is at or above vertex_count");
 }
 
+TEST(MeshParametersTest, TheDisplacementAlsoRefusesMissingNormals) {
+  const std::vector<float> vertices(4 * 3, 0.0f), normals = vertices;
+  std::vector<std::uint32_t> triangles = {0, 1, 2, 99};
+  EXPECT_EQ(displacement_refusal(Mesh{vertices.data(), 3, 0, triangles.data(), 1, 0, normals.data()}), std::nullopt);
+  EXPECT_EQ(displacement_refusal(Mesh{nullptr, 0, 0, nullptr, 0, 0, nullptr}), std::nullopt);
+  EXPECT_EQ(displacement_refusal(Mesh{vertices.data(), 3, 0, triangles.data(), 1, 0, nullptr}),
+            "the mesh has a vertex count but no normals");
+  triangles[2] = 3;
+  EXPECT_EQ(displacement_refusal(Mesh{vertices.data(), 3, 0, triangles.data(), 1, 0, normals.data()}),
+            "a triangle index is at or above vertex_count");
+}
+
+TEST(MeshParametersTest, TheDisplacementEstimateCountsNormalsMapsAndTheDoubledGrid) {
+  Parameters params = usable_parameters();
+  const Mesh mesh{nullptr, 1000, 0, nullptr, 500, 0, nullptr};
+  EXPECT_EQ(displacement_memory_estimate(mesh, params), 32u * 1000 + 16u * 500 + 16u * 64 * 32);
+  params.supersample = 1;
+  EXPECT_EQ(displacement_memory_estimate(mesh, params), 32u * 1000 + 16u * 500 + 28u * 64 * 32);
+  const Mesh largest{nullptr, UINT32_MAX, 0, nullptr, UINT32_MAX, 0, nullptr};
+  params.width = params.height = INT32_MAX;
+  EXPECT_EQ(displacement_memory_estimate(largest, params), std::numeric_limits<std::uint64_t>::max());
+}
+
 TEST(MeshParametersTest, EstimateCountsArraysAndCellsInSixtyFourBits) {
   Parameters params = usable_parameters();
   const Mesh mesh{nullptr, 1000, 0, nullptr, 500, 0, nullptr};

@@ -31,6 +31,7 @@ using mesh = mesh_test::triangle_mesh;
 struct grids {
   floats heights;
   indices index;
+  std::int32_t columns = width, rows = height;
 };
 
 // Triangles of both windings (about half face up) and every size up to 30 cells from their centres.
@@ -38,8 +39,9 @@ mesh random_mesh(std::size_t count, unsigned seed) {
   return mesh_test::random_triangles(count, seed, width, height, 6.0f, 30.0f);
 }
 
-grids starting_grids() {
-  grids g{floats(width * height), indices(width * height, no_triangle)};
+grids starting_grids(std::int32_t columns = width, std::int32_t rows = height) {
+  const std::size_t cells = std::size_t(columns) * rows;
+  grids g{floats(cells), indices(cells, no_triangle), columns, rows};
   for (std::size_t i = 0; i < g.heights.size(); ++i) g.heights[i] = 0.25f * static_cast<float>(i % 11) - 0.5f;
   return g;
 }
@@ -51,8 +53,8 @@ grids brute_force(const mesh& m, grids g) {
     const sycl::uint3 i = m.triangles[t];
     const sycl::float3 a = m.vertices[i.x()], b = m.vertices[i.y()], c = m.vertices[i.z()];
     if ((b.x() - a.x()) * (c.y() - a.y()) - (b.y() - a.y()) * (c.x() - a.x()) > 0.0f) continue;
-    for (std::int32_t y = 0; y < height; ++y)
-      for (std::int32_t x = 0; x < width; ++x) {
+    for (std::int32_t y = 0; y < g.rows; ++y)
+      for (std::int32_t x = 0; x < g.columns; ++x) {
         const float fx = static_cast<float>(x), fy = static_cast<float>(y);
         if (fx < std::floor(std::min({a.x(), b.x(), c.x()})) || fx > std::ceil(std::max({a.x(), b.x(), c.x()})) ||
             fy < std::floor(std::min({a.y(), b.y(), c.y()})) || fy > std::ceil(std::max({a.y(), b.y(), c.y()})))
@@ -61,7 +63,7 @@ grids brute_force(const mesh& m, grids g) {
             barycentric_interpolation(sycl::float2(a.x(), a.y()), a.z(), sycl::float2(b.x(), b.y()), b.z(),
                                       sycl::float2(c.x(), c.y()), c.z(), sycl::float2(fx + 0.5f, fy + 0.5f));
         if (!(h > outside)) continue;
-        const std::size_t cell = std::size_t(y) * width + x;
+        const std::size_t cell = std::size_t(y) * g.columns + x;
         g.heights[cell] = std::max(g.heights[cell], h);
         g.index[cell] = std::min(g.index[cell], t);
       }
@@ -74,7 +76,7 @@ class Render3Test : public test_support::frame_fixture {
   // Both instances over g, render3_cpu on the CPU device and render3 on another.
   static grids rendered(sycl::queue& on, mesh m, grids g) {
     Parameters params{};
-    params.width = width, params.height = height;
+    params.width = g.columns, params.height = g.rows;
     {
       MeshRasterizer::vertex_array vertices(m.vertices.size(), on, m.vertices.data(), false, true);
       MeshRasterizer::triangle_array triangles(m.triangles.size(), on, m.triangles.data(), false, true);
@@ -99,7 +101,7 @@ class Render3Test : public test_support::frame_fixture {
 };
 
 void expect_same(const grids& got, const grids& expected) {
-  EXPECT_TRUE(same_bits(got.heights, expected.heights, width));
+  EXPECT_TRUE(same_bits(got.heights, expected.heights, got.columns));
   EXPECT_EQ(got.index, expected.index);
 }
 
@@ -154,6 +156,29 @@ TEST_F(Render3Test, IntegerCornersDrawOnlyTheCentresInside) {
   EXPECT_EQ(got.index[6 * width + 3], 0u) << "on the long edge";
   EXPECT_EQ(got.index[7 * width + 3], no_triangle);
   EXPECT_EQ(got.index[3 * width + 7], no_triangle);
+}
+
+// On a CPU device the rows of large triangles are shared among work-items, and past a few hundred of them the
+// rest are drawn whole: neither changes a cell.
+TEST_F(Render3Test, LargeTrianglesGiveTheSameGridsHoweverTheirRowsAreShared) {
+  constexpr std::int32_t columns = 90, rows = 80;
+  for (const std::size_t large : {3, 300}) {
+    SCOPED_TRACE(large);
+    mesh m = mesh_test::random_triangles(200, 11, columns, rows, 6.0f, 30.0f);
+    std::mt19937 random(5);
+    std::uniform_real_distribution<float> height_of(-1.0f, 3.0f);
+    for (std::size_t k = 0; k < large; ++k) {
+      const auto first = static_cast<std::uint32_t>(m.vertices.size());
+      const float spill = static_cast<float>(k % 7);
+      m.vertices.insert(m.vertices.end(), {{-spill, -spill, height_of(random)},
+                                           {-spill, rows + spill, height_of(random)},
+                                           {columns + spill, -spill, height_of(random)}});
+      m.triangles.push_back({first, first + 1, first + 2});
+      std::swap(m.triangles[m.triangles.size() - 1], m.triangles[(k * 37) % m.triangles.size()]);
+    }
+    const grids start = starting_grids(columns, rows);
+    expect_same(rendered(m, start), brute_force(m, start));
+  }
 }
 
 TEST_F(Render3Test, AShuffledTriangleOrderGivesTheSameGrids) {
