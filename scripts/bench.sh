@@ -20,6 +20,8 @@ rows=(
   "Shade|2048 x 2048, hybrid occlusion|lighting_bench|BM_HybridShade/0"
   "SunLightIntegral|2048 x 2048, days 1 to 365|sun_light_bench|BM_SunLightIntegral/0"
   "MeshRasterizer_RenderMesh|2048 x 2048, 2.09 M triangles|mesh_rasterizer_bench|BM_RenderTerrainMesh/0"
+  "MeshRasterizer_RenderMeshWithTriplanarDisplacement|2048 x 2048, 2.09 M triangles|mesh_rasterizer_bench|BM_TriplanarRender/0/0"
+  "MeshRasterizer_RenderPointCloud|1024 x 1024, 10^6 points|mesh_rasterizer_bench|BM_RenderPointCloud/0/0"
   "Cellular3D_Render|2048 x 2048, 64 cells, 32 levels|cellular3d_bench|BM_Cellular3DRender/0"
   "MedianFilter|1024 x 1024, radius 8|filters_bench|BM_MedianFilter/0/3"
 )
