@@ -44,6 +44,13 @@ inline float axis_exit(float o, float e, std::int32_t size) {
 // The last step of the ray parameter that still grows by 1: 2^24.
 inline constexpr float last_growing_step = 16777216.0f;
 
+// The most unit steps a march takes between the surface's bounds: a ray that creeps along (a blended normal near
+// zero) would otherwise sample up to 2^24 points for one cell, minutes for a grid. Enough for a ray a quarter
+// cell a step to cross the grid, and for any normal of about unit length to cross a band of 4,096 cells.
+inline float longest_march(const sycl::int2& size) {
+  return sycl::fmax(4096.0f, 4.0f * (static_cast<float>(size.x()) + static_cast<float>(size.y())));
+}
+
 // The largest whole number k in [first, last] for which holds(k), given holds(first) and that holds, once false,
 // stays false for larger numbers; by halving the interval.
 template <typename Holds>
@@ -63,7 +70,7 @@ inline float last_step_where(float first, float last, const Holds& holds) {
 // as below) first crosses the surface z = scale x H, found in unit steps of the ray parameter and refined by 32
 // halvings of the step that crossed; the point where the ray leaves the rectangle [0, W - 1] x [0, H - 1]
 // (size (W, H)) when it leaves first, or when it can no longer meet the surface (past the bounds on its side, or
-// once its parameter stops growing): o there when it never leaves. A zero or non-finite direction or start gives
+// once its parameter stops growing) or has taken longest_march steps: o there when it never leaves. A zero or non-finite direction or start gives
 // o.
 inline sycl::float3 intersect_heightmap(const float* heights, const sycl::float3& o, const sycl::float3& d,
                                         const sycl::int2& size, float scale, const surface_bounds& bounds) {
@@ -103,9 +110,10 @@ inline sycl::float3 intersect_heightmap(const float* heights, const sycl::float3
   // The last step before the exit, while the march still runs.
   const float last_step = sycl::fmin(std::ceil(t_max) - 1.0f, last_growing_step);
   const auto beyond_bound = [&](float t) { return side * (o.z() + t * e.z() - bound) > 0.0f; };
+  const float step_limit = longest_march(size);
   for (float t = 0.0f; !(t >= t_max);) {
     const float next = t + 1.0f;
-    if (!(next > t)) break;
+    if (!(next > t) || next > step_limit) break;
     // Approaching from beyond the bound on its side, every step there stays on that side.
     if (!moving_away && beyond_bound(next) && next <= last_step) {
       t = last_step_where(next, last_step, beyond_bound);

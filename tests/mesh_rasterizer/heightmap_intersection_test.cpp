@@ -119,6 +119,11 @@ TEST(HeightmapIntersectionTest, RaysThatCannotMeetTheSurfaceEnd) {
   const sycl::float3 tiny = f.hit(below, {1e-20f, 1e-20f, 1e-20f});
   EXPECT_TRUE(std::isfinite(tiny.x()) && std::isfinite(tiny.y()) && std::isfinite(tiny.z()));
   EXPECT_NEAR(tiny.y(), 5.0f, 1e-4f) << "the nearer exit, through the last row";
+  // Creeping up between the bounds, 50,000 steps from the surface: the march gives up after its longest
+  // march, where the ray would leave.
+  const sycl::float3 creeping = f.hit({3.5f, 2.5f, 0.9995f}, {1e-8f, 0.0f, 1e-8f});
+  EXPECT_NEAR(creeping.x(), 7.0f, 1e-4f);
+  EXPECT_NEAR(creeping.y(), 2.5f, 1e-4f);
 }
 
 }  // namespace
