@@ -27,19 +27,8 @@ dem() {
   local file="$work/$1-$2.bil" cell
   cell="$(awk -v e="$extent" -v n="$2" 'BEGIN { printf "%.17g", e / n }')"
   "$tool" dem "$1" "$2" "$file"
-  cat >"${file%.bil}.hdr" <<HEADER
-BYTEORDER I
-LAYOUT BIL
-NROWS $2
-NCOLS $2
-NBANDS 1
-NBITS 32
-PIXELTYPE FLOAT
-ULXMAP $(awk -v c="$cell" 'BEGIN { printf "%.17g", c / 2 }')
-ULYMAP $(awk -v e="$extent" -v c="$cell" 'BEGIN { printf "%.17g", e - c / 2 }')
-XDIM $cell
-YDIM $cell
-HEADER
+  ehdr_header "${file%.bil}.hdr" "$2" "$cell" "$(awk -v c="$cell" 'BEGIN { printf "%.17g", c / 2 }')" \
+    "$(awk -v e="$extent" -v c="$cell" 'BEGIN { printf "%.17g", e - c / 2 }')"
 }
 
 # check <kind> <size> <limit in grey levels, or - for none>

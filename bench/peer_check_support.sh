@@ -13,5 +13,23 @@ build_peer_check_tool() {
   tool="$root/build/tools/$1"
 }
 
+# ehdr_header <file.hdr> <size> <cell> <x of the first column's centre> <y of the first row's centre>: the header
+# of a square raw little-endian float32 DEM, row 0 north.
+ehdr_header() {
+  cat >"$1" <<HEADER
+BYTEORDER I
+LAYOUT BIL
+NROWS $2
+NCOLS $2
+NBANDS 1
+NBITS 32
+PIXELTYPE FLOAT
+ULXMAP $4
+ULYMAP $5
+XDIM $3
+YDIM $3
+HEADER
+}
+
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT

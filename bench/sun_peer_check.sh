@@ -25,19 +25,8 @@ cell="$(awk -v e="$extent" -v n="$size" 'BEGIN { printf "%.17g", e / n }')"
 # The DEM as raw float32 with an EHdr header (cell centres from cell / 2 to extent - cell / 2 both ways), then
 # as a GeoTIFF in a metric projection at about 45 degrees north, from which GRASS makes its location.
 "$tool" dem "$size" "$height_scale" "$work/dem.bil"
-cat >"$work/dem.hdr" <<HEADER
-BYTEORDER I
-LAYOUT BIL
-NROWS $size
-NCOLS $size
-NBANDS 1
-NBITS 32
-PIXELTYPE FLOAT
-ULXMAP $(awk -v c="$cell" 'BEGIN { printf "%.17g", 500000 + c / 2 }')
-ULYMAP $(awk -v e="$extent" -v c="$cell" 'BEGIN { printf "%.17g", 4985000 + e - c / 2 }')
-XDIM $cell
-YDIM $cell
-HEADER
+ehdr_header "$work/dem.hdr" "$size" "$cell" "$(awk -v c="$cell" 'BEGIN { printf "%.17g", 500000 + c / 2 }')" \
+  "$(awk -v e="$extent" -v c="$cell" 'BEGIN { printf "%.17g", 4985000 + e - c / 2 }')"
 gdal_translate -q -a_srs EPSG:32633 "$work/dem.bil" "$work/dem.tif"
 
 grass -c "$work/dem.tif" -e "$work/grassdata/sun"
