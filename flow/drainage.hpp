@@ -1,6 +1,7 @@
 // What the drainage modules share, the one header through which the colour transport builds on the flow module:
 // the pit-filling passes and pyramid, the seed points and direction table, the batch plan and weight, the walk
-// sampler with its inside test and the turn, exact visit counts and the seeding over a mask grid.
+// sampler with its inside test and the turn, the order of the walks, exact visit counts and the seeding over a mask
+// grid.
 #pragma once
 
 #include <cstdint>
@@ -15,6 +16,7 @@
 #include "pit_filling_pyramid.hpp"
 #include "seed_points.hpp"
 #include "visit_counts.hpp"
+#include "walk_order.hpp"
 #include "walk_sampler.hpp"
 #include "walk_turn.hpp"
 

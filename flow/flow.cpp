@@ -8,6 +8,7 @@
 #include "kernels/accessor_pointer.hpp"
 #include "kernels/grid_copy.hpp"
 #include "walk_launch.hpp"
+#include "walk_order.hpp"
 
 namespace flow {
 namespace {
@@ -43,30 +44,31 @@ void Flow::process() {
   sycl::buffer<sycl::vec<float, 2>, 1> points = make_buffer(seeds.data(), seeds.size(), kernel_queue, false);
   sycl::buffer<sycl::vec<float, 2>, 1> directions = make_buffer(table.data(), table.size(), kernel_queue, false);
 
-  plan_work(progress_units);
   const batch_plan plan(static_cast<std::int32_t>(seeds.size()), params.width, params.height,
                         params.walk_length_factor);
+  sycl::buffer<std::uint32_t, 1> order = walk_order(seeds, plan, grid_range[0]);
+  plan_work(progress_units);
   const std::uint32_t long_steps = long_walk_steps(plan.long_length());
   const float rise = path_rise(params.path_raise);
   for (std::int32_t first = 0; first < plan.points(); first += plan.batch_size()) {
     const batch batch = plan.at(first);
     // Short walks take 16 steps, also where the long ones are shorter.
     if (batch.short_count > 0)
-      flow(points, static_cast<std::uint32_t>(first), static_cast<std::uint32_t>(batch.short_count), short_walk_steps,
-           working_heights, visits, directions);
-    flow(points, static_cast<std::uint32_t>(batch.long_first()), static_cast<std::uint32_t>(batch.long_count),
-         long_steps, working_heights, visits, directions);
+      flow(points, order, static_cast<std::uint32_t>(first), static_cast<std::uint32_t>(batch.short_count),
+           short_walk_steps, working_heights, visits, directions);
+    flow(points, order, static_cast<std::uint32_t>(batch.long_first()),
+         static_cast<std::uint32_t>(batch.long_count), long_steps, working_heights, visits, directions);
     if (batch_walked) batch_walked(visits);
     fold_batch(batch.weight, rise);
     if (count_work(1.0)) break;
   }
 }
 
-void Flow::flow(sycl::buffer<sycl::vec<float, 2>, 1>& points, std::uint32_t first, std::uint32_t count,
-                std::uint32_t steps, sycl::buffer<float, 2>& heights, sycl::buffer<std::uint32_t, 2>& visits,
-                sycl::buffer<sycl::vec<float, 2>, 1>& directions) {
-  launch_flow_walks(kernel_queue, static_cast<std::uint32_t>(params.seed), points, first, count, steps, heights,
-                    visits, directions);
+void Flow::flow(sycl::buffer<sycl::vec<float, 2>, 1>& points, sycl::buffer<std::uint32_t, 1>& order,
+                std::uint32_t first, std::uint32_t count, std::uint32_t steps, sycl::buffer<float, 2>& heights,
+                sycl::buffer<std::uint32_t, 2>& visits, sycl::buffer<sycl::vec<float, 2>, 1>& directions) {
+  launch_flow_walks(kernel_queue, static_cast<std::uint32_t>(params.seed), points, order, first, count, steps,
+                    heights, visits, directions);
 }
 
 void Flow::fill_pits(sycl::buffer<float, 2>& heights, sycl::buffer<float, 2>& scratch,
