@@ -43,6 +43,7 @@ struct walk_access {
   using sums = sycl::accessor<float, 2, sycl::access_mode::read_write>;
 
   read_points points;
+  sycl::accessor<std::uint32_t, 1, sycl::access_mode::read> order;
   read_grid heights, colour1, colour2, colour3;
   read_points directions;
   read_grid length_grid;
@@ -50,12 +51,14 @@ struct walk_access {
   sycl::accessor<std::uint32_t, 2, sycl::access_mode::read_write> visits;
   bool has_length_grid;  // a one-cell grid stands for none
 
-  walk_access(sycl::handler& cgh, sycl::buffer<sycl::vec<float, 2>, 1>& points, sycl::buffer<float, 2>& heights,
+  walk_access(sycl::handler& cgh, sycl::buffer<sycl::vec<float, 2>, 1>& points, sycl::buffer<std::uint32_t, 1>& order,
+              sycl::buffer<float, 2>& heights,
               sycl::buffer<float, 2>& colour1, sycl::buffer<float, 2>& colour2, sycl::buffer<float, 2>& colour3,
               sycl::buffer<sycl::vec<float, 2>, 1>& directions, sycl::buffer<float, 2>& length_grid,
               sycl::buffer<float, 2>& sum1, sycl::buffer<float, 2>& sum2, sycl::buffer<float, 2>& sum3,
               sycl::buffer<std::uint32_t, 2>& visits)
       : points(points, cgh, sycl::read_only),
+        order(order, cgh, sycl::read_only),
         heights(heights, cgh, sycl::read_only),
         colour1(colour1, cgh, sycl::read_only),
         colour2(colour2, cgh, sycl::read_only),
@@ -111,18 +114,19 @@ void ColorTransport::process() {
   points_buffer directions = make_buffer(table.data(), table.size(), kernel_queue, false);
   clear_accumulators();
 
-  plan_work(progress_units);
   const flow::batch_plan plan(static_cast<std::int32_t>(seeds.size()), params.width, params.height,
                               params.walk_length_factor);
+  order_buffer order = flow::walk_order(seeds, plan, grid_range[0]);
+  plan_work(progress_units);
   const float own_weight = own_colour_weight(params);
   const float rise = flow::path_rise(params.path_raise);
   for (std::int32_t first = 0; first < plan.points(); first += plan.batch_size()) {
     const flow::batch batch = plan.at(first);
     if (batch.short_count > 0)
-      color_transport_full(points, static_cast<std::uint32_t>(first), static_cast<std::uint32_t>(batch.short_count),
-                           plan.short_length(), working_heights, colour1, colour2, colour3, sum1, sum2, sum3, visits,
-                           directions, length_grid);
-    color_transport_full(points, static_cast<std::uint32_t>(batch.long_first()),
+      color_transport_full(points, order, static_cast<std::uint32_t>(first),
+                           static_cast<std::uint32_t>(batch.short_count), plan.short_length(), working_heights, colour1,
+                           colour2, colour3, sum1, sum2, sum3, visits, directions, length_grid);
+    color_transport_full(points, order, static_cast<std::uint32_t>(batch.long_first()),
                          static_cast<std::uint32_t>(batch.long_count), plan.long_length(), working_heights, colour1,
                          colour2, colour3, sum1, sum2, sum3, visits, directions, length_grid);
     if (batch_walked) batch_walked(visits);
@@ -131,9 +135,9 @@ void ColorTransport::process() {
   }
 }
 
-void ColorTransport::color_transport_full(points_buffer& points, std::uint32_t first, std::uint32_t count,
-                                          float walk_length, grid& heights, grid& colour1, grid& colour2,
-                                          grid& colour3, grid& sum1, grid& sum2, grid& sum3,
+void ColorTransport::color_transport_full(points_buffer& points, order_buffer& order, std::uint32_t first,
+                                          std::uint32_t count, float walk_length, grid& heights, grid& colour1,
+                                          grid& colour2, grid& colour3, grid& sum1, grid& sum2, grid& sum3,
                                           sycl::buffer<std::uint32_t, 2>& visits, points_buffer& directions,
                                           grid& length_grid) {
   const colour_walk_constants constants{
@@ -141,25 +145,26 @@ void ColorTransport::color_transport_full(points_buffer& points, std::uint32_t f
       resample_distance(static_cast<float>(heights.get_range()[0]), params.transport_amount),
       params.no_random_directions != 0};
   kernel_queue.submit([&](sycl::handler& cgh) {
-    const walk_access grids(cgh, points, heights, colour1, colour2, colour3, directions, length_grid, sum1, sum2, sum3,
-                            visits);
+    const walk_access grids(cgh, points, order, heights, colour1, colour2, colour3, directions, length_grid, sum1, sum2,
+                            sum3, visits);
     cgh.parallel_for(sycl::range<1>(count), [=](sycl::id<1> i) {
-      const std::uint32_t index = first + static_cast<std::uint32_t>(i[0]);
+      const std::uint32_t index = grids.order[first + i[0]];
       colour_walk(grids.height_grid(), grids.channels(), grids.length_factors(), pointer_of(grids.directions),
                   grids.points[index], index, constants, grids.deposits());
     });
   });
 }
 
-void ColorTransport::color_transport(points_buffer& points, std::uint32_t first, std::uint32_t count,
-                                     float walk_length, grid& heights, grid& colour1, grid& colour2, grid& colour3,
-                                     grid& sum1, grid& sum2, grid& sum3, sycl::buffer<std::uint32_t, 2>& visits,
-                                     points_buffer& directions, grid& length_grid) {
+void ColorTransport::color_transport(points_buffer& points, order_buffer& order, std::uint32_t first,
+                                     std::uint32_t count, float walk_length, grid& heights, grid& colour1,
+                                     grid& colour2, grid& colour3, grid& sum1, grid& sum2, grid& sum3,
+                                     sycl::buffer<std::uint32_t, 2>& visits, points_buffer& directions,
+                                     grid& length_grid) {
   kernel_queue.submit([&](sycl::handler& cgh) {
-    const walk_access grids(cgh, points, heights, colour1, colour2, colour3, directions, length_grid, sum1, sum2, sum3,
-                            visits);
+    const walk_access grids(cgh, points, order, heights, colour1, colour2, colour3, directions, length_grid, sum1, sum2,
+                            sum3, visits);
     cgh.parallel_for(sycl::range<1>(count), [=](sycl::id<1> i) {
-      const std::uint32_t index = first + static_cast<std::uint32_t>(i[0]);
+      const std::uint32_t index = grids.order[first + i[0]];
       single_colour_walk(grids.height_grid(), grids.channels(), grids.length_factors(), pointer_of(grids.directions),
                          grids.points[index], index, walk_length, grids.deposits());
     });

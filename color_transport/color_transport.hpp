@@ -31,19 +31,20 @@ class ColorTransport : public ModuleBase {
 
  private:
   using points_buffer = sycl::buffer<sycl::vec<float, 2>, 1>;
+  using order_buffer = sycl::buffer<std::uint32_t, 1>;
   using grid = sycl::buffer<float, 2>;
 
-  // One launch of count colour walks from points first .. first + count - 1 of the given length, depositing their
-  // carried colours into the sums and their visits into visits.
-  void color_transport_full(points_buffer& points, std::uint32_t first, std::uint32_t count, float walk_length,
-                            grid& heights, grid& colour1, grid& colour2, grid& colour3, grid& sum1, grid& sum2,
-                            grid& sum3, sycl::buffer<std::uint32_t, 2>& visits, points_buffer& directions,
+  // One launch of count colour walks from the points whose indices order holds at first .. first + count - 1, of
+  // the given length, depositing their carried colours into the sums and their visits into visits.
+  void color_transport_full(points_buffer& points, order_buffer& order, std::uint32_t first, std::uint32_t count,
+                            float walk_length, grid& heights, grid& colour1, grid& colour2, grid& colour3, grid& sum1,
+                            grid& sum2, grid& sum3, sycl::buffer<std::uint32_t, 2>& visits, points_buffer& directions,
                             grid& length_grid);
   // The same with walks that carry their start cell's colour to the end and turn through the direction table in
   // order; no run calls it.
-  void color_transport(points_buffer& points, std::uint32_t first, std::uint32_t count, float walk_length,
-                       grid& heights, grid& colour1, grid& colour2, grid& colour3, grid& sum1, grid& sum2,
-                       grid& sum3, sycl::buffer<std::uint32_t, 2>& visits, points_buffer& directions,
+  void color_transport(points_buffer& points, order_buffer& order, std::uint32_t first, std::uint32_t count,
+                       float walk_length, grid& heights, grid& colour1, grid& colour2, grid& colour3, grid& sum1,
+                       grid& sum2, grid& sum3, sycl::buffer<std::uint32_t, 2>& visits, points_buffer& directions,
                        grid& length_grid);
   // One pit-filling pass over heights, marking fill_mask where a cell rises or holds; and the same without marks.
   void fill_pits(grid& heights, grid& scratch, grid& fill_mask);
