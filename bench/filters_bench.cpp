@@ -34,20 +34,34 @@ void BM_MagicHalving(benchmark::State& state) {
   });
 }
 
-// The blur's grids are device arrays, as where it is used. Each pass reads a grid and writes one.
+// The blur's grids are device arrays, as where it is used. Each pass reads a grid and writes one. On the given
+// number of threads (0: all), against the copy bound on as many.
 void BM_FourPassBlur(benchmark::State& state) {
   sycl::queue q = cpu_queue();
+  const thread_count threads(state);
   const std::vector<float> input = ramp_grid(side);
   float* grid = sycl::malloc_device<float>(side * side, q);
   float* scratch1 = sycl::malloc_device<float>(side * side, q);
   float* scratch2 = sycl::malloc_device<float>(side * side, q);
   q.memcpy(grid, input.data(), side * side * sizeof(float)).wait();
   const auto n = static_cast<std::int32_t>(side);
-  against_copy_bound(state, 4 * 2 * grid_bytes, [&] {
-    blur::detail::fastblur_half_pass<true, true>(q, grid, scratch1, n, 12.0f);
-    blur::detail::fastblur_half_pass<true, false>(q, scratch1, scratch2, n, 12.0f);
-    blur::detail::fastblur_half_pass<true, true>(q, scratch2, scratch1, n, 12.0f);
-    blur::detail::fastblur_half_pass<true, false>(q, scratch1, scratch2, n, 12.0f);
+  // Pass range(1) alone (0 to 3: row order, transposed, row order, transposed), or all four for -1.
+  const auto pass = [&](std::int64_t p) {
+    float* const from[] = {grid, scratch1, scratch2, scratch1};
+    float* const to[] = {scratch1, scratch2, scratch1, scratch2};
+    if (p % 2 == 0)
+      blur::detail::fastblur_half_pass<true, true>(q, from[p], to[p], n, 12.0f);
+    else
+      blur::detail::fastblur_half_pass<true, false>(q, from[p], to[p], n, 12.0f);
+  };
+  const std::int64_t only = state.range(1);
+  if (only > 0) {  // the pass's input as the whole blur leaves it
+    for (std::int64_t p = 0; p < only; ++p) pass(p);
+    q.wait();
+  }
+  against_copy_bound(state, (only < 0 ? 4 : 1) * 2 * grid_bytes, [&] {
+    for (std::int64_t p = 0; p < 4; ++p)
+      if (only < 0 || p == only) pass(p);
     q.wait();
   });
   for (float* p : {grid, scratch1, scratch2}) sycl::free(p, q);
@@ -103,7 +117,7 @@ void BM_MedianFilter(benchmark::State& state) {
 
 BENCHMARK(BM_CopyBandwidth)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_MagicHalving)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_FourPassBlur)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FourPassBlur)->ArgsProduct({{1, 0}, {-1, 0, 1, 2, 3}})->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_MedianFilter)->ArgsProduct({{1, 0}, {0, 1, 2, 3}})->Unit(benchmark::kMillisecond)->UseRealTime();
 
 BENCHMARK_MAIN();
