@@ -1,4 +1,5 @@
-// MeshRasterizer::process_vertices_with_displacement: one work-item per vertex.
+// The triplanar displacement launch, one work-item per block of vertices, and
+// MeshRasterizer::process_vertices_with_displacement on it.
 #include "triplanar_displacement.hpp"
 
 #include <algorithm>
@@ -13,7 +14,8 @@ template <bool horizontal>
 void launch_displacement(sycl::queue& queue, const triplanar_displacement& displacement, const sycl::float3* from,
                          const sycl::float3* normals, sycl::float3* to, std::size_t count) {
   // One item per block of vertices, whose loop works on a copy of the inputs that its stores cannot reach, so that
-  // it vectorises. A vertex reads only its own place before writing it, so a displacement in place is safe too.
+  // it vectorises (two vectors at a time, overlapping the waits on their texel reads). A vertex reads only its own
+  // place before writing it, so a displacement in place is safe too.
   // Texel indices take 32 bits where the maps allow.
   const auto launch = [&](auto texel_index) {
     using Index = decltype(texel_index);
@@ -21,7 +23,7 @@ void launch_displacement(sycl::queue& queue, const triplanar_displacement& displ
     queue.parallel_for(sycl::range<1>((count + block - 1) / block), [=](sycl::id<1> b) {
       const triplanar_displacement d = displacement;
       const std::size_t end = std::min(count, (b[0] + 1) * block);
-#pragma clang loop vectorize(assume_safety)
+#pragma clang loop vectorize(assume_safety) interleave_count(2)
       for (std::size_t i = b[0] * block; i < end; ++i) {
         const sycl::float3 moved = d.displaced<horizontal, Index>(from[i], normals[i]);
         sycl::float3 vertex = from[i];
