@@ -309,13 +309,8 @@ void BM_TriplanarDisplacement(benchmark::State& state) {
                            yz = displacement_map(map_side, 2.0f);
   const triplanar_displacement displacement{xy.data(), xz.data(), yz.data(), map_side, map_side, 1.0f,
                                             float(map_side), float(map_side), 0.02f, -0.5f, 2.0f};
-  const sycl::float3* const vertex = v.data();
-  const sycl::float3* const normal = n.data();
-  sycl::float3* const moved = out.data();
   const auto run = [&] {
-    queue.parallel_for(sycl::range<1>(vertex_count), [=](sycl::id<1> i) {
-      moved[i] = displacement.displaced<false>(vertex[i], normal[i]);
-    });
+    launch_displacement<false>(queue, displacement, v.data(), n.data(), out.data(), vertex_count);
     queue.wait();
   };
   run();

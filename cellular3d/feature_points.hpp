@@ -2,10 +2,12 @@
 // hash, filled when it lies below the terrain, and a random value that becomes the id of the pixels it covers.
 #pragma once
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 
 #include <sycl/sycl.hpp>
 
@@ -77,10 +79,26 @@ struct feature_cell {
   float value;
 };
 
-// The cell at array coordinates (xi, yi, zi) (lattice coordinates plus 2), whose index is (zi x cy + yi) x cx + xi.
-template <typename Draws>
-[[gnu::always_inline]] inline feature_cell feature_cell_of(std::int32_t xi, std::int32_t yi, std::int32_t zi,
-                                                           const feature_inputs& in) {
+// Where a cell's point reads the terrain: its pixel, and its height in the terrain's units.
+template <typename PixelIndex>
+struct terrain_probe {
+  PixelIndex pixel;
+  float level;
+};
+
+// A cell but for its weight: its point, its value and where it reads the terrain.
+template <typename PixelIndex>
+struct placed_cell {
+  sycl::float3 point;
+  float value;
+  terrain_probe<PixelIndex> probe;
+};
+
+// The cell at array coordinates (xi, yi, zi) (lattice coordinates plus 2), whose index is (zi x cy + yi) x cx + xi,
+// without its weight. PixelIndex holds the index of any pixel of the image.
+template <typename Draws, typename PixelIndex>
+[[gnu::always_inline]] inline placed_cell<PixelIndex> place_cell(std::int32_t xi, std::int32_t yi, std::int32_t zi,
+                                                                 const feature_inputs& in) {
   const std::int32_t x = xi - 2, y = yi - 2, z = zi - 2;
   Draws draws(cell_hash(x, y, z) + static_cast<std::uint32_t>(in.seed));
   const float offset_x = draws.offset();
@@ -92,26 +110,73 @@ template <typename Draws>
   // Points outside the image read its nearest edge pixel.
   const std::uint32_t column = kernels::saturating_index(point.x() * in.ux, static_cast<std::uint32_t>(in.width));
   const std::uint32_t pixel_row = kernels::saturating_index(point.y() * in.uy, static_cast<std::uint32_t>(in.height));
-  const std::size_t p = std::size_t{pixel_row} * static_cast<std::size_t>(in.width) + column;
-  const float gap = in.mask != nullptr ? in.mask[p] * in.mask_strength : in.mask_strength;
-  const bool solid = point.z() * in.uz < in.heights[p];
-  return {point, solid ? 1.0f - gap : 0.0f, draws.value()};
+  const PixelIndex pixel = PixelIndex{pixel_row} * static_cast<PixelIndex>(in.width) + column;
+  return {point, draws.value(), {pixel, point.z() * in.uz}};
 }
 
-// The cells of lattice row (yi, zi), all cx of them, as one vector loop. The cell arrays overlap nothing else.
+// The weight of a cell whose point reads the terrain there: filled below the terrain.
+template <typename PixelIndex>
+[[gnu::always_inline]] inline float weight_at(const terrain_probe<PixelIndex>& probe, const feature_inputs& in) {
+  const float gap = in.mask != nullptr ? in.mask[probe.pixel] * in.mask_strength : in.mask_strength;
+  return probe.level < in.heights[probe.pixel] ? 1.0f - gap : 0.0f;
+}
+
+// The cell at array coordinates (xi, yi, zi), weight included.
+template <typename Draws>
+feature_cell feature_cell_of(std::int32_t xi, std::int32_t yi, std::int32_t zi, const feature_inputs& in) {
+  const placed_cell<std::size_t> cell = place_cell<Draws, std::size_t>(xi, yi, zi, in);
+  return {cell.point, weight_at(cell.probe, in), cell.value};
+}
+
+// Cells [first, first + cx) of the arrays, lattice row (yi, zi). In runs of cells: one vector loop places the
+// points, another reads the terrain at them, so that the scattered reads of the second leave the arithmetic of the
+// first all in vector registers. A cell is one long chain of dependent steps (hash, draws, lookup), so the first
+// loop works on four vectors at a time to keep the pipelines full.
+template <typename Draws, typename PixelIndex>
+[[gnu::always_inline]] inline void feature_cells(std::int32_t yi, std::int32_t zi, const feature_inputs& in,
+                                                 std::size_t first, sycl::float3* __restrict points,
+                                                 float* __restrict weights, float* __restrict values) {
+  constexpr std::int32_t run = 128;
+  PixelIndex pixels[run];
+  float levels[run];
+  for (std::int32_t start = 0; start < in.cx; start += run) {
+    const std::int32_t count = std::min(run, in.cx - start);
+    const std::size_t at = first + static_cast<std::size_t>(start);
+    STENCILS_VECTORISED_LOOP
+    _Pragma("clang loop interleave_count(4)")
+    for (std::int32_t k = 0; k < count; ++k) {
+      const placed_cell<PixelIndex> cell = place_cell<Draws, PixelIndex>(start + k, yi, zi, in);
+      points[at + static_cast<std::size_t>(k)] = cell.point;
+      values[at + static_cast<std::size_t>(k)] = cell.value;
+      pixels[k] = cell.probe.pixel;
+      levels[k] = cell.probe.level;
+    }
+    STENCILS_VECTORISED_LOOP
+    for (std::int32_t k = 0; k < count; ++k)
+      weights[at + static_cast<std::size_t>(k)] = weight_at(terrain_probe<PixelIndex>{pixels[k], levels[k]}, in);
+  }
+}
+
+// The cells of lattice row (yi, zi), all cx of them. The cell arrays overlap nothing else. The loop comes in one
+// copy for each way of reading the terrain, so that none tests for the mask per cell and pixel indices take 32-bit
+// arithmetic where the image allows it.
 template <typename Draws>
 inline void feature_row(std::int32_t yi, std::int32_t zi, const feature_inputs& row_inputs,
                         sycl::float3* __restrict points, float* __restrict weights, float* __restrict values) {
-  const feature_inputs in = row_inputs;  // a copy that no store can reach
+  feature_inputs in = row_inputs;  // a copy that no store can reach
   const std::size_t first = (static_cast<std::size_t>(zi) * static_cast<std::size_t>(in.cy) +
                              static_cast<std::size_t>(yi)) * static_cast<std::size_t>(in.cx);
-  STENCILS_VECTORISED_LOOP
-  for (std::int32_t xi = 0; xi < in.cx; ++xi) {
-    const feature_cell cell = feature_cell_of<Draws>(xi, yi, zi, in);
-    points[first + static_cast<std::size_t>(xi)] = cell.point;
-    weights[first + static_cast<std::size_t>(xi)] = cell.weight;
-    values[first + static_cast<std::size_t>(xi)] = cell.value;
-  }
+  const auto row = [&](auto pixel_index) {
+    using PixelIndex = decltype(pixel_index);
+    if (in.mask != nullptr) return feature_cells<Draws, PixelIndex>(yi, zi, in, first, points, weights, values);
+    in.mask = nullptr;  // known here, so this copy of the loop leaves the mask out
+    feature_cells<Draws, PixelIndex>(yi, zi, in, first, points, weights, values);
+  };
+  const std::uint64_t pixels = static_cast<std::uint64_t>(in.width) * static_cast<std::uint64_t>(in.height);
+  if (pixels <= std::uint64_t{std::numeric_limits<std::uint32_t>::max()} + 1)
+    row(std::uint32_t{});
+  else
+    row(std::size_t{});
 }
 
 }  // namespace cellular3d

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
+#include <type_traits>
 
 #include <sycl/sycl.hpp>
 
@@ -12,26 +14,34 @@
 namespace kernels {
 
 // The two samples along one axis of count samples that a coordinate blends, and its fraction from the first.
+template <typename Index>
 struct edge_clamped_pair {
-  std::int64_t first, second;
+  Index first, second;
   float fraction;
 };
 
 // The coordinate truncated toward zero (saturating) gives the first sample, clamped into the axis; the second is
-// the next one, clamped at the far edge, and at -1 or below the first sample again. count is at least 1.
-inline edge_clamped_pair edge_clamped_samples(float coordinate, std::int64_t count) {
-  const std::int64_t k = saturating_int32(coordinate);
-  const std::int64_t first = sycl::min<std::int64_t>(sycl::max<std::int64_t>(k, 0), count - 1);
-  const std::int64_t second = sycl::min<std::int64_t>(sycl::max<std::int64_t>(k, -1) + 1, count - 1);
-  return {first, second, coordinate - static_cast<float>(first)};
+// the next one, clamped at the far edge, and at -1 or below the first sample again. count is at least 1. Index
+// holds count; 32 bits make vector loops much cheaper than 64 where the caller knows its grids fit.
+template <typename Index = std::int64_t>
+[[gnu::always_inline]] inline edge_clamped_pair<Index> edge_clamped_samples(float coordinate,
+                                                                            std::type_identity_t<Index> count) {
+  // Counts beyond 32 bits clamp like 2^32 - 1: the first sample stops at 2^31 - 1 either way.
+  const auto slots = static_cast<std::uint32_t>(
+      sycl::min<std::int64_t>(count, std::int64_t{std::numeric_limits<std::uint32_t>::max()}));
+  const std::uint32_t slot = slot_axis(slots)(coordinate);  // at most 2^31 - 1
+  const auto first = static_cast<Index>(slot);
+  const Index second = coordinate <= -1.0f ? first : sycl::min<Index>(first + 1, count - 1);
+  return {first, second, coordinate - static_cast<float>(static_cast<std::int32_t>(slot))};
 }
 
 // The value at (u, v) of a width x height grid: a lerp along v of two lerps along u, in that order of
-// operations. T is float or a vector of floats.
-template <typename T>
-T edge_clamped_bilinear(const T* grid, std::int64_t width, std::int64_t height, float u, float v) {
-  const edge_clamped_pair x = edge_clamped_samples(u, width);
-  const edge_clamped_pair y = edge_clamped_samples(v, height);
+// operations. T is float or a vector of floats; Index holds width x height.
+template <typename Index = std::int64_t, typename T>
+[[gnu::always_inline]] inline T edge_clamped_bilinear(const T* grid, std::type_identity_t<Index> width,
+                                                      std::type_identity_t<Index> height, float u, float v) {
+  const edge_clamped_pair<Index> x = edge_clamped_samples<Index>(u, width);
+  const edge_clamped_pair<Index> y = edge_clamped_samples<Index>(v, height);
   const T* row0 = grid + y.first * width;
   const T* row1 = grid + y.second * width;
   const T r0 = (1.0f - x.fraction) * row0[x.first] + x.fraction * row0[x.second];

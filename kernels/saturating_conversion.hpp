@@ -1,6 +1,8 @@
 // Floats to 32-bit integers without undefined behaviour: values beyond the range saturate and NaN gives 0.
 #pragma once
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -22,13 +24,31 @@ inline std::uint32_t saturating_uint32(float v) {
   return static_cast<std::uint32_t>(v);
 }
 
+// The slots of an axis of count slots (at least 1) that positions land in, as saturating_index gives them. What
+// depends on the count alone is worked out once, so that a loop over positions keeps a few vector instructions.
+class slot_axis {
+ public:
+  explicit slot_axis(std::uint32_t count)
+      : last_(std::min<std::uint32_t>(count - 1, std::numeric_limits<std::int32_t>::max())),
+        last_float_(static_cast<float>(last_ >> unheld_bits(last_) << unheld_bits(last_))) {}
+
+  // A position above the largest float not above the last slot is past that slot; any other truncates exactly.
+  std::uint32_t operator()(float v) const {
+    const float inside = v > 0.0f ? (v < last_float_ ? v : last_float_) : 0.0f;  // NaN to 0
+    return v > last_float_ ? last_ : static_cast<std::uint32_t>(static_cast<std::int32_t>(inside));
+  }
+
+ private:
+  // The low bits of n that a float cannot hold.
+  static int unheld_bits(std::uint32_t n) { return std::max(0, static_cast<int>(std::bit_width(n)) - 24); }
+
+  std::uint32_t last_;  // the last slot, at most INT32_MAX as positions saturate there
+  float last_float_;
+};
+
 // The index of the slot that holds position v along an axis of count slots: v truncated toward zero and clamped
 // into [0, count - 1], NaN giving 0. count is at least 1.
-inline std::uint32_t saturating_index(float v, std::uint32_t count) {
-  const std::int32_t truncated = saturating_int32(v);
-  if (truncated <= 0) return 0;
-  return static_cast<std::uint32_t>(truncated) < count ? static_cast<std::uint32_t>(truncated) : count - 1;
-}
+inline std::uint32_t saturating_index(float v, std::uint32_t count) { return slot_axis(count)(v); }
 
 // ceil(v) as a count of runs: NaN and anything up to 0 run none, huge counts saturate at INT32_MAX.
 inline std::int32_t whole_count(float v) {

@@ -1,7 +1,62 @@
-// MeshRasterizer::process_vertices_with_displacement: one work-item per vertex.
+// The triplanar displacement launch, one work-item per block of vertices, and
+// MeshRasterizer::process_vertices_with_displacement on it.
 #include "triplanar_displacement.hpp"
 
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+
 #include "mesh_rasterizer.hpp"
+
+// Asks for the vector loop: one that reads a vertex's own place before writing it, so in place is safe.
+// Sanitizer builds cannot vectorise it, so they do not ask.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TRIPLANAR_VECTORISED_LOOP
+#endif
+#endif
+#ifndef TRIPLANAR_VECTORISED_LOOP
+#define TRIPLANAR_VECTORISED_LOOP _Pragma("clang loop vectorize(assume_safety) interleave_count(2)")
+#endif
+
+namespace mesh_rasterizer {
+
+template <bool horizontal>
+void launch_displacement(sycl::queue& queue, const triplanar_displacement& displacement, const sycl::float3* from,
+                         const sycl::float3* normals, sycl::float3* to, std::size_t count) {
+  // One item per block of vertices, whose loop works on a copy of the inputs that its stores cannot reach, so that
+  // it vectorises (two vectors at a time, overlapping the waits on their texel reads). A vertex reads only its own
+  // place before writing it, so a displacement in place is safe too.
+  // Texel indices take 32 bits where the maps allow.
+  const auto launch = [&](auto texel_index) {
+    using Index = decltype(texel_index);
+    constexpr std::size_t block = 256;
+    queue.parallel_for(sycl::range<1>((count + block - 1) / block), [=](sycl::id<1> b) {
+      const triplanar_displacement d = displacement;
+      const std::size_t end = std::min(count, (b[0] + 1) * block);
+      TRIPLANAR_VECTORISED_LOOP
+      for (std::size_t i = b[0] * block; i < end; ++i) {
+        const sycl::float3 moved = d.displaced<horizontal, Index>(from[i], normals[i]);
+        sycl::float3 vertex = from[i];
+        vertex.x() = moved.x();
+        vertex.y() = moved.y();
+        vertex.z() = moved.z();
+        to[i] = vertex;
+      }
+    });
+  };
+  if (displacement.map_width * displacement.map_height <= std::numeric_limits<std::int32_t>::max())
+    launch(std::int32_t{});
+  else
+    launch(std::int64_t{});
+}
+
+template void launch_displacement<true>(sycl::queue&, const triplanar_displacement&, const sycl::float3*,
+                                        const sycl::float3*, sycl::float3*, std::size_t);
+template void launch_displacement<false>(sycl::queue&, const triplanar_displacement&, const sycl::float3*,
+                                         const sycl::float3*, sycl::float3*, std::size_t);
+
+}  // namespace mesh_rasterizer
 
 template <bool horizontal>
 void MeshRasterizer::process_vertices_with_displacement(vertex_array& vertices, vertex_array& normals,
@@ -21,15 +76,8 @@ void MeshRasterizer::process_vertices_with_displacement(vertex_array& vertices, 
       params.displacement_scale,
       params.displacement_offset,
       1.0f / params.height_ratio};
-  sycl::float3* const vertex = vertices->data;
-  const sycl::float3* const normal = normals->data;
-  queue.parallel_for(sycl::range<1>(vertices->count()), [=](sycl::id<1> i) {
-    // The padding float is left alone.
-    const sycl::float3 moved = displacement.displaced<horizontal>(vertex[i], normal[i]);
-    vertex[i].x() = moved.x();
-    vertex[i].y() = moved.y();
-    vertex[i].z() = moved.z();
-  });
+  mesh_rasterizer::launch_displacement<horizontal>(queue, displacement, vertices->data, normals->data,
+                                                   vertices->data, vertices->count());
 }
 
 template void MeshRasterizer::process_vertices_with_displacement<true>(vertex_array&, vertex_array&,

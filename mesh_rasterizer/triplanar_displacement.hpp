@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 
 #include <sycl/sycl.hpp>
@@ -28,17 +29,19 @@ struct triplanar_displacement {
   // The vertex (x and y fractions of the grid, z in height units) moved by its normal n and brought into grid
   // space. horizontal: blended by |n| and moved along the unit horizontal part of n; otherwise blended by n^4 and
   // moved along n itself, whatever its length.
-  template <bool horizontal>
-  sycl::float3 displaced(const sycl::float3& v, const sycl::float3& n) const {
+  // Index holds the texel count of a map (std::int32_t where the caller knows it fits, for cheaper vector loops).
+  template <bool horizontal, typename Index = std::int64_t>
+  [[gnu::always_inline]] sycl::float3 displaced(const sycl::float3& v, const sycl::float3& n) const {
     const float x = v.x(), y = v.y(), z = v.z();
     const float scale = sample_scale * grid_width;
     const float column_from_x = std::fma(scale, x, -0.5f);
     const float row_from_y = std::fma(y * grid_height, sample_scale, -0.5f);
     const float row_from_z = std::fma(scale, z, -0.5f);
     const float column_from_y = std::fma(scale, y, -0.5f);
-    const float a = kernels::edge_clamped_bilinear(xy_map, map_width, map_height, column_from_x, row_from_y);
-    const float b = kernels::edge_clamped_bilinear(xz_map, map_width, map_height, column_from_x, row_from_z);
-    const float c = kernels::edge_clamped_bilinear(yz_map, map_width, map_height, column_from_y, row_from_z);
+    const auto width = static_cast<Index>(map_width), height = static_cast<Index>(map_height);
+    const float a = kernels::edge_clamped_bilinear<Index>(xy_map, width, height, column_from_x, row_from_y);
+    const float b = kernels::edge_clamped_bilinear<Index>(xz_map, width, height, column_from_x, row_from_z);
+    const float c = kernels::edge_clamped_bilinear<Index>(yz_map, width, height, column_from_y, row_from_z);
     const float px = facing<horizontal>(n.x()), py = facing<horizontal>(n.y()), pz = facing<horizontal>(n.z());
     const float sum = px + py + pz;
     float wx = 0.0f, wy = 0.0f, wz = 0.0f;
@@ -68,5 +71,11 @@ struct triplanar_displacement {
     }
   }
 };
+
+// Submits, without waiting, the displacement of count vertices by their normals from `from` into `to`, which may
+// be the same array; each vertex's padding float comes along unchanged.
+template <bool horizontal>
+void launch_displacement(sycl::queue& queue, const triplanar_displacement& displacement, const sycl::float3* from,
+                         const sycl::float3* normals, sycl::float3* to, std::size_t count);
 
 }  // namespace mesh_rasterizer

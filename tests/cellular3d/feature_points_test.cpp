@@ -153,12 +153,13 @@ TEST(CellularFeaturePoints, WeightsAreOneMinusTheGap) {
 
 // The kernel, whose rows run as vector loops, gives every cell the bits of the cell function, item 0 being cell
 // (-2, -2, -2) and the last (cx - 3, cy - 3, cz - 3); with a mask, jitters beyond a cell and points off the image.
+// Rows of cx cells: a part of a vector, or runs of whole vectors and a part.
 template <typename Draws>
-void expect_kernel_gives_cell_bits(bool with_mask) {
+void expect_kernel_gives_cell_bits(bool with_mask, std::int32_t cx) {
   constexpr std::int32_t width = 37, height = 29, cz = 11;
   const std::vector<float> mask = test_support::noisy_mask(width, height, 4);
   cells c(-99, test_support::rolling_valley(width, height), width, height, with_mask ? mask.data() : nullptr);
-  c.in.cx = 23;  // rows of 23 cells end in a part of a vector
+  c.in.cx = cx;
   c.in.cy = 19;
   c.in.ux = 1.7f;
   c.in.uy = 1.6f;
@@ -188,11 +189,12 @@ void expect_kernel_gives_cell_bits(bool with_mask) {
 class CellularFeatureKernel : public test_support::frame_fixture {};
 
 TEST_F(CellularFeatureKernel, GivesTheBitsOfTheCellFunction) {
-  for (const bool with_mask : {false, true}) {
-    SCOPED_TRACE(with_mask);
-    expect_kernel_gives_cell_bits<lcg_draws>(with_mask);
-    expect_kernel_gives_cell_bits<xorshift_draws>(with_mask);
-  }
+  for (const bool with_mask : {false, true})
+    for (const std::int32_t cx : {23, 301}) {
+      SCOPED_TRACE(::testing::Message() << "mask " << with_mask << ", " << cx << " cells a row");
+      expect_kernel_gives_cell_bits<lcg_draws>(with_mask, cx);
+      expect_kernel_gives_cell_bits<xorshift_draws>(with_mask, cx);
+    }
 }
 
 }  // namespace

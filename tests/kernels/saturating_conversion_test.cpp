@@ -2,6 +2,7 @@
 // and beyond the range.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -70,6 +71,25 @@ TEST(SaturatingConversionTest, PositionsLandInASlotOfTheAxis) {
   }
   EXPECT_EQ(kernels::saturating_index(below_two_to_31, 4294967295u), 2147483520u);
   EXPECT_EQ(kernels::saturating_index(5.0f, 1), 0u);
+}
+
+// Around the last slot of axes whose last slot a float cannot hold, and beyond the 32-bit signed range: the slot
+// of the saturated truncation, clamped.
+TEST(SaturatingConversionTest, SlotsAgreeWithTheClampedTruncationAtLargeCounts) {
+  const auto direct = [](float v, std::uint32_t count) {
+    const std::int32_t truncated = kernels::saturating_int32(v);
+    return truncated <= 0 ? 0u : std::min(static_cast<std::uint32_t>(truncated), count - 1);
+  };
+  for (const std::uint32_t count : {1u, 2u, 10u, 1u << 24, (1u << 24) + 1, (1u << 24) + 2, (1u << 24) + 3,
+                                    (1u << 25) + 5, 2147483520u, 2147483647u, 2147483648u, 2147483649u,
+                                    unsigned_highest}) {
+    for (const float near : {static_cast<float>(count - 1), static_cast<float>(count)})
+      for (const float v : {std::nextafter(near, -infinity), near, std::nextafter(near, infinity), nan, -1.0f,
+                            0.5f, infinity}) {
+        SCOPED_TRACE(::testing::Message() << "count " << count << ", position " << v);
+        EXPECT_EQ(kernels::saturating_index(v, count), direct(v, count));
+      }
+  }
 }
 
 }  // namespace

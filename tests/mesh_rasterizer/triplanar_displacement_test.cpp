@@ -4,12 +4,14 @@
 #include <algorithm>
 #include <cstdint>
 #include <iterator>
+#include <limits>
 #include <vector>
 
 #include "frame/queues.hpp"
 #include "mesh_rasterizer/mesh_rasterizer.hpp"
 #include "mesh_rasterizer/triplanar_displacement.hpp"
 #include "tests/support/frame_fixture.hpp"
+#include "tests/support/grid_comparison.hpp"
 
 namespace {
 
@@ -150,6 +152,60 @@ TEST_F(TriplanarSamplingTest, ADoubledGridSamplesTheSamePlaces) {
       EXPECT_EQ(doubled[i].y(), 2.0f * plain[i].y()) << i;
       EXPECT_EQ(doubled[i].z(), plain[i].z()) << i;
     }
+  }
+}
+
+// The launch, whose blocks of vertices run as vector loops with 32-bit texel indices, gives every vertex the bits
+// of the one-vertex form, padding float kept: vertices inside and around the maps, normals of every direction and
+// length, zero ones and a non-finite one; blocks ending in a part of a vector; in place and into another array.
+TEST_F(TriplanarSamplingTest, TheLaunchGivesTheBitsOfTheOneVertexForm) {
+  constexpr std::int64_t map_width = 37, map_height = 23;
+  floats xy(map_width * map_height), xz(xy.size()), yz(xy.size());
+  for (std::size_t t = 0; t < xy.size(); ++t) {
+    xy[t] = std::sin(0.37f * static_cast<float>(t));
+    xz[t] = std::cos(0.91f * static_cast<float>(t)) * 3.0f;
+    yz[t] = 0.01f * static_cast<float>(t % 101) - 0.4f;
+  }
+  std::vector<sycl::float3> points, normals;
+  for (int i = 0; i < 1000; ++i) {
+    sycl::float3 p(-0.3f + 0.0017f * i, 1.3f - 0.0013f * static_cast<float>((i * 7) % 1000),
+                   0.002f * static_cast<float>((i * 13) % 700) - 0.2f);
+    p[3] = static_cast<float>(i);  // the padding float, which must come through
+    points.push_back(p);
+    normals.emplace_back(std::sin(0.7f * i), std::cos(1.3f * i), 0.5f - 0.003f * i);
+  }
+  normals[5] = sycl::float3(0, 0, 0);
+  normals[6] = sycl::float3(0, 0, 2);
+  normals[7] = sycl::float3(std::numeric_limits<float>::quiet_NaN(), 1, 0);
+  const triplanar_displacement displacement{xy.data(), xz.data(), yz.data(), map_width, map_height, 0.75f,
+                                            40.0f, 30.0f, 0.3f, -0.2f, 2.0f};
+  std::size_t count = 0;  // of the vertices launched
+  const auto expect_launch_bits = [&](auto one_vertex, const auto& launch) {
+    std::vector<sycl::float3> into(points.size()), in_place = points;
+    launch(points.data(), into.data());
+    launch(in_place.data(), in_place.data());
+    queue.wait();
+    for (std::size_t i = 0; i < count; ++i) {
+      const sycl::float3 expected = one_vertex(points[i], normals[i]);
+      for (const auto* got : {&into[i], &in_place[i]}) {
+        for (int k = 0; k < 3; ++k) ASSERT_EQ(bits((*got)[k]), bits(expected[k])) << i << " axis " << k;
+        ASSERT_EQ(bits((*got)[3]), bits(points[i][3])) << i;
+      }
+    }
+  };
+  for (const std::size_t launched : {std::size_t{5}, points.size()}) {
+    SCOPED_TRACE(launched);
+    count = launched;
+    expect_launch_bits([&](const auto& v, const auto& n) { return displacement.displaced<true>(v, n); },
+                       [&](const sycl::float3* from, sycl::float3* to) {
+                         mesh_rasterizer::launch_displacement<true>(queue, displacement, from, normals.data(), to,
+                                                                    count);
+                       });
+    expect_launch_bits([&](const auto& v, const auto& n) { return displacement.displaced<false>(v, n); },
+                       [&](const sycl::float3* from, sycl::float3* to) {
+                         mesh_rasterizer::launch_displacement<false>(queue, displacement, from, normals.data(), to,
+                                                                     count);
+                       });
   }
 }
 
