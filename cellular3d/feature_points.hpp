@@ -13,7 +13,7 @@
 
 #include "kernels/kernel_random.hpp"
 #include "kernels/saturating_conversion.hpp"
-#include "stencils/neighbourhood.hpp"
+#include "simd/loop_hints.hpp"
 
 namespace cellular3d {
 
@@ -142,8 +142,7 @@ template <typename Draws, typename PixelIndex>
   for (std::int32_t start = 0; start < in.cx; start += run) {
     const std::int32_t count = std::min(run, in.cx - start);
     const std::size_t at = first + static_cast<std::size_t>(start);
-    STENCILS_VECTORISED_LOOP
-    _Pragma("clang loop interleave_count(4)")
+    SIMD_VECTORISE(vectorize(enable) interleave_count(4))
     for (std::int32_t k = 0; k < count; ++k) {
       const placed_cell<PixelIndex> cell = place_cell<Draws, PixelIndex>(start + k, yi, zi, in);
       points[at + static_cast<std::size_t>(k)] = cell.point;
@@ -151,7 +150,7 @@ template <typename Draws, typename PixelIndex>
       pixels[k] = cell.probe.pixel;
       levels[k] = cell.probe.level;
     }
-    STENCILS_VECTORISED_LOOP
+    SIMD_VECTORISED_LOOP
     for (std::int32_t k = 0; k < count; ++k)
       weights[at + static_cast<std::size_t>(k)] = weight_at(terrain_probe<PixelIndex>{pixels[k], levels[k]}, in);
   }

@@ -5,7 +5,7 @@
 
 #include <sycl/sycl.hpp>
 
-#include "stencils/neighbourhood.hpp"
+#include "simd/loop_hints.hpp"
 
 namespace lighting {
 
@@ -25,7 +25,7 @@ struct light_vector {
 // The columns of one row, as one vector loop.
 inline void diffuse_light_row(const sycl::float3* normals, float* diffuse, std::int64_t columns,
                               const light_vector& light) {
-  STENCILS_VECTORISED_LOOP
+  SIMD_VECTORISED_LOOP
   for (std::int64_t c = 0; c < columns; ++c) diffuse[c] = diffuse_light(normals[c], light);
 }
 

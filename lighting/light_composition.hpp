@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "parameters.hpp"
-#include "stencils/neighbourhood.hpp"
+#include "simd/loop_hints.hpp"
 
 namespace lighting {
 
@@ -98,7 +98,7 @@ template <typename Reflectance>
                                                                                 __attribute__((always_inline)) {
       with_term_row(read_occlusion, g.occlusion, row, k.ambient_light ? 1.0f : 0.0f, [&](auto ambient)
                                                                                         __attribute__((always_inline)) {
-        STENCILS_VECTORISED_LOOP
+        SIMD_VECTORISED_LOOP
         for (std::int64_t c = 0; c < columns; ++c) {
           const float direct = diffuse.at(c) * shadow.at(c);
           const float a = ambient.at(c);

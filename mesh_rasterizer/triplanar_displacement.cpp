@@ -7,17 +7,8 @@
 #include <limits>
 
 #include "mesh_rasterizer.hpp"
+#include "simd/loop_hints.hpp"
 
-// Asks for the vector loop: one that reads a vertex's own place before writing it, so in place is safe.
-// Sanitizer builds cannot vectorise it, so they do not ask.
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define TRIPLANAR_VECTORISED_LOOP
-#endif
-#endif
-#ifndef TRIPLANAR_VECTORISED_LOOP
-#define TRIPLANAR_VECTORISED_LOOP _Pragma("clang loop vectorize(assume_safety) interleave_count(2)")
-#endif
 
 namespace mesh_rasterizer {
 
@@ -34,7 +25,8 @@ void launch_displacement(sycl::queue& queue, const triplanar_displacement& displ
     queue.parallel_for(sycl::range<1>((count + block - 1) / block), [=](sycl::id<1> b) {
       const triplanar_displacement d = displacement;
       const std::size_t end = std::min(count, (b[0] + 1) * block);
-      TRIPLANAR_VECTORISED_LOOP
+      // Each vertex reads its own place before writing it, so in place is safe.
+      SIMD_VECTORISE(vectorize(assume_safety) interleave_count(2))
       for (std::size_t i = b[0] * block; i < end; ++i) {
         const sycl::float3 moved = d.displaced<horizontal, Index>(from[i], normals[i]);
         sycl::float3 vertex = from[i];

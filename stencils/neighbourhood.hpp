@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <type_traits>
 
+#include "simd/loop_hints.hpp"
+
 namespace stencils {
 
 // Row r of a rows x columns grid and the rows above and below it, clamped at the grid's top and bottom.
@@ -48,17 +50,6 @@ struct window {
            {grid.below[left], grid.below[c], grid.below[right]}}};
 }
 
-// The grids a row loop reads and writes never overlap; the checks that tell the vectoriser so are cheap next to
-// a row. Sanitizer builds cannot vectorise the loop, so they do not ask.
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define STENCILS_VECTORISED_LOOP
-#endif
-#endif
-#ifndef STENCILS_VECTORISED_LOOP
-#define STENCILS_VECTORISED_LOOP _Pragma("clang loop vectorize(enable)")
-#endif
-
 // Calls cell(c, left, right, interior) for every column c of row r, with the neighbouring columns clamped into
 // the grid. interior is std::true_type for the cells off the grid's outermost ring, which run as one vector loop
 // with unclamped neighbours, and std::false_type for the others.
@@ -73,7 +64,9 @@ template <typename Cell>
     return;
   }
   ring_cell(0);
-  STENCILS_VECTORISED_LOOP
+  // The grids a row loop reads and writes never overlap; the checks that tell the vectoriser so are cheap next to
+  // a row.
+  SIMD_VECTORISED_LOOP
   for (std::int64_t c = 1; c < columns - 1; ++c) cell(c, c - 1, c + 1, std::true_type{});
   ring_cell(columns - 1);
 }

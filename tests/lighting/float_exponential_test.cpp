@@ -11,7 +11,7 @@
 #include <limits>
 #include <vector>
 
-#include "stencils/neighbourhood.hpp"
+#include "simd/loop_hints.hpp"
 #include "tests/support/grid_comparison.hpp"
 
 namespace lighting {
@@ -62,7 +62,7 @@ TEST(FloatExponential, EdgesAndSpecialValues) {
 TEST(FloatExponential, EveryLaneGivesTheScalarBits) {
   std::vector<float> x(4099), vectorised(x.size()), scalar(x.size());
   for (std::size_t i = 0; i < x.size(); ++i) x[i] = -100.0f + 0.04807f * static_cast<float>(i);
-  STENCILS_VECTORISED_LOOP
+  SIMD_VECTORISED_LOOP
   for (std::size_t i = 0; i < x.size(); ++i) vectorised[i] = float_exp(x[i]);
   for (std::size_t i = 0; i < x.size(); ++i) scalar[i] = scalar_exp(x[i]);
   EXPECT_TRUE(test_support::same_bits(vectorised, scalar));
