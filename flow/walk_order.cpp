@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "kernels/saturating_conversion.hpp"
+
 namespace flow {
 namespace {
 
@@ -12,7 +14,7 @@ void order_launch(std::span<const sycl::vec<float, 2>> points, std::uint32_t fir
   if (count == 0) return;
   const std::size_t bands = std::min<std::size_t>(rows, count);
   const auto band_of = [&](std::uint32_t i) {
-    const std::size_t row = std::min(static_cast<std::size_t>(points[i].y()), rows - 1);
+    const std::size_t row = kernels::saturating_index(points[i].y(), static_cast<std::uint32_t>(rows));
     return row * bands / rows;
   };
   std::vector<std::uint32_t> starts(bands + 1, 0);
