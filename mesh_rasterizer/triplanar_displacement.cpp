@@ -9,7 +9,6 @@
 #include "mesh_rasterizer.hpp"
 #include "simd/loop_hints.hpp"
 
-
 namespace mesh_rasterizer {
 
 template <bool horizontal>
@@ -25,7 +24,6 @@ void launch_displacement(sycl::queue& queue, const triplanar_displacement& displ
     queue.parallel_for(sycl::range<1>((count + block - 1) / block), [=](sycl::id<1> b) {
       const triplanar_displacement d = displacement;
       const std::size_t end = std::min(count, (b[0] + 1) * block);
-      // Each vertex reads its own place before writing it, so in place is safe.
       SIMD_VECTORISE(vectorize(assume_safety) interleave_count(2))
       for (std::size_t i = b[0] * block; i < end; ++i) {
         const sycl::float3 moved = d.displaced<horizontal, Index>(from[i], normals[i]);
