@@ -14,12 +14,16 @@ namespace {
 // cells; a larger grid shares its directions among fewer slots.
 constexpr std::size_t spare_sum_bytes = std::size_t{64} << 20;
 
-// How many directions one kernel sweeps, each into sums of its own: on the CPU one per compute unit, so that each
-// thread adds into sums no other thread writes, within spare_sum_bytes for all but the caller's accumulator. A GPU
-// adds into the accumulator alone, within the memory its estimate counts.
+std::int32_t compute_units(const sycl::queue& queue) {
+  return static_cast<std::int32_t>(queue.get_device().get_info<sycl::info::device::max_compute_units>());
+}
+
+// How many sums of their own the directions share out: on the CPU one per compute unit, so that each thread adds
+// into sums no other thread writes, within spare_sum_bytes for all but the caller's accumulator. A GPU adds into
+// the accumulator alone, within the memory its estimate counts.
 std::int32_t sweep_slots(const sycl::queue& queue, std::size_t cells, std::int32_t count) {
   if (!queue.get_device().is_cpu()) return 1;
-  const std::size_t units = queue.get_device().get_info<sycl::info::device::max_compute_units>();
+  const auto units = static_cast<std::size_t>(compute_units(queue));
   const std::size_t affordable = 1 + spare_sum_bytes / std::max<std::size_t>(1, cells * sizeof(photon_sum));
   return static_cast<std::int32_t>(std::max<std::size_t>(1, std::min({units, affordable, std::size_t(count)})));
 }
@@ -46,7 +50,7 @@ void submit_ao_sweeps(const Parameters& params, sycl::buffer<float, 2>& heights,
                       const WeightOf& weight_of) {
   const std::int32_t side = params.width;
   const float ratio = cell_height_ratio(params);
-  submit_direction_sweeps<ao_line_block>(queue, side, directions, offsets, count, slots, [&](sycl::handler& cgh) {
+  const auto pass_of = [&](sycl::handler& cgh) {
     const sycl::accessor height{heights, cgh, sycl::read_only};
     const sycl::accessor normal{normals, cgh, sycl::read_only};
     const sycl::accessor sum{accumulator, cgh, sycl::read_write};
@@ -58,7 +62,12 @@ void submit_ao_sweeps(const Parameters& params, sycl::buffer<float, 2>& heights,
       const ao_grids grids{kernels::pointer_of(height), kernels::pointer_of(normal), sums, side};
       return ao_pass_of(grids, direction, weight(d), ratio);
     };
-  });
+  };
+  // With a slot per compute unit, one kernel for every direction; with fewer, a kernel per group of directions.
+  if (slots == compute_units(queue) && count > slots)
+    submit_slot_sweeps<ao_line_block>(queue, side, directions, offsets, count, slots, pass_of);
+  else
+    submit_direction_sweeps<ao_line_block>(queue, side, directions, offsets, count, slots, pass_of);
 }
 
 // Submits the merge of the slots into the accumulator and the conversion of every cell's sum:
