@@ -10,6 +10,7 @@
 #include <sycl/sycl.hpp>
 
 #include "kernels/saturating_conversion.hpp"
+#include "simd/lane_vectors.hpp"
 
 namespace kernels {
 
@@ -47,6 +48,38 @@ template <typename Index = std::int64_t, typename T>
   const T r0 = (1.0f - x.fraction) * row0[x.first] + x.fraction * row0[x.second];
   const T r1 = (1.0f - x.fraction) * row1[x.first] + x.fraction * row1[x.second];
   return r0 + y.fraction * (r1 - r0);
+}
+
+// Eight points at once, on grids of at most INT32_MAX samples: each lane gets the bits of edge_clamped_bilinear.
+// The texel indices and fractions depend only on the grid's size, so grids of one size share them.
+struct edge_clamped_lanes {
+  simd::int8 first, second;
+  simd::float8 fraction;
+};
+
+inline edge_clamped_lanes edge_clamped_samples(simd::float8 coordinate, std::int32_t count) {
+  const simd::int8 first = slot_axis(static_cast<std::uint32_t>(count))(coordinate);
+  const simd::int8 second = coordinate <= -1.0f ? first : __builtin_elementwise_min(first + 1, simd::int8(count - 1));
+  return {first, second, coordinate - __builtin_convertvector(first, simd::float8)};
+}
+
+// The four texels each lane blends (row-major indices into a grid of the given width) and its two fractions.
+struct bilinear_corners {
+  simd::int8 top_left, top_right, bottom_left, bottom_right;
+  simd::float8 u_fraction, v_fraction;
+};
+
+inline bilinear_corners edge_clamped_corners(const edge_clamped_lanes& u, const edge_clamped_lanes& v,
+                                             std::int32_t width) {
+  const simd::int8 top = v.first * width, bottom = v.second * width;
+  return {top + u.first, top + u.second, bottom + u.first, bottom + u.second, u.fraction, v.fraction};
+}
+
+inline simd::float8 edge_clamped_bilinear(const float* grid, const bilinear_corners& at) {
+  const simd::float8 f = at.u_fraction;
+  const simd::float8 r0 = (1.0f - f) * simd::gather(grid, at.top_left) + f * simd::gather(grid, at.top_right);
+  const simd::float8 r1 = (1.0f - f) * simd::gather(grid, at.bottom_left) + f * simd::gather(grid, at.bottom_right);
+  return r0 + at.v_fraction * (r1 - r0);
 }
 
 }  // namespace kernels

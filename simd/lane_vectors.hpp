@@ -9,11 +9,28 @@ namespace simd {
 
 using float8 = float __attribute__((ext_vector_type(8)));
 using float4 = float __attribute__((ext_vector_type(4)));
+using int8 = std::int32_t __attribute__((ext_vector_type(8)));
 
 // Element-wise fused multiply-add: each element rounds exactly as the scalar fma.
 inline float8 fma(float8 a, float8 b, float8 c) {
   float8 r;
   for (int k = 0; k < 8; ++k) r[k] = std::fma(a[k], b[k], c[k]);
+  return r;
+}
+
+inline float8 sqrt(float8 a) {
+  float8 r;
+  for (int k = 0; k < 8; ++k) r[k] = std::sqrt(a[k]);
+  return r;
+}
+
+inline float8 fabs(float8 a) { return __builtin_elementwise_abs(a); }
+
+// base[index[k]] in lane k. As single loads: the gather instruction takes several times as long on the machines
+// measured.
+inline float8 gather(const float* base, int8 index) {
+  float8 r;
+  for (int k = 0; k < 8; ++k) r[k] = base[index[k]];
   return r;
 }
 
@@ -43,6 +60,22 @@ inline void transpose_halves(float8& a, float8& b, float8& c, float8& d) {
   b = __builtin_shufflevector(ab_low, cd_low, 2, 3, 10, 11, 6, 7, 14, 15);
   c = __builtin_shufflevector(ab_high, cd_high, 0, 1, 8, 9, 4, 5, 12, 13);
   d = __builtin_shufflevector(ab_high, cd_high, 2, 3, 10, 11, 6, 7, 14, 15);
+}
+
+// Eight records of four floats each from p: fields[j] holds float j of every record, in record order.
+inline void load_records(const float* p, float8 (&fields)[4]) {
+  for (int j = 0; j < 4; ++j)
+    fields[j] = __builtin_shufflevector(load4(p + 4 * j), load4(p + 16 + 4 * j), 0, 1, 2, 3, 4, 5, 6, 7);
+  transpose_halves(fields[0], fields[1], fields[2], fields[3]);
+}
+
+// The inverse of load_records.
+inline void store_records(float* p, float8 (&fields)[4]) {
+  transpose_halves(fields[0], fields[1], fields[2], fields[3]);
+  for (int j = 0; j < 4; ++j) {
+    store4(p + 4 * j, fields[j].lo);
+    store4(p + 16 + 4 * j, fields[j].hi);
+  }
 }
 
 // columns[m][k] = rows[k][offset + m]. Rows k and k + 4 share a vector from the start (two half loads), so that
