@@ -50,8 +50,9 @@ template <typename Index = std::int64_t, typename T>
   return r0 + y.fraction * (r1 - r0);
 }
 
-// Eight points at once, on grids of at most INT32_MAX samples: each lane gets the bits of edge_clamped_bilinear.
-// The texel indices and fractions depend only on the grid's size, so grids of one size share them.
+// Eight points at once, on grids of at most INT32_MAX samples and at least two columns: each lane gets the bits of
+// edge_clamped_bilinear. The texel indices and fractions depend only on the grid's size, so grids of one size
+// share them.
 struct edge_clamped_lanes {
   simd::int8 first, second;
   simd::float8 fraction;
@@ -63,22 +64,43 @@ inline edge_clamped_lanes edge_clamped_samples(simd::float8 coordinate, std::int
   return {first, second, coordinate - __builtin_convertvector(first, simd::float8)};
 }
 
-// The four texels each lane blends (row-major indices into a grid of the given width) and its two fractions.
+// Along a row of at least two samples, the two samples each lane blends as one pair of neighbours read together:
+// the pair starts at the first sample, or one before where that is the last; each side takes the pair's first or
+// second sample.
+struct edge_clamped_row_pairs {
+  simd::int8 start;
+  simd::int8 first_from_second, second_from_second;  // lane masks
+  simd::float8 fraction;
+};
+
+inline edge_clamped_row_pairs edge_clamped_pairs(simd::float8 coordinate, std::int32_t count) {
+  const edge_clamped_lanes samples = edge_clamped_samples(coordinate, count);
+  const simd::int8 start = __builtin_elementwise_min(samples.first, simd::int8(count - 2));
+  return {start, samples.first != start, samples.second != start, samples.fraction};
+}
+
+// Where each lane reads a grid of the given width: the pair starts in its two rows, and its two fractions.
 struct bilinear_corners {
-  simd::int8 top_left, top_right, bottom_left, bottom_right;
+  simd::int8 top, bottom;
+  simd::int8 first_from_second, second_from_second;
   simd::float8 u_fraction, v_fraction;
 };
 
-inline bilinear_corners edge_clamped_corners(const edge_clamped_lanes& u, const edge_clamped_lanes& v,
+inline bilinear_corners edge_clamped_corners(const edge_clamped_row_pairs& u, const edge_clamped_lanes& v,
                                              std::int32_t width) {
-  const simd::int8 top = v.first * width, bottom = v.second * width;
-  return {top + u.first, top + u.second, bottom + u.first, bottom + u.second, u.fraction, v.fraction};
+  return {v.first * width + u.start, v.second * width + u.start, u.first_from_second, u.second_from_second,
+          u.fraction, v.fraction};
 }
 
 inline simd::float8 edge_clamped_bilinear(const float* grid, const bilinear_corners& at) {
   const simd::float8 f = at.u_fraction;
-  const simd::float8 r0 = (1.0f - f) * simd::gather(grid, at.top_left) + f * simd::gather(grid, at.top_right);
-  const simd::float8 r1 = (1.0f - f) * simd::gather(grid, at.bottom_left) + f * simd::gather(grid, at.bottom_right);
+  const auto row_lerp = [&](simd::int8 pair_start) {
+    simd::float8 left, right;
+    simd::gather_pairs(grid, pair_start, left, right);
+    const simd::float8 a = at.first_from_second ? right : left, b = at.second_from_second ? right : left;
+    return (1.0f - f) * a + f * b;
+  };
+  const simd::float8 r0 = row_lerp(at.top), r1 = row_lerp(at.bottom);
   return r0 + at.v_fraction * (r1 - r0);
 }
 

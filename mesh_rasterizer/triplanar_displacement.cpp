@@ -14,9 +14,9 @@ namespace mesh_rasterizer {
 template <bool horizontal>
 void launch_displacement(sycl::queue& queue, const triplanar_displacement& displacement, const sycl::float3* from,
                          const sycl::float3* normals, sycl::float3* to, std::size_t count) {
-  // One item per block of vertices. Where the maps' texel indices fit 32 bits, the block goes eight vertices at a
-  // time (texel reads as gathers), its last few one by one. A vertex reads only its own place before writing it,
-  // so a displacement in place is safe too.
+  // One item per block of vertices. Where the maps' texel indices fit 32 bits and their rows hold two texels or
+  // more, the block goes eight vertices at a time, its last few one by one. A vertex reads only its own place
+  // before writing it, so a displacement in place is safe too.
   constexpr std::size_t block = 256;
   const sycl::range<1> blocks((count + block - 1) / block);
   const auto one_by_one = [displacement, from, normals, to](auto texel_index, std::size_t i, std::size_t end) {
@@ -29,7 +29,8 @@ void launch_displacement(sycl::queue& queue, const triplanar_displacement& displ
       to[i] = vertex;
     }
   };
-  if (displacement.map_width * displacement.map_height > std::numeric_limits<std::int32_t>::max()) {
+  if (displacement.map_width * displacement.map_height > std::numeric_limits<std::int32_t>::max() ||
+      displacement.map_width < 2) {
     queue.parallel_for(blocks, [=](sycl::id<1> b) {
       one_by_one(std::int64_t{}, b[0] * block, std::min(count, (b[0] + 1) * block));
     });

@@ -39,7 +39,7 @@ struct triplanar_displacement {
   }
 
   // Eight vertices at once, as x, y, z (and padding) lanes moved in place, each with the bits of
-  // displaced<horizontal>; the maps hold at most INT32_MAX texels.
+  // displaced<horizontal>; the maps hold at most INT32_MAX texels, in rows of at least two.
   template <bool horizontal>
   [[gnu::always_inline]] void displace_lanes(simd::float8 (&vertex)[4], const simd::float8 (&normal)[4]) const {
     move<horizontal, std::int32_t>(vertex[0], vertex[1], vertex[2], normal[0], normal[1], normal[2]);
@@ -91,8 +91,8 @@ struct triplanar_displacement {
                                       simd::float8 column_from_y, simd::float8& a, simd::float8& b,
                                       simd::float8& c) const {
     const auto width = static_cast<std::int32_t>(map_width), height = static_cast<std::int32_t>(map_height);
-    const kernels::edge_clamped_lanes x_column = kernels::edge_clamped_samples(column_from_x, width);
-    const kernels::edge_clamped_lanes y_column = kernels::edge_clamped_samples(column_from_y, width);
+    const kernels::edge_clamped_row_pairs x_column = kernels::edge_clamped_pairs(column_from_x, width);
+    const kernels::edge_clamped_row_pairs y_column = kernels::edge_clamped_pairs(column_from_y, width);
     const kernels::edge_clamped_lanes z_row = kernels::edge_clamped_samples(row_from_z, height);
     const kernels::edge_clamped_lanes y_row = kernels::edge_clamped_samples(row_from_y, height);
     a = kernels::edge_clamped_bilinear(xy_map, kernels::edge_clamped_corners(x_column, y_row, width));

@@ -26,12 +26,21 @@ inline float8 sqrt(float8 a) {
 
 inline float8 fabs(float8 a) { return __builtin_elementwise_abs(a); }
 
-// base[index[k]] in lane k. As single loads: the gather instruction takes several times as long on the machines
-// measured.
-inline float8 gather(const float* base, int8 index) {
-  float8 r;
-  for (int k = 0; k < 8; ++k) r[k] = base[index[k]];
-  return r;
+// base[index[k]] and base[index[k] + 1] in lane k of first and second, read as one 8-byte load per lane (single
+// loads: the gather instruction takes several times as long on the machines measured).
+inline void gather_pairs(const float* base, int8 index, float8& first, float8& second) {
+  using double4 = double __attribute__((ext_vector_type(4)));
+  double4 low, high;  // the pairs of lanes 0 to 3 and 4 to 7
+  for (int k = 0; k < 4; ++k) {
+    double pair;
+    __builtin_memcpy(&pair, base + index[k], sizeof(pair));
+    low[k] = pair;
+    __builtin_memcpy(&pair, base + index[k + 4], sizeof(pair));
+    high[k] = pair;
+  }
+  const auto low_floats = __builtin_bit_cast(float8, low), high_floats = __builtin_bit_cast(float8, high);
+  first = __builtin_shufflevector(low_floats, high_floats, 0, 2, 4, 6, 8, 10, 12, 14);
+  second = __builtin_shufflevector(low_floats, high_floats, 1, 3, 5, 7, 9, 11, 13, 15);
 }
 
 inline float8 load8(const float* p) {

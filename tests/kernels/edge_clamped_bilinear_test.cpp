@@ -106,7 +106,7 @@ TEST(EdgeClampedBilinearTest, LanesReadAsOnePointAtATime) {
     simd::float8 u, v;
     for (int k = 0; k < 8; ++k) u[k] = us[(start + k) % points], v[k] = vs[(start + 3 * k) % points];
     const kernels::bilinear_corners at = kernels::edge_clamped_corners(
-        edge_clamped_samples(u, width), edge_clamped_samples(v, height), width);
+        kernels::edge_clamped_pairs(u, width), edge_clamped_samples(v, height), width);
     const simd::float8 read_first = edge_clamped_bilinear(first.data(), at);
     const simd::float8 read_second = edge_clamped_bilinear(second.data(), at);
     for (int k = 0; k < 8; ++k) {
