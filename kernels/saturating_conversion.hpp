@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <limits>
 
+#include "simd/lane_vectors.hpp"
+
 namespace kernels {
 
 // v truncated toward zero; at least 2^31 gives INT32_MAX, at most -2^31 gives INT32_MIN, NaN gives 0.
@@ -36,6 +38,13 @@ class slot_axis {
   std::uint32_t operator()(float v) const {
     const float inside = v > 0.0f ? (v < last_float_ ? v : last_float_) : 0.0f;  // NaN to 0
     return v > last_float_ ? last_ : static_cast<std::uint32_t>(static_cast<std::int32_t>(inside));
+  }
+
+  // Eight positions at once, each slot as the one-position form gives it (all at most INT32_MAX).
+  simd::int8 operator()(simd::float8 v) const {
+    const simd::float8 zero = 0.0f, last_float = last_float_;
+    const simd::float8 inside = v > zero ? (v < last_float ? v : last_float) : zero;  // NaN to 0
+    return v > last_float ? simd::int8(static_cast<std::int32_t>(last_)) : __builtin_convertvector(inside, simd::int8);
   }
 
  private:

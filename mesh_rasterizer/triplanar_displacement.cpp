@@ -7,38 +7,48 @@
 #include <limits>
 
 #include "mesh_rasterizer.hpp"
-#include "simd/loop_hints.hpp"
+#include "simd/lane_vectors.hpp"
 
 namespace mesh_rasterizer {
 
 template <bool horizontal>
 void launch_displacement(sycl::queue& queue, const triplanar_displacement& displacement, const sycl::float3* from,
                          const sycl::float3* normals, sycl::float3* to, std::size_t count) {
-  // One item per block of vertices, whose loop works on a copy of the inputs that its stores cannot reach, so that
-  // it vectorises (two vectors at a time, overlapping the waits on their texel reads). A vertex reads only its own
-  // place before writing it, so a displacement in place is safe too.
-  // Texel indices take 32 bits where the maps allow.
-  const auto launch = [&](auto texel_index) {
-    using Index = decltype(texel_index);
-    constexpr std::size_t block = 256;
-    queue.parallel_for(sycl::range<1>((count + block - 1) / block), [=](sycl::id<1> b) {
-      const triplanar_displacement d = displacement;
-      const std::size_t end = std::min(count, (b[0] + 1) * block);
-      SIMD_VECTORISE(vectorize(assume_safety) interleave_count(2))
-      for (std::size_t i = b[0] * block; i < end; ++i) {
-        const sycl::float3 moved = d.displaced<horizontal, Index>(from[i], normals[i]);
-        sycl::float3 vertex = from[i];
-        vertex.x() = moved.x();
-        vertex.y() = moved.y();
-        vertex.z() = moved.z();
-        to[i] = vertex;
-      }
-    });
+  // One item per block of vertices. Where the maps' texel indices fit 32 bits and their rows hold two texels or
+  // more, the block goes eight vertices at a time, its last few one by one. A vertex reads only its own place
+  // before writing it, so a displacement in place is safe too.
+  constexpr std::size_t block = 256;
+  const sycl::range<1> blocks((count + block - 1) / block);
+  const auto one_by_one = [displacement, from, normals, to](auto texel_index, std::size_t i, std::size_t end) {
+    for (; i < end; ++i) {
+      const sycl::float3 moved = displacement.displaced<horizontal, decltype(texel_index)>(from[i], normals[i]);
+      sycl::float3 vertex = from[i];
+      vertex.x() = moved.x();
+      vertex.y() = moved.y();
+      vertex.z() = moved.z();
+      to[i] = vertex;
+    }
   };
-  if (displacement.map_width * displacement.map_height <= std::numeric_limits<std::int32_t>::max())
-    launch(std::int32_t{});
-  else
-    launch(std::int64_t{});
+  if (displacement.map_width * displacement.map_height > std::numeric_limits<std::int32_t>::max() ||
+      displacement.map_width < 2) {
+    queue.parallel_for(blocks, [=](sycl::id<1> b) {
+      one_by_one(std::int64_t{}, b[0] * block, std::min(count, (b[0] + 1) * block));
+    });
+    return;
+  }
+  queue.parallel_for(blocks, [=](sycl::id<1> b) {
+    const triplanar_displacement d = displacement;
+    const std::size_t end = std::min(count, (b[0] + 1) * block);
+    std::size_t i = b[0] * block;
+    for (; i + 8 <= end; i += 8) {
+      simd::float8 vertex[4], normal[4];
+      simd::load_records(reinterpret_cast<const float*>(from + i), vertex);
+      simd::load_records(reinterpret_cast<const float*>(normals + i), normal);
+      d.displace_lanes<horizontal>(vertex, normal);
+      simd::store_records(reinterpret_cast<float*>(to + i), vertex);
+    }
+    one_by_one(std::int32_t{}, i, end);
+  });
 }
 
 template void launch_displacement<true>(sycl::queue&, const triplanar_displacement&, const sycl::float3*,

@@ -9,12 +9,38 @@ namespace simd {
 
 using float8 = float __attribute__((ext_vector_type(8)));
 using float4 = float __attribute__((ext_vector_type(4)));
+using int8 = std::int32_t __attribute__((ext_vector_type(8)));
 
 // Element-wise fused multiply-add: each element rounds exactly as the scalar fma.
 inline float8 fma(float8 a, float8 b, float8 c) {
   float8 r;
   for (int k = 0; k < 8; ++k) r[k] = std::fma(a[k], b[k], c[k]);
   return r;
+}
+
+inline float8 sqrt(float8 a) {
+  float8 r;
+  for (int k = 0; k < 8; ++k) r[k] = std::sqrt(a[k]);
+  return r;
+}
+
+inline float8 fabs(float8 a) { return __builtin_elementwise_abs(a); }
+
+// base[index[k]] and base[index[k] + 1] in lane k of first and second, read as one 8-byte load per lane (single
+// loads: the gather instruction takes several times as long on the machines measured).
+inline void gather_pairs(const float* base, int8 index, float8& first, float8& second) {
+  using double4 = double __attribute__((ext_vector_type(4)));
+  double4 low, high;  // the pairs of lanes 0 to 3 and 4 to 7
+  for (int k = 0; k < 4; ++k) {
+    double pair;
+    __builtin_memcpy(&pair, base + index[k], sizeof(pair));
+    low[k] = pair;
+    __builtin_memcpy(&pair, base + index[k + 4], sizeof(pair));
+    high[k] = pair;
+  }
+  const auto low_floats = __builtin_bit_cast(float8, low), high_floats = __builtin_bit_cast(float8, high);
+  first = __builtin_shufflevector(low_floats, high_floats, 0, 2, 4, 6, 8, 10, 12, 14);
+  second = __builtin_shufflevector(low_floats, high_floats, 1, 3, 5, 7, 9, 11, 13, 15);
 }
 
 inline float8 load8(const float* p) {
@@ -43,6 +69,22 @@ inline void transpose_halves(float8& a, float8& b, float8& c, float8& d) {
   b = __builtin_shufflevector(ab_low, cd_low, 2, 3, 10, 11, 6, 7, 14, 15);
   c = __builtin_shufflevector(ab_high, cd_high, 0, 1, 8, 9, 4, 5, 12, 13);
   d = __builtin_shufflevector(ab_high, cd_high, 2, 3, 10, 11, 6, 7, 14, 15);
+}
+
+// Eight records of four floats each from p: fields[j] holds float j of every record, in record order.
+inline void load_records(const float* p, float8 (&fields)[4]) {
+  for (int j = 0; j < 4; ++j)
+    fields[j] = __builtin_shufflevector(load4(p + 4 * j), load4(p + 16 + 4 * j), 0, 1, 2, 3, 4, 5, 6, 7);
+  transpose_halves(fields[0], fields[1], fields[2], fields[3]);
+}
+
+// The inverse of load_records.
+inline void store_records(float* p, float8 (&fields)[4]) {
+  transpose_halves(fields[0], fields[1], fields[2], fields[3]);
+  for (int j = 0; j < 4; ++j) {
+    store4(p + 4 * j, fields[j].lo);
+    store4(p + 16 + 4 * j, fields[j].hi);
+  }
 }
 
 // columns[m][k] = rows[k][offset + m]. Rows k and k + 4 share a vector from the start (two half loads), so that

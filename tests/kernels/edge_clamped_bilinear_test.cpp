@@ -1,5 +1,6 @@
 // The edge-clamped bilinear reading: which samples a coordinate blends, planes reproduced inside and extrapolated
-// in the half cell before the first sample, edge values beyond, and vectors read as their components are.
+// in the half cell before the first sample, edge values beyond, vectors read as their components are, and eight
+// points at once read as one at a time.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -9,6 +10,7 @@
 #include <sycl/sycl.hpp>
 
 #include "kernels/edge_clamped_bilinear.hpp"
+#include "simd/lane_vectors.hpp"
 #include "tests/support/grid_comparison.hpp"
 
 namespace {
@@ -84,6 +86,34 @@ TEST(EdgeClampedBilinearTest, ReadsVectorsAsItsComponents) {
     const sycl::vec<float, 3> read = edge_clamped_bilinear(vectors.data(), width, height, u, v);
     for (int k = 0; k < 3; ++k)
       EXPECT_EQ(bits(read[k]), bits(edge_clamped_bilinear(components[k].data(), width, height, u, v))) << k;
+  }
+}
+
+// Eight lanes sharing their texel indices between two grids of one size give each lane the bits of the one-point
+// form: points inside, in the extrapolated half cell, at and below -1, past the far edges, infinite and NaN.
+TEST(EdgeClampedBilinearTest, LanesReadAsOnePointAtATime) {
+  constexpr float infinity = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+  constexpr std::int32_t width = 5, height = 4;
+  std::vector<float> first(width * height), second(first.size());
+  for (std::size_t t = 0; t < first.size(); ++t) {
+    first[t] = 0.3f * static_cast<float>(t * t % 7) - 1.1f;
+    second[t] = 1.7f - 0.45f * static_cast<float>(t);
+  }
+  const float us[] = {0.3f, -0.4f, -1.0f, -1.5f, 3.99f, 4.0f, 6.5f, infinity, -infinity, nan, 2.5f, 0.0f, -0.0f};
+  const float vs[] = {1.2f, -0.6f, 2.99f, 3.0f, 8.0f, nan, -1.0f, -infinity, infinity, 0.5f, -2.0f, 1.0f, 2.2f};
+  constexpr std::size_t points = sizeof(us) / sizeof(us[0]);
+  for (std::size_t start = 0; start < points; ++start) {
+    simd::float8 u, v;
+    for (int k = 0; k < 8; ++k) u[k] = us[(start + k) % points], v[k] = vs[(start + 3 * k) % points];
+    const kernels::bilinear_corners at = kernels::edge_clamped_corners(
+        kernels::edge_clamped_pairs(u, width), edge_clamped_samples(v, height), width);
+    const simd::float8 read_first = edge_clamped_bilinear(first.data(), at);
+    const simd::float8 read_second = edge_clamped_bilinear(second.data(), at);
+    for (int k = 0; k < 8; ++k) {
+      SCOPED_TRACE(::testing::Message() << "(" << u[k] << ", " << v[k] << ")");
+      EXPECT_EQ(bits(read_first[k]), bits(edge_clamped_bilinear(first.data(), width, height, u[k], v[k])));
+      EXPECT_EQ(bits(read_second[k]), bits(edge_clamped_bilinear(second.data(), width, height, u[k], v[k])));
+    }
   }
 }
 

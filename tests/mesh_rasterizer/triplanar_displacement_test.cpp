@@ -193,7 +193,7 @@ TEST_F(TriplanarSamplingTest, TheLaunchGivesTheBitsOfTheOneVertexForm) {
       }
     }
   };
-  for (const std::size_t launched : {std::size_t{5}, points.size()}) {
+  for (const std::size_t launched : {std::size_t{5}, points.size() - 3, points.size()}) {
     SCOPED_TRACE(launched);
     count = launched;
     expect_launch_bits([&](const auto& v, const auto& n) { return displacement.displaced<true>(v, n); },
