@@ -3,6 +3,7 @@
 // points at once read as one at a time.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <limits>
 #include <vector>
@@ -109,10 +110,17 @@ TEST(EdgeClampedBilinearTest, LanesReadAsOnePointAtATime) {
         kernels::edge_clamped_pairs(u, width), edge_clamped_samples(v, height), width);
     const simd::float8 read_first = edge_clamped_bilinear(first.data(), at);
     const simd::float8 read_second = edge_clamped_bilinear(second.data(), at);
+    // A NaN's sign and payload depend on the operand order the compiler picks, so a NaN need only meet a NaN.
+    const auto expect_same = [](float got, float expected) {
+      if (std::isnan(expected))
+        EXPECT_TRUE(std::isnan(got)) << got;
+      else
+        EXPECT_EQ(bits(got), bits(expected));
+    };
     for (int k = 0; k < 8; ++k) {
       SCOPED_TRACE(::testing::Message() << "(" << u[k] << ", " << v[k] << ")");
-      EXPECT_EQ(bits(read_first[k]), bits(edge_clamped_bilinear(first.data(), width, height, u[k], v[k])));
-      EXPECT_EQ(bits(read_second[k]), bits(edge_clamped_bilinear(second.data(), width, height, u[k], v[k])));
+      expect_same(read_first[k], edge_clamped_bilinear(first.data(), width, height, u[k], v[k]));
+      expect_same(read_second[k], edge_clamped_bilinear(second.data(), width, height, u[k], v[k]));
     }
   }
 }
