@@ -8,6 +8,7 @@
 
 #include "float_exponential.hpp"
 #include "parameters.hpp"
+#include "simd/wide_vectors.hpp"
 #include "stencils/neighbourhood.hpp"
 
 namespace lighting {
@@ -52,10 +53,12 @@ struct merge_grids {
   float* occlusion;  // read and rewritten
 };
 
+namespace detail {
+
 // Row r of a rows x columns root: every cell's occlusion merged, a missing neighbour at the grid's edges taken
 // from the cell's own row or column.
-[[gnu::always_inline]] inline void merge_row(const merge_grids& g, std::int64_t r, std::int64_t rows,
-                                             std::int64_t columns, const merge_gains& gains) {
+[[gnu::always_inline]] inline void merge_cells_of_row(const merge_grids& g, std::int64_t r, std::int64_t rows,
+                                                      std::int64_t columns, const merge_gains& gains) {
   const stencils::clamped_rows heights(g.heights, r, rows, columns);
   const std::int64_t first = r * columns;
   const float* base_heights = g.base_heights + first;
@@ -66,6 +69,28 @@ struct merge_grids {
     occlusion[c] = merged_occlusion(h, base_heights[c], normal_z[c], occlusion[c], gains);
   };
   stencils::for_each_cell_in_row(r, rows, columns, cell);
+}
+
+// The row in the build's vectors and in 512-bit ones: the merge is bound by its exponential's double arithmetic,
+// which the wider vectors do in half the instructions.
+inline void merge_row_narrow(const merge_grids& g, std::int64_t r, std::int64_t rows, std::int64_t columns,
+                             const merge_gains& gains) {
+  merge_cells_of_row(g, r, rows, columns, gains);
+}
+SIMD_WIDE_VECTOR_TARGET inline void merge_row_wide(const merge_grids& g, std::int64_t r, std::int64_t rows,
+                                                   std::int64_t columns, const merge_gains& gains) {
+  merge_cells_of_row(g, r, rows, columns, gains);
+}
+
+}  // namespace detail
+
+// Row r of a rows x columns root merged, in the widest vectors the CPU has.
+inline void merge_row(const merge_grids& g, std::int64_t r, std::int64_t rows, std::int64_t columns,
+                      const merge_gains& gains) {
+  if (simd::has_wide_vectors())
+    detail::merge_row_wide(g, r, rows, columns, gains);
+  else
+    detail::merge_row_narrow(g, r, rows, columns, gains);
 }
 
 }  // namespace lighting

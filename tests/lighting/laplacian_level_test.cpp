@@ -197,19 +197,43 @@ TEST_F(LaplacianPyramid, AtTheBordersTheCellStandsInForItsMissingNeighbours) {
   EXPECT_EQ(out[8], 0.5f);
 }
 
+// Hills for heights, their base a little off them, normals and occlusion between 0 and 1.
+root_grids noisy_root(sycl::range<2> range) {
+  const auto width = static_cast<std::int32_t>(range[1]), height = static_cast<std::int32_t>(range[0]);
+  grid base_heights = test_support::noisy_hills(width, height, 5);
+  const grid detail = test_support::irregular_values(range.size(), 6, 0.5f);
+  std::transform(base_heights.begin(), base_heights.end(), detail.begin(), base_heights.begin(),
+                 [](float base, float d) { return base + d; });
+  return {test_support::noisy_hills(width, height, 4), base_heights, test_support::noisy_mask(width, height, 7),
+          test_support::noisy_mask(width, height, 8)};
+}
+
 TEST_F(LaplacianPyramid, MergeKernelMatchesTheDirectLoopBitForBit) {
   const sycl::range<2> ranges[] = {{37, 61}, {1, 1}, {1, 9}, {9, 1}, {2, 3}};
   const merge_gains gains{0.3f, 2.0f, 0.9f};
   for (const sycl::range<2>& range : ranges) {
-    const auto width = static_cast<std::int32_t>(range[1]), height = static_cast<std::int32_t>(range[0]);
-    grid base_heights = test_support::noisy_hills(width, height, 5);
-    const grid detail = test_support::irregular_values(range.size(), 6, 0.5f);
-    std::transform(base_heights.begin(), base_heights.end(), detail.begin(), base_heights.begin(),
-                   [](float base, float d) { return base + d; });
-    const root_grids g{test_support::noisy_hills(width, height, 4), base_heights,
-                       test_support::noisy_mask(width, height, 7), test_support::noisy_mask(width, height, 8)};
+    const root_grids g = noisy_root(range);
     EXPECT_TRUE(same_bits(merged(g, range, gains), direct_merge(g, range, gains), range[1]))
         << range[0] << " x " << range[1];
+  }
+}
+
+// The kernel runs the widest vectors the CPU has; the other width must give the same bits wherever it can run.
+TEST(PyramidMergeRows, BothVectorWidthsMatchTheDirectLoopBitForBit) {
+  const merge_gains gains{0.3f, 2.0f, 0.9f};
+  for (const sycl::range<2>& range : {sycl::range<2>(7, 53), sycl::range<2>(3, 16), sycl::range<2>(4, 2)}) {
+    const root_grids g = noisy_root(range);
+    const grid expected = direct_merge(g, range, gains);
+    const auto rows = static_cast<std::int64_t>(range[0]), columns = static_cast<std::int64_t>(range[1]);
+    const auto merged_by = [&](auto merge_row_form) {
+      grid occlusion = g.occlusion;
+      const merge_grids grids{g.heights.data(), g.base_heights.data(), g.normal_z.data(), occlusion.data()};
+      for (std::int64_t r = 0; r < rows; ++r) merge_row_form(grids, r, rows, columns, gains);
+      return occlusion;
+    };
+    EXPECT_TRUE(same_bits(merged_by(detail::merge_row_narrow), expected, range[1])) << range[0] << " x " << range[1];
+    if (simd::has_wide_vectors())
+      EXPECT_TRUE(same_bits(merged_by(detail::merge_row_wide), expected, range[1])) << range[0] << " x " << range[1];
   }
 }
 
