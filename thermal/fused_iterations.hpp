@@ -37,6 +37,10 @@ struct regular_values {
   float talus_drop;
 };
 
+// The largest level that runs fused: a larger one spends so long on an iteration that its two launches cost little
+// next to it, while the copies to and from a strip's scratch would cost more than the launches saved.
+inline constexpr std::int64_t max_fused_level_cells = 256 * 256;
+
 // How a level's rows are shared out in strips, one per work item, and how many iterations a launch runs at most.
 struct strip_layout {
   std::int64_t rows;

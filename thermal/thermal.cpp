@@ -184,15 +184,16 @@ void Thermal::simulation(std::int32_t iterations, LaplacianLevel& level, int lev
   const iteration_values values(params, level);
   const iteration_values without_talus = values.without_talus();
   const talus_schedule schedule(iterations, level_index, level.parent == nullptr);
-  // The root's closing iterations have kernels of their own, and a GPU has work-items enough for every pass.
-  if (level.parent != nullptr && queue.get_device().is_cpu()) {
+  // The coarser levels of a CPU run fused, up to a size; the root's closing iterations have kernels of their own,
+  // and a GPU has work-items enough for every pass.
+  const auto cells = static_cast<std::int64_t>(level.range.size());
+  if (level.parent != nullptr && queue.get_device().is_cpu() && cells <= max_fused_level_cells) {
     fused_simulation(iterations, level, values, without_talus, schedule);
     return;
   }
   // Scratch of the closing iterations; storage comes with their first use.
   sycl::buffer<float, 2> push_x(level.range);
   sycl::buffer<float, 2> push_y(level.range);
-  const double cells = static_cast<double>(level.range.size());
   std::int32_t done = 0;
   while (done < iterations) {
     if (schedule.closing_window(done))
@@ -202,7 +203,7 @@ void Thermal::simulation(std::int32_t iterations, LaplacianLevel& level, int lev
     std::swap(level.heights, level.heights_next);
     std::swap(level.sediment, level.sediment_next);
     ++done;
-    if (count_work(cells)) break;
+    if (count_work(static_cast<double>(cells))) break;
   }
   // The root's latest state belongs in the grids over the caller's memory, which every exchange moves.
   if (level.parent == nullptr && done % 2 == 1) {
