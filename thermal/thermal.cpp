@@ -1,9 +1,11 @@
 #include "thermal.hpp"
 
+#include <algorithm>
 #include <memory>
 #include <utility>
 
 #include "frame/grid_buffers.hpp"
+#include "fused_iterations.hpp"
 #include "iteration_rows.hpp"
 #include "kernels/accessor_pointer.hpp"
 #include "kernels/grid_copy.hpp"
@@ -89,6 +91,43 @@ struct transfer_access {
   }
 };
 
+// A level's grids as a fused launch takes them.
+struct fused_access {
+  read_grid heights;
+  read_grid sediment;
+  read_write_grid erosion;
+  read_grid erosion_mask;
+  read_grid sediment_mask;
+  write_grid heights_next;
+  write_grid sediment_next;
+  bool erosion_masked;
+  bool sediment_masked;
+
+  fused_access(LaplacianLevel& level, sycl::handler& cgh, const iteration_values& values)
+      : heights(level.heights, cgh, sycl::read_only),
+        sediment(level.sediment, cgh, sycl::read_only),
+        erosion(level.erosion, cgh, sycl::read_write),
+        erosion_mask(level.erosion_mask, cgh, sycl::read_only),
+        sediment_mask(level.sediment_mask, cgh, sycl::read_only),
+        heights_next(level.heights_next, cgh, sycl::write_only, sycl::no_init),
+        sediment_next(level.sediment_next, cgh, sycl::write_only, sycl::no_init),
+        erosion_masked(values.erosion_mask_active),
+        sediment_masked(values.sediment_mask_active) {}
+
+  fused_grids view() const {
+    const sycl::range<2> range = heights.get_range();
+    return {pointer_of(heights),
+            pointer_of(sediment),
+            pointer_of(erosion),
+            erosion_masked ? pointer_of(erosion_mask) : nullptr,
+            sediment_masked ? pointer_of(sediment_mask) : nullptr,
+            pointer_of(heights_next),
+            pointer_of(sediment_next),
+            static_cast<std::int64_t>(range[0]),
+            static_cast<std::int64_t>(range[1])};
+  }
+};
+
 // On the CPU a pass over a level of at most this many cells takes a few microseconds: shared out over the threads,
 // its rows would cost more in the trips of its grids between the cores' caches than the threads save, so one thread
 // runs them all and keeps the grids in its cache from pass to pass. A GPU keeps every level spread out.
@@ -145,10 +184,16 @@ void Thermal::simulation(std::int32_t iterations, LaplacianLevel& level, int lev
   const iteration_values values(params, level);
   const iteration_values without_talus = values.without_talus();
   const talus_schedule schedule(iterations, level_index, level.parent == nullptr);
+  // The coarser levels of a CPU run fused, up to a size; the root's closing iterations have kernels of their own,
+  // and a GPU has work-items enough for every pass.
+  const auto cells = static_cast<std::int64_t>(level.range.size());
+  if (level.parent != nullptr && queue.get_device().is_cpu() && cells <= max_fused_level_cells) {
+    fused_simulation(iterations, level, values, without_talus, schedule);
+    return;
+  }
   // Scratch of the closing iterations; storage comes with their first use.
   sycl::buffer<float, 2> push_x(level.range);
   sycl::buffer<float, 2> push_y(level.range);
-  const double cells = static_cast<double>(level.range.size());
   std::int32_t done = 0;
   while (done < iterations) {
     if (schedule.closing_window(done))
@@ -158,12 +203,43 @@ void Thermal::simulation(std::int32_t iterations, LaplacianLevel& level, int lev
     std::swap(level.heights, level.heights_next);
     std::swap(level.sediment, level.sediment_next);
     ++done;
-    if (count_work(cells)) break;
+    if (count_work(static_cast<double>(cells))) break;
   }
   // The root's latest state belongs in the grids over the caller's memory, which every exchange moves.
   if (level.parent == nullptr && done % 2 == 1) {
     kernels::copy_grid(queue, level.heights, level.heights_next);
     kernels::copy_grid(queue, level.sediment, level.sediment_next);
+  }
+}
+
+void Thermal::fused_simulation(std::int32_t iterations, LaplacianLevel& level, const iteration_values& values,
+                               const iteration_values& without_talus, const talus_schedule& schedule) {
+  const auto rows = static_cast<std::int64_t>(level.range[0]);
+  const auto columns = static_cast<std::int64_t>(level.range[1]);
+  const strip_layout layout =
+      make_strip_layout(rows, columns, queue.get_device().get_info<sycl::info::device::max_compute_units>());
+  const std::int64_t per_strip = layout.scratch_floats(columns);
+  sycl::buffer<float, 1> scratch(sycl::range<1>(static_cast<std::size_t>(layout.strips * per_strip)));
+  const double cells = static_cast<double>(level.range.size());
+  for (std::int32_t done = 0; done < iterations;) {
+    const std::int32_t count = std::min(layout.depth, iterations - done);
+    queue.submit([&](sycl::handler& cgh) {
+      const fused_access grids(level, cgh, values);
+      const sycl::accessor strips{scratch, cgh, sycl::read_write, sycl::no_init};
+      const regular_values talus{values.law, values.talus_drop};
+      const regular_values flat{without_talus.law, without_talus.talus_drop};
+      const float removal = values.sediment_removal;
+      const std::int32_t first = done;
+      cgh.parallel_for(sycl::range<1>(static_cast<std::size_t>(layout.strips)), [=](sycl::id<1> strip) {
+        fused_strip(grids.view(), layout, static_cast<std::int64_t>(strip[0]), count, removal,
+                    pointer_of(strips) + static_cast<std::int64_t>(strip[0]) * per_strip,
+                    [&](std::int32_t i) { return schedule.talus_on(first + i) ? talus : flat; });
+      });
+    });
+    std::swap(level.heights, level.heights_next);
+    std::swap(level.sediment, level.sediment_next);
+    done += count;
+    if (count_work(cells * count)) break;
   }
 }
 

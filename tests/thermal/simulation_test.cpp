@@ -159,8 +159,8 @@ TEST_F(ThermalSimulationRun, ResultsAreTheSameOnOneThreadAndOnMany) {
 }
 
 TEST_F(ThermalSimulationRun, ResultsDoNotDependOnTheWorkItemOrder) {
-  // Odd sizes; the root's rows are shared out as work-items, the smaller level's run on one thread.
-  constexpr std::int32_t width = 131, height = 45;
+  // Odd sizes; the root's rows are shared out as work-items, and so are the strips of the smaller level.
+  constexpr std::int32_t width = 131, height = 135;
   thermal::Parameters p = unit_cell_parameters(width, height);
   p.feature_size = 8.0f;
   p.duration = 0.01f;
