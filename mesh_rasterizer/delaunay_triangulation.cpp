@@ -4,6 +4,8 @@
 #include <cmath>
 #include <utility>
 
+#include "huge_page_arrays.hpp"
+
 namespace mesh_rasterizer {
 namespace {
 
@@ -24,7 +26,7 @@ struct usable_points {
 usable_points finite_points(const std::vector<double>& coordinates) {
   const index n = coordinates.size() / 2;
   usable_points usable{{}, {}};
-  usable.ids.reserve(n);
+  reserve_on_huge_pages(usable.ids, n);
   double min_x = std::numeric_limits<double>::max();
   double min_y = std::numeric_limits<double>::max();
   double max_x = std::numeric_limits<double>::lowest();
@@ -105,8 +107,8 @@ DelaunayTriangulation::DelaunayTriangulation(const std::vector<double>& coordina
   // Positions 0, 1 and 2 are the seed; its points come again in the sequence, where they are skipped.
   const std::vector<insertion_point> sequence = insertion_sequence(usable.ids, coordinates, seed_center);
   const index n = sequence.size() + 3;
-  ordered_.reserve(n);
-  point_index_.reserve(n);
+  reserve_on_huge_pages(ordered_, n);
+  reserve_on_huge_pages(point_index_, n);
   for (const index i : {seed.i0, seed.i1, seed.i2}) {
     ordered_.push_back(point_at(coordinates, i));
     point_index_.push_back(i);
@@ -118,9 +120,10 @@ DelaunayTriangulation::DelaunayTriangulation(const std::vector<double>& coordina
 
   edge_hash_size = static_cast<index>(std::llround(std::ceil(std::sqrt(static_cast<double>(coordinates.size() / 2)))));
   edge_hash.assign(edge_hash_size, none);
-  hull_before.assign(n, 0);
-  hull_after.assign(n, 0);
-  hull_edge.assign(n, 0);
+  for (std::vector<index>* hull : {&hull_before, &hull_after, &hull_edge}) {
+    reserve_on_huge_pages(*hull, n);
+    hull->assign(n, 0);
+  }
 
   hull_entry = 0;
   hull_after[0] = hull_before[2] = 1;
@@ -135,8 +138,8 @@ DelaunayTriangulation::DelaunayTriangulation(const std::vector<double>& coordina
 
   // A planar triangulation of n points has at most 2n - 5 triangles.
   const index most_triangles = 2 * n - 5;
-  triangle_indices.reserve(3 * most_triangles);
-  opposite.reserve(3 * most_triangles);
+  reserve_on_huge_pages(triangle_indices, 3 * most_triangles);
+  reserve_on_huge_pages(opposite, 3 * most_triangles);
   add_triangle(0, 1, 2, none, none, none);
 
   plane_point previous{std::nan(""), std::nan("")};

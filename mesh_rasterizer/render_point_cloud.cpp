@@ -6,6 +6,7 @@
 
 #include "delaunay_triangulation.hpp"
 #include "frame/usm_host_accessor.hpp"
+#include "huge_page_arrays.hpp"
 #include "mesh_rasterizer.hpp"
 #include "point_cloud.hpp"
 #include "triangle_attributes_launch.hpp"
@@ -31,7 +32,7 @@ triangulated_cloud triangulate_cloud(sycl::queue& queue, const float* points, co
   std::vector<double> coordinates;
   MeshRasterizer::vertex_array vertices(vertex_count(params.point_count), queue);
   const std::size_t count = vertices->count();
-  coordinates.reserve(2 * count);
+  reserve_on_huge_pages(coordinates, 2 * count);
   {
     const usm_host_accessor<sycl::float3> view(vertices, sycl::access_mode::write);
     const float width = static_cast<float>(params.width), height = static_cast<float>(params.height);
