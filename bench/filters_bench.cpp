@@ -1,5 +1,6 @@
 // Grid filters against the machine's copy bandwidth, measured in the same run: the copy on its own, and next to
-// the halving and the blur, which report their time as a multiple of copying the bytes they move.
+// the halving, the blur and a plain transpose, which report their time as a multiple of copying the bytes they
+// move.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -10,6 +11,7 @@
 #include "examples/fractal_terrain.hpp"
 #include "median_filter/median_filter.hpp"
 #include "resampling/magic_kernel.hpp"
+#include "simd/lane_vectors.hpp"
 
 namespace {
 
@@ -67,6 +69,35 @@ void BM_FourPassBlur(benchmark::State& state) {
   for (float* p : {grid, scratch1, scratch2}) sycl::free(p, q);
 }
 
+// The same grid transposed with no arithmetic, the limit of the blur's transposed passes, against the copy bound
+// on as many threads: a work-item per band of 64 source rows, eight positions of all of them at a time (8 x 8
+// transposes in registers), so that each destination row gets four whole cache lines together.
+void BM_PlainTranspose(benchmark::State& state) {
+  constexpr std::int64_t band_rows = 64, n = side;
+  sycl::queue q = cpu_queue();
+  const thread_count threads(state);
+  const std::vector<float> input = ramp_grid(side);
+  float* src = sycl::malloc_device<float>(side * side, q);
+  float* dst = sycl::malloc_device<float>(side * side, q);
+  q.memcpy(src, input.data(), side * side * sizeof(float)).wait();
+  q.memcpy(dst, input.data(), side * side * sizeof(float)).wait();
+  against_copy_bound(state, 2 * grid_bytes, [&] {
+    q.parallel_for(sycl::range<1>(side / band_rows), [=](sycl::id<1> item) {
+      const std::int64_t band_first = static_cast<std::int64_t>(item[0]) * band_rows;
+      const float* rows[band_rows];
+      for (std::int64_t k = 0; k < band_rows; ++k) rows[k] = src + (band_first + k) * n;
+      for (std::int64_t i = 0; i < n; i += 8)
+        for (std::int64_t g = 0; g < band_rows / 8; ++g) {
+          simd::float8 columns[8];
+          simd::load_columns(rows + 8 * g, i, columns);
+          for (std::int64_t m = 0; m < 8; ++m) simd::store8(dst + (i + m) * n + band_first + 8 * g, columns[m]);
+        }
+    });
+    q.wait();
+  });
+  for (float* p : {src, dst}) sycl::free(p, q);
+}
+
 // Values spread evenly and without order: every window's middle moves from cell to cell.
 std::vector<float> noise_grid(std::size_t n) {
   std::vector<float> grid(n * n);
@@ -118,6 +149,7 @@ void BM_MedianFilter(benchmark::State& state) {
 BENCHMARK(BM_CopyBandwidth)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_MagicHalving)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_FourPassBlur)->ArgsProduct({{1, 0}, {-1, 0, 1, 2, 3}})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PlainTranspose)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_MedianFilter)->ArgsProduct({{1, 0}, {0, 1, 2, 3}})->Unit(benchmark::kMillisecond)->UseRealTime();
 
 BENCHMARK_MAIN();
