@@ -135,10 +135,7 @@ class reduction_set {
 // time the thread spent on tasks.
 class alignas(64) task_share {
  public:
-  void assign(std::uint32_t front, std::uint32_t back) {
-    start_ = front;
-    bounds_.store(pack(front, back), std::memory_order_relaxed);
-  }
+  void assign(std::uint32_t front, std::uint32_t back) { bounds_.store(pack(front, back), std::memory_order_relaxed); }
 
   // The owner's next chunk, from the front, or nothing when the share is done.
   std::optional<std::uint32_t> take_front() {
@@ -149,15 +146,14 @@ class alignas(64) task_share {
     return std::nullopt;
   }
 
-  // How many chunks a helper may take: all that are left while the owner has not begun (it may have been
-  // descheduled), all but the last once it has, as the owner gets to that one sooner than a helper brings its
-  // data over.
-  std::uint32_t helpable() const { return helpable(bounds_.load(std::memory_order_relaxed)); }
+  // The chunks not yet taken.
+  std::uint32_t left() const { return left(bounds_.load(std::memory_order_relaxed)); }
 
-  // A helper's chunk, from the back, so that the owner's front stays its own.
+  // A helper's chunk, from the back, so that the owner's front stays its own. Even the last: an owner that the
+  // system has descheduled must not hold the launch back.
   std::optional<std::uint32_t> take_back() {
     std::uint64_t bounds = bounds_.load(std::memory_order_relaxed);
-    while (helpable(bounds) > 0)
+    while (left(bounds) > 0)
       if (bounds_.compare_exchange_weak(bounds, pack(front(bounds), back(bounds) - 1), std::memory_order_relaxed))
         return back(bounds) - 1;
     return std::nullopt;
@@ -169,13 +165,9 @@ class alignas(64) task_share {
   static std::uint64_t pack(std::uint32_t front, std::uint32_t back) { return std::uint64_t{back} << 32 | front; }
   static std::uint32_t front(std::uint64_t bounds) { return static_cast<std::uint32_t>(bounds); }
   static std::uint32_t back(std::uint64_t bounds) { return static_cast<std::uint32_t>(bounds >> 32); }
-  std::uint32_t helpable(std::uint64_t bounds) const {
-    const std::uint32_t left = back(bounds) - front(bounds);
-    return front(bounds) > start_ && left > 0 ? left - 1 : left;
-  }
+  static std::uint32_t left(std::uint64_t bounds) { return back(bounds) - front(bounds); }
 
   std::atomic<std::uint64_t> bounds_;
-  std::uint32_t start_ = 0;
 };
 
 // Runs task(t) for t in [0, count), in the launch's order, as mode says: spread over the threads of a parallel
@@ -255,15 +247,15 @@ float run_tasks(launch_mode mode, std::ptrdiff_t count, float task_nanoseconds, 
       const std::ptrdiff_t team = omp_get_num_threads();
       for (std::ptrdiff_t share = own; share < threads; share += team)
         while (const std::optional<std::uint32_t> c = shares[share].take_front()) run_chunk(*c);
-      // Then the back of the share with the most to help with, until none has any.
+      // Then the back of the share with the most left, until none has any.
       for (;;) {
         task_share* neediest = nullptr;
         std::uint32_t most = 0;
         for (std::ptrdiff_t k = 1; k < team; ++k) {
           task_share& other = shares[(own + k) % team];
-          if (const std::uint32_t helpable = other.helpable(); helpable > most) {
+          if (const std::uint32_t left = other.left(); left > most) {
             neediest = &other;
-            most = helpable;
+            most = left;
           }
         }
         if (neediest == nullptr) break;
