@@ -3,7 +3,10 @@
 #include <omp.h>
 
 #include <sycl/sycl.hpp>
+#include <utility>
 #include <vector>
+
+#include "bench_support.hpp"
 
 namespace {
 
@@ -124,6 +127,62 @@ void BM_TwoBarriersPerItem(benchmark::State& state) {
       benchmark::Counter(item_barriers, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
+// Launches as short as a pyramid's coarse levels run: one diffusion step over a side x side grid, a work-item per
+// row, the two grids swapping roles every launch as an iterated stencil's do.
+struct short_launch_problem {
+  std::size_t side;
+  std::vector<float> from = std::vector<float>(side * side, 1.0f);
+  std::vector<float> to = std::vector<float>(side * side, 0.0f);
+
+  // One row of the step; the neighbours past the edges are the edge cells.
+  static void diffuse_row(const float* in, float* out, std::size_t side, std::size_t row) {
+    const float* centre = in + row * side;
+    const float* up = row > 0 ? centre - side : centre;
+    const float* down = row + 1 < side ? centre + side : centre;
+    float* result = out + row * side;
+    const auto cell = [&](std::size_t col, std::size_t left, std::size_t right) {
+      const float around = up[col] + down[col] + centre[left] + centre[right];
+      result[col] = centre[col] + 0.125f * (around - 4.0f * centre[col]);
+    };
+    cell(0, 0, 1);
+    for (std::size_t col = 1; col + 1 < side; ++col) cell(col, col - 1, col + 1);
+    cell(side - 1, side - 2, side - 1);
+  }
+
+  // Times launch(in, out) once per iteration, the grids swapping after each: the time per launch.
+  template <typename Launch>
+  void time(benchmark::State& state, const Launch& launch) {
+    for (auto _ : state) {
+      launch(static_cast<const float*>(from.data()), to.data());
+      std::swap(from, to);
+      benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * side * side));
+  }
+};
+
+// Arguments: the thread count (0 for all) and the grid's side.
+void BM_ShortLaunch_Runtime(benchmark::State& state) {
+  const thread_count threads(state);
+  short_launch_problem p{static_cast<std::size_t>(state.range(1))};
+  sycl::queue q{sycl::cpu_selector_v, sycl::property::queue::in_order{}};
+  p.time(state, [&, side = p.side](const float* in, float* out) {
+    q.parallel_for(sycl::range<1>(side),
+                   [=](sycl::id<1> row) { short_launch_problem::diffuse_row(in, out, side, row); });
+    q.wait();
+  });
+}
+
+// The reference: a static OpenMP loop over the same rows, which gives each thread the same rows every launch.
+void BM_ShortLaunch_StaticOpenMP(benchmark::State& state) {
+  const thread_count threads(state);
+  short_launch_problem p{static_cast<std::size_t>(state.range(1))};
+  p.time(state, [side = p.side](const float* in, float* out) {
+#pragma omp parallel for schedule(static)
+    for (std::size_t row = 0; row < side; ++row) short_launch_problem::diffuse_row(in, out, side, row);
+  });
+}
+
 }  // namespace
 
 BENCHMARK(BM_Axpy_DirectOpenMP)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -132,5 +191,13 @@ BENCHMARK(BM_Axpy_Usm)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RangeSameWork)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_NdRangeWithoutBarriers)->Arg(16)->Arg(64)->Arg(256)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_TwoBarriersPerItem)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ShortLaunch_Runtime)
+    ->ArgsProduct({{1, 0}, {64, 128, 256, 512, 1024}})
+    ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime();
+BENCHMARK(BM_ShortLaunch_StaticOpenMP)
+    ->ArgsProduct({{1, 0}, {64, 128, 256, 512, 1024}})
+    ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime();
 
 BENCHMARK_MAIN();

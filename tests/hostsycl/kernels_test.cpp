@@ -70,6 +70,16 @@ TEST_F(KernelsTest, RangeKernelsVisitEveryIndexExactlyOnce) {
   });
 }
 
+// Within a parallel region a launch gets a team of one thread, fewer than the threads it shares the work out to.
+TEST_F(KernelsTest, LaunchesFromInsideAParallelRegionVisitEveryIndexOnce) {
+#pragma omp parallel num_threads(2)
+#pragma omp master
+  {
+    expect_each_index_visited_once(q, sycl::range<1>(100003));
+    expect_each_index_visited_once(q, sycl::range<2>(129, 127));
+  }
+}
+
 TEST_F(KernelsTest, EmptyRangesRunNothing) {
   auto calls = shared_array<std::uint32_t>(q, 1, 0);
   std::uint32_t* c = calls.get();

@@ -8,6 +8,8 @@
 #include <atomic>
 #include <memory>
 #include <cstddef>
+#include <cstdint>
+#include <limits>
 #include <optional>
 #include <tuple>
 #include <utility>
@@ -128,12 +130,44 @@ class reduction_set {
   reducers totals_;
 };
 
-// One thread's part of a launch's tasks: those from next to end not yet taken; and the time the thread spent on
-// tasks.
-struct alignas(64) task_share {
-  std::atomic<std::ptrdiff_t> next;
-  std::ptrdiff_t end;
-  float busy_nanoseconds;
+// One thread's part of a launch's tasks, in chunks: those from front to back not yet taken, both in one word so
+// that the owner taking from the front and a helper taking from the back agree on who takes the last; and the
+// time the thread spent on tasks.
+class alignas(64) task_share {
+ public:
+  void assign(std::uint32_t front, std::uint32_t back) { bounds_.store(pack(front, back), std::memory_order_relaxed); }
+
+  // The owner's next chunk, from the front, or nothing when the share is done.
+  std::optional<std::uint32_t> take_front() {
+    std::uint64_t bounds = bounds_.load(std::memory_order_relaxed);
+    while (front(bounds) < back(bounds))
+      if (bounds_.compare_exchange_weak(bounds, pack(front(bounds) + 1, back(bounds)), std::memory_order_relaxed))
+        return front(bounds);
+    return std::nullopt;
+  }
+
+  // The chunks not yet taken.
+  std::uint32_t left() const { return left(bounds_.load(std::memory_order_relaxed)); }
+
+  // A helper's chunk, from the back, so that the owner's front stays its own. Even the last: an owner that the
+  // system has descheduled must not hold the launch back.
+  std::optional<std::uint32_t> take_back() {
+    std::uint64_t bounds = bounds_.load(std::memory_order_relaxed);
+    while (left(bounds) > 0)
+      if (bounds_.compare_exchange_weak(bounds, pack(front(bounds), back(bounds) - 1), std::memory_order_relaxed))
+        return back(bounds) - 1;
+    return std::nullopt;
+  }
+
+  float busy_nanoseconds = 0.0f;
+
+ private:
+  static std::uint64_t pack(std::uint32_t front, std::uint32_t back) { return std::uint64_t{back} << 32 | front; }
+  static std::uint32_t front(std::uint64_t bounds) { return static_cast<std::uint32_t>(bounds); }
+  static std::uint32_t back(std::uint64_t bounds) { return static_cast<std::uint32_t>(bounds >> 32); }
+  static std::uint32_t left(std::uint64_t bounds) { return back(bounds) - front(bounds); }
+
+  std::atomic<std::uint64_t> bounds_;
 };
 
 // Runs task(t) for t in [0, count), in the launch's order, as mode says: spread over the threads of a parallel
@@ -182,33 +216,50 @@ float run_tasks(launch_mode mode, std::ptrdiff_t count, float task_nanoseconds, 
     first = 1;
     task_nanoseconds = here;
   }
-  // Each thread owns an equal share of the tasks, in order, and takes it a few at a time; a thread done with its
-  // own share helps the others, taking from the front of what they have left. Successive launches over the same
-  // data thus give each part to the same thread, whose caches still hold it, and the threads still finish
-  // together. (The OpenMP runtime's dynamic schedule would format debug texts on every dispatch.)
+  // Each thread owns an equal share of the tasks, in order, and takes it a chunk at a time from its front; a
+  // thread done with its own share helps the others, taking chunks from the back of what they have left. Each
+  // launch over the same data thus gives each part to the same thread, whose caches still hold it, even when a
+  // thread starts late: the helpers take the end of its share, never the front it is working on, and the threads
+  // still finish together. (The OpenMP runtime's dynamic schedule would format debug texts on every dispatch.)
   const auto threads = static_cast<std::ptrdiff_t>(omp_get_max_threads());
   const std::ptrdiff_t tasks = count - first;
   const auto take = static_cast<std::ptrdiff_t>(tasks_per_take(task_nanoseconds));
-  const std::ptrdiff_t chunk = std::clamp<std::ptrdiff_t>(tasks / (threads * blocks_per_thread), 1, take);
+  // Chunks are numbered in 32 bits.
+  const std::ptrdiff_t chunk = std::max(std::clamp<std::ptrdiff_t>(tasks / (threads * blocks_per_thread), 1, take),
+                                        tasks / std::numeric_limits<std::int32_t>::max() + 1);
+  const std::ptrdiff_t chunks = (tasks + chunk - 1) / chunk;
   const std::unique_ptr<task_share[]> shares(new task_share[static_cast<std::size_t>(threads)]);
-  for (std::ptrdiff_t t = 0; t < threads; ++t) {
-    shares[t].next.store(first + tasks * t / threads, std::memory_order_relaxed);
-    shares[t].end = first + tasks * (t + 1) / threads;
-    shares[t].busy_nanoseconds = 0.0f;
-  }
+  const auto share_start = [&](std::ptrdiff_t t) { return static_cast<std::uint32_t>(chunks * t / threads); };
+  for (std::ptrdiff_t t = 0; t < threads; ++t) shares[t].assign(share_start(t), share_start(t + 1));
 #pragma omp parallel
   {
     const std::ptrdiff_t own = omp_get_thread_num() % threads;
     float busy = 0.0f;
     const reducers mine = run_share([&](const auto& run) {
-      for (std::ptrdiff_t k = 0; k < threads; ++k) {
-        task_share& share = shares[(own + k) % threads];
-        for (std::ptrdiff_t begin; (begin = share.next.fetch_add(chunk, std::memory_order_relaxed)) < share.end;) {
-          // Only the tasks count: finding them is the cost of sharing the work out, not of the work.
-          const work_timer timer;
-          for (std::ptrdiff_t t = begin; t < std::min(begin + chunk, share.end); ++t) run(t);
-          busy += timer.elapsed_nanoseconds();
+      const auto run_chunk = [&](std::uint32_t c) {
+        // Only the tasks count: finding them is the cost of sharing the work out, not of the work.
+        const work_timer timer;
+        const std::ptrdiff_t begin = first + static_cast<std::ptrdiff_t>(c) * chunk;
+        for (std::ptrdiff_t t = begin; t < std::min(begin + chunk, count); ++t) run(t);
+        busy += timer.elapsed_nanoseconds();
+      };
+      // Its own share, and those of the threads the team did not get (a launch from within a parallel region).
+      const std::ptrdiff_t team = omp_get_num_threads();
+      for (std::ptrdiff_t share = own; share < threads; share += team)
+        while (const std::optional<std::uint32_t> c = shares[share].take_front()) run_chunk(*c);
+      // Then the back of the share with the most left, until none has any.
+      for (;;) {
+        task_share* neediest = nullptr;
+        std::uint32_t most = 0;
+        for (std::ptrdiff_t k = 1; k < team; ++k) {
+          task_share& other = shares[(own + k) % team];
+          if (const std::uint32_t left = other.left(); left > most) {
+            neediest = &other;
+            most = left;
+          }
         }
+        if (neediest == nullptr) break;
+        if (const std::optional<std::uint32_t> c = neediest->take_back()) run_chunk(*c);
       }
     });
     if (sizeof...(Reductions) > 0) {
