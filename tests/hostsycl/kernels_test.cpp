@@ -344,10 +344,12 @@ using namespace std::chrono_literals;
 
 // Where launches run follows from the work their items declare: work worth far more than starting the threads
 // goes to them, from the first launch on once its first task has shown the cost; light work stays on the calling
-// thread, however many items it has once its cost is known; a kernel's first launch of many items goes to the
-// threads before anything is known. Each step is one launch of a kernel that has made the steps above it.
+// thread, however many items it has once its cost is known; a kernel's first launch of many items, or of no more
+// than one per thread, goes to the threads before anything is known. Each step is one launch of a kernel that has
+// made the steps above it.
 TEST_F(KernelsTest, LaunchesLearnWhetherTheThreadsAreWorthStarting) {
   const int threads = omp_get_max_threads();
+  const std::size_t probed = static_cast<std::size_t>(threads) + 1;  // the fewest items a first launch probes
   const simulated_work_clock clock;
   struct step {
     std::size_t items;
@@ -362,8 +364,9 @@ TEST_F(KernelsTest, LaunchesLearnWhetherTheThreadsAreWorthStarting) {
     }
   };
   expect_steps([] { simulated_work_clock::advance(100us); }, 100000.0f, {{16, true}, {16, true}, {2, true}});
-  expect_steps([] {}, 0.0f, {{2, false}, {2, false}, {100000, false}});
-  expect_steps([] { simulated_work_clock::advance(1us); }, 1000.0f, {{4, false}, {200, true}, {4, false}});
+  expect_steps([] {}, 0.0f, {{probed, false}, {2, false}, {100000, false}});
+  expect_steps([] { simulated_work_clock::advance(100ns); }, 100.0f, {{probed, false}, {300, true}, {4, false}});
+  expect_steps([] { simulated_work_clock::advance(1ns); }, 1.0f, {{2, threads > 1}, {2, false}});
   expect_steps([] { simulated_work_clock::advance(1ns); }, 1.0f, {{1000, true}, {1000, false}, {1 << 20, true}});
 }
 
@@ -382,10 +385,30 @@ TEST_F(KernelsTest, FailedLaunchesTeachNothing) {
   ASSERT_EQ(log.errors.size(), 0u);
   q.throw_asynchronous();
   ASSERT_EQ(log.errors.size(), 1u);
-  // Had the failed launch taught its 2 ms, two items would go to the threads.
-  const launch_outcome light = launch_of(q, 2, work(false));
+  // Had the failed launch taught its 2 ms, the items would go to the threads.
+  const launch_outcome light = launch_of(q, static_cast<std::size_t>(omp_get_max_threads()) + 1, work(false));
   EXPECT_EQ(light.team, 1) << "still nothing known: the first item shows the work is light";
   EXPECT_EQ(light.learnt_nanoseconds_per_item, 0.0f);
+}
+
+// The items of a first launch of one item per thread run side by side: here each waits until all have started, as
+// items that share out their work through a counter would need them to (the wait is bounded so that a fault fails
+// the test rather than hanging it).
+TEST_F(KernelsTest, AFirstLaunchOfOneItemPerThreadRunsThemTogether) {
+  const auto items = static_cast<std::size_t>(omp_get_max_threads());
+  if (items < 2) GTEST_SKIP() << "one thread";
+  auto counts = shared_array<std::uint32_t>(q, 2, 0u);
+  std::uint32_t* started = counts.get();
+  std::uint32_t* saw_all = started + 1;
+  q.parallel_for(sycl::range<1>(items), [=](sycl::id<1>) {
+    global_atomic<std::uint32_t>(*started).fetch_add(1u);
+    const auto give_up = std::chrono::steady_clock::now() + 60s;
+    while (global_atomic<std::uint32_t>(*started).load() < items && std::chrono::steady_clock::now() < give_up) {
+    }
+    if (global_atomic<std::uint32_t>(*started).load() == items) global_atomic<std::uint32_t>(*saw_all).fetch_add(1u);
+  });
+  q.wait();
+  EXPECT_EQ(*saw_all, items);
 }
 
 TEST_F(KernelsTest, SingleTaskRunsOnce) {

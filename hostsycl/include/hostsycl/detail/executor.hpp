@@ -25,8 +25,9 @@
 namespace sycl::detail {
 
 // A kernel's first launch goes to the threads when it has at least this many work-items, as a kernel may do a lot
-// of work per item (a row, say). A smaller one runs its first task on the calling thread, and the rest where the
-// time of that task says.
+// of work per item (a row, say), or when it has no more items than threads, as its items may share the work out
+// among themselves (one per thread, each taking blocks from a common counter, say: run alone first, one item would
+// do it all). Any other runs its first task on the calling thread, and the rest where the time of that task says.
 inline constexpr std::size_t serial_launch_limit = 256;
 // Work goes to the threads when it takes at least this long on one thread, as estimated from the kernel's earlier
 // launches or from the first task: well above the cost of starting and joining the threads.
@@ -45,7 +46,10 @@ class launch_cost {
  public:
   static launch_mode mode(std::size_t items) {
     const float per_item = nanoseconds_per_item_.load(std::memory_order_relaxed);
-    if (per_item < 0.0f) return items >= serial_launch_limit ? launch_mode::parallel : launch_mode::probe;
+    if (per_item < 0.0f) {
+      const bool one_per_thread = items > 1 && items <= static_cast<std::size_t>(omp_get_max_threads());
+      return items >= serial_launch_limit || one_per_thread ? launch_mode::parallel : launch_mode::probe;
+    }
     const bool worth_threads = items > 1 && static_cast<float>(items) * per_item >= parallel_launch_nanoseconds;
     return worth_threads ? launch_mode::parallel : launch_mode::serial;
   }
