@@ -13,6 +13,7 @@
 
 #include "kernels/kernel_random.hpp"
 #include "kernels/saturating_conversion.hpp"
+#include "kernels/streaming_copy.hpp"
 #include "simd/loop_hints.hpp"
 
 namespace cellular3d {
@@ -131,29 +132,35 @@ feature_cell feature_cell_of(std::int32_t xi, std::int32_t yi, std::int32_t zi, 
 // Cells [first, first + cx) of the arrays, lattice row (yi, zi). In runs of cells: one vector loop places the
 // points, another reads the terrain at them, so that the scattered reads of the second leave the arithmetic of the
 // first all in vector registers. A cell is one long chain of dependent steps (hash, draws, lookup), so the first
-// loop works on four vectors at a time to keep the pipelines full.
+// loop works on four vectors at a time to keep the pipelines full. A run is made in buffers that stay in the
+// caches and then streamed to the arrays, which are far larger than the caches.
 template <typename Draws, typename PixelIndex>
 [[gnu::always_inline]] inline void feature_cells(std::int32_t yi, std::int32_t zi, const feature_inputs& in,
                                                  std::size_t first, sycl::float3* __restrict points,
                                                  float* __restrict weights, float* __restrict values) {
-  constexpr std::int32_t run = 128;
+  constexpr std::int32_t run = 512;
+  sycl::float3 run_points[run];
+  float run_weights[run], run_values[run], levels[run];
   PixelIndex pixels[run];
-  float levels[run];
   for (std::int32_t start = 0; start < in.cx; start += run) {
     const std::int32_t count = std::min(run, in.cx - start);
-    const std::size_t at = first + static_cast<std::size_t>(start);
     SIMD_VECTORISE(vectorize(enable) interleave_count(4))
     for (std::int32_t k = 0; k < count; ++k) {
       const placed_cell<PixelIndex> cell = place_cell<Draws, PixelIndex>(start + k, yi, zi, in);
-      points[at + static_cast<std::size_t>(k)] = cell.point;
-      values[at + static_cast<std::size_t>(k)] = cell.value;
+      run_points[k] = cell.point;
+      run_values[k] = cell.value;
       pixels[k] = cell.probe.pixel;
       levels[k] = cell.probe.level;
     }
     SIMD_VECTORISED_LOOP
     for (std::int32_t k = 0; k < count; ++k)
-      weights[at + static_cast<std::size_t>(k)] = weight_at(terrain_probe<PixelIndex>{pixels[k], levels[k]}, in);
+      run_weights[k] = weight_at(terrain_probe<PixelIndex>{pixels[k], levels[k]}, in);
+    const std::size_t at = first + static_cast<std::size_t>(start), cells = static_cast<std::size_t>(count);
+    kernels::stream_copy(points + at, run_points, cells);
+    kernels::stream_copy(weights + at, run_weights, cells);
+    kernels::stream_copy(values + at, run_values, cells);
   }
+  kernels::stream_fence();
 }
 
 // The cells of lattice row (yi, zi), all cx of them. The cell arrays overlap nothing else. The loop comes in one
