@@ -160,7 +160,6 @@ template <typename Draws, typename PixelIndex>
     kernels::stream_copy(weights + at, run_weights, cells);
     kernels::stream_copy(values + at, run_values, cells);
   }
-  kernels::stream_fence();
 }
 
 // The cells of lattice row (yi, zi), all cx of them. The cell arrays overlap nothing else. The loop comes in one

@@ -3,7 +3,6 @@
 // lines at either end of a span, which other spans may share, take ordinary stores.
 #pragma once
 
-#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -13,8 +12,8 @@ namespace kernels {
 inline constexpr std::size_t cache_line_bytes = 64;
 
 // Copies count elements from a buffer in the caches to their place in a large array, the destination's whole
-// lines as streaming stores. The streamed bytes may reach memory after later stores: end with stream_fence()
-// before another thread reads them.
+// lines as streaming stores. Streamed bytes may reach memory after later stores; the runtime fences each thread's
+// stores before a launch ends.
 template <typename T>
 inline void stream_copy(T* __restrict to, const T* __restrict from, std::size_t count) {
   auto* out = reinterpret_cast<unsigned char*>(to);
@@ -36,16 +35,6 @@ inline void stream_copy(T* __restrict to, const T* __restrict from, std::size_t 
   }
 #endif
   std::memcpy(out + done, in + done, bytes - done);
-}
-
-// Orders the streaming stores before all later stores.
-inline void stream_fence() {
-#if defined(__SYCL_DEVICE_ONLY__)
-#elif defined(__x86_64__) || defined(__i386__)
-  __builtin_ia32_sfence();
-#else
-  std::atomic_thread_fence(std::memory_order_seq_cst);
-#endif
 }
 
 }  // namespace kernels

@@ -21,7 +21,6 @@ TEST(StreamingCopyTest, CopiesSpansOfAnyAlignmentAndLength) {
     SCOPED_TRACE(::testing::Message() << c.first << " + " << c.count);
     for (float& f : destination) f = -1.0f;
     kernels::stream_copy(destination + c.first, source.data() + c.first, c.count);
-    kernels::stream_fence();
     for (std::size_t i = 0; i < size; ++i)
       ASSERT_EQ(destination[i], i >= c.first && i < c.first + c.count ? source[i] : -1.0f) << i;
   }
