@@ -3,6 +3,7 @@
 // lines at either end of a span, which other spans may share, take ordinary stores.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -20,8 +21,7 @@ inline void stream_copy(T* __restrict to, const T* __restrict from, std::size_t 
   const auto* in = reinterpret_cast<const unsigned char*>(from);
   const std::size_t bytes = count * sizeof(T);
   const std::size_t misalignment = reinterpret_cast<std::uintptr_t>(out) % cache_line_bytes;
-  std::size_t head = misalignment == 0 ? 0 : cache_line_bytes - misalignment;
-  if (head > bytes) head = bytes;
+  const std::size_t head = std::min(bytes, (cache_line_bytes - misalignment) % cache_line_bytes);
   std::memcpy(out, in, head);
   std::size_t done = head;
 #if !defined(__SYCL_DEVICE_ONLY__)
