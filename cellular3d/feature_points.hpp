@@ -13,18 +13,25 @@
 
 #include "kernels/kernel_random.hpp"
 #include "kernels/saturating_conversion.hpp"
+#include "kernels/streaming_copy.hpp"
 #include "simd/loop_hints.hpp"
 
 namespace cellular3d {
 
-// FNV-1a over the cell's coordinates taken as whole 32-bit words, in the order x, y, z.
+// FNV-1a over the cell's coordinates taken as whole 32-bit words, in the order x, y, z: one step a word. The steps
+// of x and y, shared by a column of cells, are column_hash.
+inline std::uint32_t hash_step(std::uint32_t h, std::int32_t word) {
+  constexpr std::uint32_t prime = 16777619u;
+  return (h ^ static_cast<std::uint32_t>(word)) * prime;
+}
+
+inline std::uint32_t column_hash(std::int32_t x, std::int32_t y) {
+  constexpr std::uint32_t offset_basis = 0x811C9DC5u;
+  return hash_step(hash_step(offset_basis, x), y);
+}
+
 inline std::uint32_t cell_hash(std::int32_t x, std::int32_t y, std::int32_t z) {
-  constexpr std::uint32_t offset_basis = 0x811C9DC5u, prime = 16777619u;
-  std::uint32_t h = offset_basis;
-  h = (h ^ static_cast<std::uint32_t>(x)) * prime;
-  h = (h ^ static_cast<std::uint32_t>(y)) * prime;
-  h = (h ^ static_cast<std::uint32_t>(z)) * prime;
-  return h;
+  return hash_step(column_hash(x, y), z);
 }
 
 // The draws of render<0>: a 32-bit linear congruential generator whose numbers are the low 16 bits of each new
@@ -95,12 +102,13 @@ struct placed_cell {
 };
 
 // The cell at array coordinates (xi, yi, zi) (lattice coordinates plus 2), whose index is (zi x cy + yi) x cx + xi,
-// without its weight. PixelIndex holds the index of any pixel of the image.
+// without its weight; column is the column_hash of its lattice x and y. PixelIndex holds the index of any pixel of
+// the image.
 template <typename Draws, typename PixelIndex>
 [[gnu::always_inline]] inline placed_cell<PixelIndex> place_cell(std::int32_t xi, std::int32_t yi, std::int32_t zi,
-                                                                 const feature_inputs& in) {
+                                                                 std::uint32_t column, const feature_inputs& in) {
   const std::int32_t x = xi - 2, y = yi - 2, z = zi - 2;
-  Draws draws(cell_hash(x, y, z) + static_cast<std::uint32_t>(in.seed));
+  Draws draws(hash_step(column, z) + static_cast<std::uint32_t>(in.seed));
   const float offset_x = draws.offset();
   const float offset_y = draws.offset();
   const float offset_z = draws.offset();
@@ -108,9 +116,9 @@ template <typename Draws, typename PixelIndex>
                            std::fma(offset_y, in.jitter_y, static_cast<float>(y) + 0.5f),
                            std::fma(offset_z, in.jitter_z, static_cast<float>(z) + 0.5f));
   // Points outside the image read its nearest edge pixel.
-  const std::uint32_t column = kernels::saturating_index(point.x() * in.ux, static_cast<std::uint32_t>(in.width));
+  const std::uint32_t pixel_column = kernels::saturating_index(point.x() * in.ux, static_cast<std::uint32_t>(in.width));
   const std::uint32_t pixel_row = kernels::saturating_index(point.y() * in.uy, static_cast<std::uint32_t>(in.height));
-  const PixelIndex pixel = PixelIndex{pixel_row} * static_cast<PixelIndex>(in.width) + column;
+  const PixelIndex pixel = PixelIndex{pixel_row} * static_cast<PixelIndex>(in.width) + pixel_column;
   return {point, draws.value(), {pixel, point.z() * in.uz}};
 }
 
@@ -124,58 +132,71 @@ template <typename PixelIndex>
 // The cell at array coordinates (xi, yi, zi), weight included.
 template <typename Draws>
 feature_cell feature_cell_of(std::int32_t xi, std::int32_t yi, std::int32_t zi, const feature_inputs& in) {
-  const placed_cell<std::size_t> cell = place_cell<Draws, std::size_t>(xi, yi, zi, in);
+  const placed_cell<std::size_t> cell = place_cell<Draws, std::size_t>(xi, yi, zi, column_hash(xi - 2, yi - 2), in);
   return {cell.point, weight_at(cell.probe, in), cell.value};
 }
 
-// Cells [first, first + cx) of the arrays, lattice row (yi, zi). In runs of cells: one vector loop places the
-// points, another reads the terrain at them, so that the scattered reads of the second leave the arithmetic of the
-// first all in vector registers. A cell is one long chain of dependent steps (hash, draws, lookup), so the first
-// loop works on four vectors at a time to keep the pipelines full.
+// The cx cells of each lattice row (yi, zi) for zi in [z_first, z_end). In runs of cells along x, whose column
+// hashes serve every row: one vector loop places the points, another reads the terrain at them, so that the
+// scattered reads of the second leave the arithmetic of the first all in vector registers. A cell is one long chain
+// of dependent steps (hash, draws, lookup), so the first loop works on four vectors at a time to keep the pipelines
+// full. A run is made in buffers that stay in the caches and then streamed to the arrays, which are far larger than
+// the caches.
 template <typename Draws, typename PixelIndex>
-[[gnu::always_inline]] inline void feature_cells(std::int32_t yi, std::int32_t zi, const feature_inputs& in,
-                                                 std::size_t first, sycl::float3* __restrict points,
+[[gnu::always_inline]] inline void feature_cells(std::int32_t yi, std::int32_t z_first, std::int32_t z_end,
+                                                 const feature_inputs& in, sycl::float3* __restrict points,
                                                  float* __restrict weights, float* __restrict values) {
-  constexpr std::int32_t run = 128;
+  constexpr std::int32_t run = 512;
+  std::uint32_t columns[run];
+  sycl::float3 run_points[run];
+  float run_weights[run], run_values[run], levels[run];
   PixelIndex pixels[run];
-  float levels[run];
   for (std::int32_t start = 0; start < in.cx; start += run) {
     const std::int32_t count = std::min(run, in.cx - start);
-    const std::size_t at = first + static_cast<std::size_t>(start);
-    SIMD_VECTORISE(vectorize(enable) interleave_count(4))
-    for (std::int32_t k = 0; k < count; ++k) {
-      const placed_cell<PixelIndex> cell = place_cell<Draws, PixelIndex>(start + k, yi, zi, in);
-      points[at + static_cast<std::size_t>(k)] = cell.point;
-      values[at + static_cast<std::size_t>(k)] = cell.value;
-      pixels[k] = cell.probe.pixel;
-      levels[k] = cell.probe.level;
-    }
     SIMD_VECTORISED_LOOP
-    for (std::int32_t k = 0; k < count; ++k)
-      weights[at + static_cast<std::size_t>(k)] = weight_at(terrain_probe<PixelIndex>{pixels[k], levels[k]}, in);
+    for (std::int32_t k = 0; k < count; ++k) columns[k] = column_hash(start + k - 2, yi - 2);
+    for (std::int32_t zi = z_first; zi < z_end; ++zi) {
+      SIMD_VECTORISE(vectorize(enable) interleave_count(4))
+      for (std::int32_t k = 0; k < count; ++k) {
+        const placed_cell<PixelIndex> cell = place_cell<Draws, PixelIndex>(start + k, yi, zi, columns[k], in);
+        run_points[k] = cell.point;
+        run_values[k] = cell.value;
+        pixels[k] = cell.probe.pixel;
+        levels[k] = cell.probe.level;
+      }
+      SIMD_VECTORISED_LOOP
+      for (std::int32_t k = 0; k < count; ++k)
+        run_weights[k] = weight_at(terrain_probe<PixelIndex>{pixels[k], levels[k]}, in);
+      const std::size_t at = (static_cast<std::size_t>(zi) * static_cast<std::size_t>(in.cy) +
+                              static_cast<std::size_t>(yi)) * static_cast<std::size_t>(in.cx) +
+                             static_cast<std::size_t>(start);
+      const auto cells = static_cast<std::size_t>(count);
+      kernels::stream_copy(points + at, run_points, cells);
+      kernels::stream_copy(weights + at, run_weights, cells);
+      kernels::stream_copy(values + at, run_values, cells);
+    }
   }
 }
 
-// The cells of lattice row (yi, zi), all cx of them. The cell arrays overlap nothing else. The loop comes in one
-// copy for each way of reading the terrain, so that none tests for the mask per cell and pixel indices take 32-bit
-// arithmetic where the image allows it.
+// The cells of lattice rows (yi, zi) for zi in [z_first, z_end), all cx of each. The cell arrays overlap nothing
+// else. The loops come in one copy for each way of reading the terrain, so that none tests for the mask per cell
+// and pixel indices take 32-bit arithmetic where the image allows it.
 template <typename Draws>
-inline void feature_row(std::int32_t yi, std::int32_t zi, const feature_inputs& row_inputs,
-                        sycl::float3* __restrict points, float* __restrict weights, float* __restrict values) {
+inline void feature_rows(std::int32_t yi, std::int32_t z_first, std::int32_t z_end, const feature_inputs& row_inputs,
+                         sycl::float3* __restrict points, float* __restrict weights, float* __restrict values) {
   feature_inputs in = row_inputs;  // a copy that no store can reach
-  const std::size_t first = (static_cast<std::size_t>(zi) * static_cast<std::size_t>(in.cy) +
-                             static_cast<std::size_t>(yi)) * static_cast<std::size_t>(in.cx);
-  const auto row = [&](auto pixel_index) {
+  const auto rows = [&](auto pixel_index) {
     using PixelIndex = decltype(pixel_index);
-    if (in.mask != nullptr) return feature_cells<Draws, PixelIndex>(yi, zi, in, first, points, weights, values);
-    in.mask = nullptr;  // known here, so this copy of the loop leaves the mask out
-    feature_cells<Draws, PixelIndex>(yi, zi, in, first, points, weights, values);
+    if (in.mask != nullptr)
+      return feature_cells<Draws, PixelIndex>(yi, z_first, z_end, in, points, weights, values);
+    in.mask = nullptr;  // known here, so this copy of the loops leaves the mask out
+    feature_cells<Draws, PixelIndex>(yi, z_first, z_end, in, points, weights, values);
   };
   const std::uint64_t pixels = static_cast<std::uint64_t>(in.width) * static_cast<std::uint64_t>(in.height);
   if (pixels <= std::uint64_t{std::numeric_limits<std::uint32_t>::max()} + 1)
-    row(std::uint32_t{});
+    rows(std::uint32_t{});
   else
-    row(std::size_t{});
+    rows(std::size_t{});
 }
 
 }  // namespace cellular3d

@@ -271,6 +271,9 @@ float run_tasks(launch_mode mode, std::ptrdiff_t count, float task_nanoseconds, 
       reductions.merge(mine);
     }
     shares[own].busy_nanoseconds = busy;
+    // Kernels may write with streaming stores, which only a fence orders: each thread's reach memory before the
+    // launch ends.
+    std::atomic_thread_fence(std::memory_order_seq_cst);
   }
   float busy = here;
   for (std::ptrdiff_t t = 0; t < threads; ++t) busy += shares[t].busy_nanoseconds;
