@@ -22,13 +22,13 @@ std::int32_t compute_units(const sycl::queue& queue) {
 }
 
 // How many slots of sums of their own, of sum_bytes per cell, the directions share out: on the CPU one per compute
-// unit, so that each thread adds into sums no other thread writes, within slot_sum_bytes. A GPU adds into the
-// accumulator alone, within the memory its estimate counts; so does a CPU that affords a single slot.
+// unit, so that each thread adds into sums no other thread writes, as many as slot_sum_bytes holds. None on a GPU,
+// which adds into the accumulator itself, within the memory its estimate counts.
 std::int32_t sweep_slots(const sycl::queue& queue, std::size_t cells, std::int32_t count, std::size_t sum_bytes) {
-  if (!queue.get_device().is_cpu()) return 1;
+  if (!queue.get_device().is_cpu()) return 0;
   const auto units = static_cast<std::size_t>(compute_units(queue));
   const std::size_t affordable = slot_sum_bytes / std::max<std::size_t>(1, cells * sum_bytes);
-  return static_cast<std::int32_t>(std::max<std::size_t>(1, std::min({units, affordable, std::size_t(count)})));
+  return static_cast<std::int32_t>(std::min({units, affordable, std::size_t(count)}));
 }
 
 // Whether the sums of a slot stay within 32 bits whichever of directions 0 to count - 1 it sweeps: the largest
@@ -121,8 +121,9 @@ void trace_in_slots(const Parameters& params, sycl::buffer<float, 2>& heights, s
   submit_merge_and_conversion(accumulator, slot_sums, slots, output, queue, value_of);
 }
 
-// Both passes: the sweeps, into 32-bit slots where their sums fit, else into 64-bit ones, else (a single slot)
-// into the accumulator itself; then the merge and conversion. weights holds the directions' weights, null when
+// Both passes: the sweeps, into 32-bit slots where their sums fit (even a single one, as it moves half the bytes
+// of the accumulator), else into 64-bit ones where more than one fits, else into the accumulator itself; then the
+// merge and conversion. weights holds the directions' weights, null when
 // each weighs 1.
 template <typename WeightOf, typename ValueOf>
 void trace_ao_passes(const Parameters& params, sycl::buffer<float, 2>& heights,
@@ -133,7 +134,7 @@ void trace_ao_passes(const Parameters& params, sycl::buffer<float, 2>& heights,
   const std::size_t cells = accumulator.get_range().size();
   const std::int32_t narrow_slots = sweep_slots(queue, cells, count, sizeof(std::int32_t));
   const std::int32_t wide_slots = sweep_slots(queue, cells, count, sizeof(photon_sum));
-  if (narrow_slots > 1 && slot_sums_fit_32_bits(directions, weights, count)) {
+  if (narrow_slots > 0 && slot_sums_fit_32_bits(directions, weights, count)) {
     trace_in_slots<std::int32_t>(params, heights, normals, output, accumulator, directions, offsets, queue, count,
                                  narrow_slots, weight_of, value_of);
   } else if (wide_slots > 1) {
