@@ -123,8 +123,7 @@ void trace_in_slots(const Parameters& params, sycl::buffer<float, 2>& heights, s
 
 // Both passes: the sweeps, into 32-bit slots where their sums fit (even a single one, as it moves half the bytes
 // of the accumulator), else into 64-bit ones where more than one fits, else into the accumulator itself; then the
-// merge and conversion. weights holds the directions' weights, null when
-// each weighs 1.
+// merge and conversion. weights holds the directions' weights, null when each weighs 1.
 template <typename WeightOf, typename ValueOf>
 void trace_ao_passes(const Parameters& params, sycl::buffer<float, 2>& heights,
                      sycl::buffer<sycl::float3, 2>& normals, sycl::buffer<float, 2>& output,
