@@ -1,8 +1,8 @@
 // The sun exposure, each on one thread and on all cores (first argument 1 or 0): the weighted sweep over a
-// 512 x 512 half grid against the sun samples of a whole year at 45 degrees north (about 1,160 kept), in
-// nanoseconds per cell and kept sample; the upsampling of 1024 x 1024 into 2048 x 2048, as a multiple of copying
-// the bytes it moves; and a whole run of 2048 x 2048 over the same year, in seconds, with the host sample loop's
-// share of it.
+// 512 x 512 half grid, and over the 1024 x 1024 one of a whole run of 2048 x 2048 (second argument), against the
+// sun samples of a whole year at 45 degrees north (about 1,160 kept), in nanoseconds per cell and kept sample; the
+// upsampling of 1024 x 1024 into 2048 x 2048, as a multiple of copying the bytes it moves; and a whole run of
+// 2048 x 2048 over the same year, in seconds, with the host sample loop's share of it.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -52,7 +52,7 @@ double seconds_since(std::chrono::steady_clock::time_point start) {
 
 // The sums add up over the iterations (the pass does not clear them); each iteration's work is the same.
 void BM_WeightedSweep(benchmark::State& state) {
-  constexpr std::int32_t half_side = 512;
+  const auto half_side = static_cast<std::int32_t>(state.range(1));
   const sycl::range<2> range(half_side, half_side);
   const thread_count threads(state);
   sycl::queue queue = cpu_queue();
@@ -124,7 +124,7 @@ void BM_SunLightIntegral(benchmark::State& state) {
                  std::to_string(sun_set(params).counts.direction_count) + " kept samples");
 }
 
-BENCHMARK(BM_WeightedSweep)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_WeightedSweep)->ArgsProduct({{1, 0}, {512, 1024}})->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ExposureUpsampling)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_CopyBandwidth)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SunLightIntegral)->Arg(1)->Arg(0)->Unit(benchmark::kSecond)->UseRealTime();

@@ -21,11 +21,13 @@ inline constexpr std::int32_t ao_line_block = 16;
 // Units of a cosine in the sums: contributions are truncated to multiples of 2^-18.
 inline constexpr float cosine_units = 262144.0f;
 
-// The grids of an ambient-occlusion sweep, side x side cells each: heights, unit normals and the sums.
+// The grids of an ambient-occlusion sweep, side x side cells each: heights, unit normals and the sums, 64-bit or,
+// where the caller knows they cannot overflow, 32-bit, which halves the bytes a sweep moves through them.
+template <typename Sum>
 struct ao_grids {
   const float* heights;
   const sycl::float3* normals;
-  photon_sum* sums;
+  Sum* sums;
   std::int32_t side;
 
   // A cell that sees the direction receives units times its cosine, truncated toward zero (NaN 0). Units of
@@ -40,9 +42,9 @@ struct ao_grids {
 
 // The step of an ambient-occlusion line: its horizon restarts at the cell where it (re-)enters the grid, so the
 // far side of the grid never hides the near side.
-template <std::int32_t block>
+template <std::int32_t block, typename Sum>
 struct ao_step {
-  ao_grids grids;
+  ao_grids<Sum> grids;
   sycl::float3 direction;
   float units;
   float drop;
@@ -73,8 +75,9 @@ struct ao_step {
 };
 
 // The sweep of one sky direction (trace_lines). cell_height_ratio is the cell size in height units.
+template <typename Sum>
 struct ao_pass {
-  ao_grids grids;
+  ao_grids<Sum> grids;
   sycl::float3 direction;
   float units;  // the direction's weight times cosine_units
   float cell_height_ratio;
@@ -83,13 +86,14 @@ struct ao_pass {
   void see(std::int64_t cell) const { grids.receive(cell, direction, units); }
 
   template <std::int32_t block>
-  ao_step<block> step_of(const line_sweep& sweep, const sycl::float3&) const {
+  ao_step<block, Sum> step_of(const line_sweep& sweep, const sycl::float3&) const {
     return {grids, direction, units, drop_per_step(sweep, direction, cell_height_ratio), {}, 0};
   }
 };
 
-inline ao_pass ao_pass_of(const ao_grids& grids, const sycl::float3& direction, float weight,
-                          float cell_height_ratio) {
+template <typename Sum>
+ao_pass<Sum> ao_pass_of(const ao_grids<Sum>& grids, const sycl::float3& direction, float weight,
+                        float cell_height_ratio) {
   return {grids, direction, weight * cosine_units, cell_height_ratio};
 }
 

@@ -1,9 +1,10 @@
 // The sun-weighted sweep against the occlusion sweep it shares its code with (weights of 1, negative sums, weights
-// of 0 and below one unit), and the upsampling of the half-resolution exposure over even and odd grids.
+// of 0, below one unit and past the 32-bit range together), and the upsampling of the half-resolution exposure over even and odd grids.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 #include "lighting/ao_launch.hpp"
@@ -12,6 +13,7 @@
 #include "lighting_fixture.hpp"
 #include "tests/support/grid_comparison.hpp"
 #include "tests/support/terrains.hpp"
+#include "tests/support/thread_count_guard.hpp"
 
 namespace lighting {
 namespace {
@@ -94,24 +96,32 @@ TEST_F(SunWeightedSweep, WeightsOfOneGiveTheOcclusionPassWithNegativeSumsKept) {
 }
 
 // On flat ground every cell gets trunc(w 2^18 dz) from each rising direction: a weight of 0 removes its
-// direction, one too small for a unit adds nothing, and the output is scale x the sum.
+// direction, one too small for a unit adds nothing, and the output is scale x the sum. Heavy weights sum past the
+// 32-bit range, exactly, also on two threads, where one of them must sweep two heavy directions.
 TEST_F(SunWeightedSweep, FlatGroundSumsTheWeightedTruncatedHeights) {
   constexpr std::int32_t side = 16;
   const std::vector<float> flat(side * side, 3.0f);
   const std::vector<sycl::float3> up(flat.size(), sycl::float3{0.0f, 0.0f, 1.0f});
-  const std::vector<float> weights{0.0f, 0.3f, 1e-6f, 0.71f, 1.0f, 0.5f, 1.0f, 0.0f, 1.0f};
-  photon_sum expected = 0;
-  for (std::size_t d = 0; d < sky.size(); ++d)
-    if (sky[d].z() > 0.0f) expected += static_cast<std::int32_t>((weights[d] * 262144.0f) * sky[d].z());
-  const float scale = 0.67f / float(1989 * 65536);
-  const pass_result r = trace(side, flat, up, sky, weights, scale, 0);
-  EXPECT_EQ(r.sums, std::vector<photon_sum>(flat.size(), expected));
-  EXPECT_EQ(r.output, std::vector<float>(flat.size(), scale * static_cast<float>(expected)));
-  std::vector<sycl::float3> without_zero_weights;
-  std::vector<float> other_weights;
-  for (std::size_t d = 0; d < sky.size(); ++d)
-    if (weights[d] != 0.0f) without_zero_weights.push_back(sky[d]), other_weights.push_back(weights[d]);
-  EXPECT_EQ(trace(side, flat, up, without_zero_weights, other_weights, scale, 0).sums, r.sums);
+  const std::vector<float> light{0.0f, 0.3f, 1e-6f, 0.71f, 1.0f, 0.5f, 1.0f, 0.0f, 1.0f};
+  const std::vector<float> heavy{0.0f, 8000.0f, 1e-6f, 8000.0f, 8000.0f, 8000.0f, 8000.0f, 0.0f, 8000.0f};
+  for (const std::vector<float>& weights : {light, heavy})
+    for (const int threads : {2, 8}) {
+      SCOPED_TRACE(::testing::Message() << "weight " << weights[1] << ", " << threads << " threads");
+      const test_support::thread_count_guard guard(threads);
+      photon_sum expected = 0;
+      for (std::size_t d = 0; d < sky.size(); ++d)
+        if (sky[d].z() > 0.0f) expected += static_cast<std::int32_t>((weights[d] * 262144.0f) * sky[d].z());
+      EXPECT_EQ(expected > std::numeric_limits<std::int32_t>::max(), weights[1] > 1.0f);
+      const float scale = 0.67f / float(1989 * 65536);
+      const pass_result r = trace(side, flat, up, sky, weights, scale, 0);
+      EXPECT_EQ(r.sums, std::vector<photon_sum>(flat.size(), expected));
+      EXPECT_EQ(r.output, std::vector<float>(flat.size(), scale * static_cast<float>(expected)));
+      std::vector<sycl::float3> without_zero_weights;
+      std::vector<float> other_weights;
+      for (std::size_t d = 0; d < sky.size(); ++d)
+        if (weights[d] != 0.0f) without_zero_weights.push_back(sky[d]), other_weights.push_back(weights[d]);
+      EXPECT_EQ(trace(side, flat, up, without_zero_weights, other_weights, scale, 0).sums, r.sums);
+    }
 }
 
 // The upsampled value of every cell from its four nearest half-resolution cells, indices clamped into the half
