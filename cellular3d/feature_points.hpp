@@ -116,8 +116,8 @@ template <typename Draws, typename PixelIndex>
                            std::fma(offset_y, in.jitter_y, static_cast<float>(y) + 0.5f),
                            std::fma(offset_z, in.jitter_z, static_cast<float>(z) + 0.5f));
   // Points outside the image read its nearest edge pixel.
-  const std::uint32_t pixel_column = kernels::saturating_index(point.x() * in.ux, static_cast<std::uint32_t>(in.width));
-  const std::uint32_t pixel_row = kernels::saturating_index(point.y() * in.uy, static_cast<std::uint32_t>(in.height));
+  const std::uint32_t pixel_column = kernels::slot_axis(static_cast<std::uint32_t>(in.width))(point.x() * in.ux);
+  const std::uint32_t pixel_row = kernels::slot_axis(static_cast<std::uint32_t>(in.height))(point.y() * in.uy);
   const PixelIndex pixel = PixelIndex{pixel_row} * static_cast<PixelIndex>(in.width) + pixel_column;
   return {point, draws.value(), {pixel, point.z() * in.uz}};
 }

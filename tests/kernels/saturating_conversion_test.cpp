@@ -2,12 +2,12 @@
 // and beyond the range.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
 
 #include "kernels/saturating_conversion.hpp"
+#include "simd/lane_vectors.hpp"
 
 namespace {
 
@@ -74,20 +74,20 @@ TEST(SaturatingConversionTest, PositionsLandInASlotOfTheAxis) {
 }
 
 // Around the last slot of axes whose last slot a float cannot hold, and beyond the 32-bit signed range: the slot
-// of the saturated truncation, clamped.
-TEST(SaturatingConversionTest, SlotsAgreeWithTheClampedTruncationAtLargeCounts) {
-  const auto direct = [](float v, std::uint32_t count) {
-    const std::int32_t truncated = kernels::saturating_int32(v);
-    return truncated <= 0 ? 0u : std::min(static_cast<std::uint32_t>(truncated), count - 1);
-  };
+// axis, one position or eight at a time, gives the slot of the saturated truncation, clamped.
+TEST(SaturatingConversionTest, SlotAxisAgreesWithTheClampedTruncationAtLargeCounts) {
   for (const std::uint32_t count : {1u, 2u, 10u, 1u << 24, (1u << 24) + 1, (1u << 24) + 2, (1u << 24) + 3,
                                     (1u << 25) + 5, 2147483520u, 2147483647u, 2147483648u, 2147483649u,
                                     unsigned_highest}) {
+    const kernels::slot_axis axis(count);
     for (const float near : {static_cast<float>(count - 1), static_cast<float>(count)})
       for (const float v : {std::nextafter(near, -infinity), near, std::nextafter(near, infinity), nan, -1.0f,
                             0.5f, infinity}) {
         SCOPED_TRACE(::testing::Message() << "count " << count << ", position " << v);
-        EXPECT_EQ(kernels::saturating_index(v, count), direct(v, count));
+        const std::uint32_t expected = kernels::saturating_index(v, count);
+        EXPECT_EQ(axis(v), expected);
+        const simd::int8 lanes = axis(simd::float8(v));
+        for (int lane = 0; lane < 8; ++lane) EXPECT_EQ(static_cast<std::uint32_t>(lanes[lane]), expected);
       }
   }
 }
