@@ -1,6 +1,7 @@
 #include "hostsycl/detail/buffer_storage.hpp"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 
@@ -31,9 +32,7 @@ buffer_storage::~buffer_storage() {
 
 void* buffer_storage::writable_host_copy() {
   if (host_data_writable_) return host_data_;
-  // Scratch buffers made run after run then pay the first touch of their pages once.
-  const std::shared_ptr<device_impl>& host = host_device();
-  owned_host_ = {static_cast<std::byte*>(host->host_block(bytes_, alignment_)), host_block_release{host, bytes_}};
+  owned_host_.reset(static_cast<std::byte*>(aligned_host_allocation(bytes_, alignment_)));
   if (!owned_host_) throw std::bad_alloc();
   if (host_current_ && host_data_ != nullptr) std::memcpy(owned_host_.get(), host_data_, bytes_);
   host_data_ = owned_host_.get();

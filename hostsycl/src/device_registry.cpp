@@ -106,12 +106,6 @@ void device_impl::deallocate(void* pointer, std::size_t bytes) noexcept {
   ++frees_;
 }
 
-void* device_impl::host_block(std::size_t bytes, std::size_t alignment) {
-  return kept_or_fresh_block(kept_, bytes, alignment);
-}
-
-void device_impl::release_host_block(void* pointer, std::size_t bytes) noexcept { kept_.keep(pointer, bytes); }
-
 std::exception_ptr device_impl::begin_launch() {
   const std::size_t launch = ++kernel_launches_;
   if (!simulated_) return nullptr;

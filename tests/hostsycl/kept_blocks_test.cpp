@@ -84,20 +84,4 @@ TEST_F(KeptBlocksTest, HostDeviceMemoryIsReused) {
   sycl::free(again, q);
 }
 
-// A buffer's own host memory goes back to the same blocks when the buffer dies, and serves the next buffer.
-TEST_F(KeptBlocksTest, ABuffersOwnMemoryIsReused) {
-  const auto memory_of = [](sycl::buffer<float>& buffer) {
-    const sycl::host_accessor cells{buffer, sycl::write_only, sycl::no_init};
-    return static_cast<void*>(cells.get_pointer());
-  };
-  const sycl::range<1> floats(3 * mib / sizeof(float) + 5);
-  void* first = nullptr;
-  {
-    sycl::buffer<float> scratch(floats);
-    first = memory_of(scratch);
-  }
-  sycl::buffer<float> again(floats);
-  EXPECT_EQ(memory_of(again), first);
-}
-
 }  // namespace

@@ -41,13 +41,7 @@ class buffer_storage {
   std::size_t bytes_;
   std::size_t alignment_;
   void* host_data_;           // host-side data: the caller's memory or owned_host_
-  // Goes back to the host device's kept blocks, which it keeps alive until then.
-  struct host_block_release {
-    std::shared_ptr<device_impl> host;
-    std::size_t bytes;
-    void operator()(std::byte* block) const noexcept { host->release_host_block(block, bytes); }
-  };
-  std::unique_ptr<std::byte, host_block_release> owned_host_;
+  std::unique_ptr<std::byte, void (*)(void*)> owned_host_{nullptr, &std::free};
   bool host_data_writable_;   // false while host_data_ is caller memory the buffer may only read
   void* final_data_;          // where the data goes when the buffer is destroyed
   bool write_back_ = true;

@@ -63,11 +63,6 @@ class device_impl : public std::enable_shared_from_this<device_impl> {
   void* allocate(std::size_t bytes, std::size_t alignment = 64);
   void deallocate(void* pointer, std::size_t bytes) noexcept;
 
-  // Host memory of a buffer's own: a large block released before when one of about the size is kept here (see
-  // kept_blocks), else a fresh one; null when the host is out of memory. Goes back by release_host_block.
-  void* host_block(std::size_t bytes, std::size_t alignment);
-  void release_host_block(void* pointer, std::size_t bytes) noexcept;
-
   void count_copy_to_device() { ++copies_to_device_; }
   void count_copy_to_host() { ++copies_to_host_; }
 
