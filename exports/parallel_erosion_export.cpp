@@ -12,7 +12,7 @@ extern "C" PELORIN_API RunStatus ParallelErosionSimulation(PelorinQueue* handle,
   if (callbacks == nullptr) return RUN_FAILED;
   // Every call with a record says "1" first, also one that is refused or cannot fit.
   try {
-    callbacks->info("1");
+    filled_in(*callbacks).info("1");
   } catch (...) {
     return RUN_FAILED;
   }

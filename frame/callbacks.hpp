@@ -28,8 +28,15 @@ enum class module_id {
 // A record whose slots do nothing (the cancel query answers false).
 extern const Callbacks do_nothing_callbacks;
 
+// The record with each null slot replaced by its do-nothing slot: a host may zero-fill the record, or slots of it,
+// to say "no callbacks".
+Callbacks filled_in(const Callbacks& record);
+
 // The module's copy of the record last given to it; holds do_nothing_callbacks until then.
 Callbacks& module_callbacks(module_id module);
+
+// Makes the record, its null slots filled in, the module's copy.
+void keep_callbacks(module_id module, const Callbacks& record);
 
 // Sends the text to the error slot of the module's copy.
 void report_error(module_id module, const std::string& text);

@@ -37,8 +37,8 @@ std::uint64_t memory_notice_value(std::uint64_t estimate, const sycl::device& de
 
 MemoryNotice::MemoryNotice(std::uint64_t estimate, sycl::queue& queue, const Callbacks& record, module_id module)
     : value_(memory_notice_value(estimate, queue.get_device())), module_(module) {
-  module_callbacks(module) = record;
-  record.memory_budget_begin(value_);
+  keep_callbacks(module, record);
+  module_callbacks(module).memory_budget_begin(value_);
 }
 
 MemoryNotice::~MemoryNotice() { module_callbacks(module_).memory_budget_end(value_); }

@@ -6,7 +6,7 @@
 
 RunStatus refuse_run(const Callbacks* record, std::string_view reason) noexcept {
   try {
-    if (record != nullptr) record->error(fmt::format("Error: {}", reason).c_str());
+    if (record != nullptr) filled_in(*record).error(fmt::format("Error: {}", reason).c_str());
   } catch (...) {
     // The text could not be made or sent; the status still tells the host.
   }

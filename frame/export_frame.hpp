@@ -70,7 +70,7 @@ RunStatus run_export(sycl::queue& queue, const Callbacks& record, module_id modu
     if (options.memory_notices)
       notice.emplace(memory_estimate, queue, record, module);
     else
-      module_callbacks(module) = record;
+      keep_callbacks(module, record);
     return run_protected(queue, module, cancel_rule, run);
   } catch (...) {
     return RUN_FAILED;  // the device could not be examined

@@ -3,9 +3,9 @@
 #include "pinned_pools.hpp"
 
 ModuleBase::ModuleBase(sycl::queue& caller_queue, const Callbacks& record, module_id module)
-    : queue(caller_queue), callbacks(record) {
+    : queue(caller_queue), callbacks(filled_in(record)) {
   callbacks.progress(0.0);
-  module_callbacks(module) = record;
+  keep_callbacks(module, record);
 }
 
 ModuleBase::~ModuleBase() { release_pinned_pools(queue); }

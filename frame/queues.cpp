@@ -91,6 +91,7 @@ void report_device_failure(const std::string& prefix, const std::string& unknown
 
 }  // namespace
 
+// The words are "Cpu", "CpuAccelerated", "GpuIntegrated", "GpuDiscrete" and "Accelerator".
 std::int32_t type_code_of_word(std::string_view word) {
   switch (string_hash(word)) {
     case 0x0b8a1051: return native_cpu_type;
@@ -104,7 +105,7 @@ std::int32_t type_code_of_word(std::string_view word) {
 
 sycl::queue* create_queue(const char* specification, const Callbacks* callbacks) noexcept {
   try {
-    if (callbacks != nullptr) module_callbacks(module_id::device) = *callbacks;
+    if (callbacks != nullptr) keep_callbacks(module_id::device, *callbacks);
     silence_standard_error();
     if (specification == nullptr) return nullptr;
     return open_named_queue(specification);

@@ -19,8 +19,9 @@ extern "C" {
 #include <stdbool.h>
 #endif
 
-/* Host functions for progress, cancellation, texts and memory notices. Every slot must be a callable function;
-   texts are valid only during the call. */
+/* Host functions for progress, cancellation, texts and memory notices. A null slot is one that does nothing (a
+   null cancel_requested never asks to stop), so a zero-filled record means "no callbacks"; texts are valid only
+   during the call. */
 typedef struct Callbacks {
   void (*progress)(double percent);           /* 0 to 100 */
   bool (*cancel_requested)(void);             /* true asks the run to stop */
@@ -60,9 +61,14 @@ typedef struct PelorinQueue PelorinQueue;
 PELORIN_API void GetDevices(DeviceRecord** records, int32_t* count);
 PELORIN_API void FreeDevices(DeviceRecord* records);
 
-/* Opens a queue on the device named by specification: "cpu", or "type/backend/vendor/name/property47" with the
-   texts of a DeviceRecord. Null when no device matches, its driver is outdated, or anything fails. The record
-   receives the texts of device scans and asynchronous device errors from now on. */
+/* Opens a queue on the device named by specification: exactly "cpu" (the runtime picks a CPU), or five fields
+   separated by '/': "type/backend/vendor/name/property47". The first field is the word of the record's type code,
+   not its number: "Cpu" (1), "CpuAccelerated" (2), "GpuIntegrated" (3), "GpuDiscrete" (4) or "Accelerator" (5);
+   the other four are the backend, vendor, name and property47 texts of a DeviceRecord from GetDevices, byte for
+   byte. A record {type 1, "Native", "GenuineIntel", "Intel(R) Xeon(R) CPU", "4294967295"} is named by
+   "Cpu/Native/GenuineIntel/Intel(R) Xeon(R) CPU/4294967295". Fields after the fifth are ignored; a backend "HIP"
+   opens nothing. Null when no device matches, its driver is outdated, or anything fails. The record receives the
+   texts of device scans and asynchronous device errors from now on. */
 PELORIN_API PelorinQueue* CreateSyclQueue(const char* specification, const Callbacks* callbacks);
 PELORIN_API void DestroySyclQueue(PelorinQueue* queue);
 

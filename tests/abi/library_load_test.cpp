@@ -11,6 +11,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "pelorin_terrain.h"
@@ -46,7 +47,7 @@ Callbacks recording_record() {
 // processor.
 class host {
  public:
-  host() : library_(open_library()) {
+  explicit host(const Callbacks& given = recording_record()) : record(given), library_(open_library()) {
     info_texts.clear();
     error_texts.clear();
   }
@@ -64,7 +65,7 @@ class host {
     return reinterpret_cast<Function*>(dlsym(library_.get(), name));
   }
 
-  const Callbacks record = recording_record();
+  const Callbacks record;
   PelorinQueue* queue = nullptr;
 
  private:
@@ -442,6 +443,36 @@ TEST(LibraryLoad, EveryExportRunsThroughItsName) {
     EXPECT_EQ(c.call(h, false), c.valid);
     EXPECT_TRUE(error_texts.empty()) << error_texts.front();
     EXPECT_EQ(c.call(h, true), c.misused) << c.misuse;
+  }
+}
+
+// A null slot is a slot that does nothing: a host that zero-fills its record, or leaves one slot empty, gets the
+// same outcomes as with a full record, valid or misused.
+TEST(LibraryLoad, NullCallbackSlotsDoNothing) {
+  const std::pair<const char*, void (*)(Callbacks&)> emptied_slots[] = {
+      {"every slot", [](Callbacks& r) { r = Callbacks{}; }},
+      {"progress", [](Callbacks& r) { r.progress = nullptr; }},
+      {"cancel_requested", [](Callbacks& r) { r.cancel_requested = nullptr; }},
+      {"info", [](Callbacks& r) { r.info = nullptr; }},
+      {"reserved3", [](Callbacks& r) { r.reserved3 = nullptr; }},
+      {"error", [](Callbacks& r) { r.error = nullptr; }},
+      {"memory_budget_begin", [](Callbacks& r) { r.memory_budget_begin = nullptr; }},
+      {"memory_budget_end", [](Callbacks& r) { r.memory_budget_end = nullptr; }},
+      {"reserved7", [](Callbacks& r) { r.reserved7 = nullptr; }},
+  };
+  for (const auto& [slot, empty] : emptied_slots) {
+    SCOPED_TRACE(std::string(slot) + " null");
+    Callbacks record = recording_record();
+    empty(record);
+    host h(record);
+    ASSERT_TRUE(h.loaded()) << dlerror();
+    h.open_queue();
+    ASSERT_NE(h.queue, nullptr);
+    for (const export_call& c : export_calls()) {
+      SCOPED_TRACE(c.name);
+      EXPECT_EQ(c.call(h, false), c.valid);
+      EXPECT_EQ(c.call(h, true), c.misused) << c.misuse;
+    }
   }
 }
 

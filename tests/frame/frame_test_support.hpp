@@ -4,9 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -46,57 +44,10 @@ inline queue_handle create_queue_for(const std::string& selector, const Callback
   return queue_handle(CreateSyclQueue(selector.c_str(), &record));
 }
 
-// Words whose hash selects each type code. No word of up to five lowercase letters and digits hits any of the
-// five hashes, so the search meets in the middle: four-character prefixes, sorted by hash, against every suffix
-// of one to three characters (h(xy) = h(x) * 33^|y| + h0(y), and 33 is invertible modulo 2^32).
-inline const std::map<std::int32_t, std::string>& type_words() {
-  static const std::map<std::int32_t, std::string> words = [] {
-    constexpr std::string_view alphabet = "abcdefghijklmnopqrstuvwxyz0123456789";
-    constexpr std::uint32_t base = alphabet.size();
-    const std::pair<std::uint32_t, std::int32_t> targets[] = {
-        {0x0b8a1051, 1}, {0x504a2f1e, 2}, {0x54c35c5c, 3}, {0x150d17a8, 4}, {0xcb60d22e, 5}};
-    const auto spell = [&](std::uint32_t index, int length) {
-      std::string text(length, ' ');
-      for (int i = length - 1; i >= 0; --i, index /= base) text[i] = alphabet[index % base];
-      return text;
-    };
-    // Hashes of the prefixes from the seed, and of the suffixes from zero.
-    const auto hash_from = [](std::uint32_t seed, const std::string& text) {
-      for (const char c : text) seed = seed * 33 + static_cast<std::uint32_t>(static_cast<signed char>(c));
-      return seed;
-    };
-    constexpr int prefix_length = 4;
-    const std::uint32_t prefix_count = base * base * base * base;
-    std::vector<std::pair<std::uint32_t, std::uint32_t>> prefixes(prefix_count);
-    for (std::uint32_t i = 0; i < prefix_count; ++i) prefixes[i] = {hash_from(5385, spell(i, prefix_length)), i};
-    std::sort(prefixes.begin(), prefixes.end());
-    std::uint32_t inverse33 = 33;  // Newton's iteration doubles the correct low bits each step
-    for (int i = 0; i < 5; ++i) inverse33 *= 2 - 33 * inverse33;
-    std::map<std::int32_t, std::string> found;
-    std::uint32_t inverse_power = 1;
-    for (int length = 1; length <= 3 && found.size() < std::size(targets); ++length) {
-      inverse_power *= inverse33;
-      std::uint32_t count = 1;
-      for (int i = 0; i < length; ++i) count *= base;
-      for (std::uint32_t s = 0; s < count; ++s) {
-        const std::string suffix = spell(s, length);
-        const std::uint32_t tail = hash_from(0, suffix);
-        for (const auto& [hash, code] : targets) {
-          if (found.count(code) != 0) continue;
-          const std::uint32_t wanted = (hash - tail) * inverse_power;
-          const auto at = std::lower_bound(prefixes.begin(), prefixes.end(), std::pair{wanted, 0u});
-          if (at != prefixes.end() && at->first == wanted) found[code] = spell(at->second, prefix_length) + suffix;
-        }
-      }
-    }
-    return found;
-  }();
-  return words;
-}
-
+// The word that names each type code in a device specification, as the header lists them.
 inline std::string type_word(std::int32_t code) {
-  const auto found = type_words().find(code);
-  return found != type_words().end() ? found->second : std::string("<no word for this code>");
+  static const char* const words[] = {"Cpu", "CpuAccelerated", "GpuIntegrated", "GpuDiscrete", "Accelerator"};
+  return code >= 1 && code <= 5 ? words[code - 1] : "<no word for this code>";
 }
 
 // The five-field text that names a record's device for CreateSyclQueue, led by the word of the record's type.
