@@ -15,10 +15,12 @@ void ModuleBase::plan_work(double amount) {
   next_report = work_total * progress_step;
 }
 
+// Thresholds are sums of rounded steps and may pass the total by a few ulps: finishing always reports.
+bool ModuleBase::report_due(double done) const { return !(done < next_report && done < work_total); }
+
 bool ModuleBase::count_work(double amount) {
   work_done += amount;
-  // Thresholds are sums of rounded steps and may pass the total by a few ulps: finishing always reports.
-  if (work_done < next_report && work_done < work_total) return false;
+  if (!report_due(work_done)) return false;
   next_report += work_total * progress_step;
   queue.wait();
   queue.throw_asynchronous();
@@ -27,4 +29,20 @@ bool ModuleBase::count_work(double amount) {
   if (!callbacks.cancel_requested()) return false;
   cancelled = true;
   return true;
+}
+
+std::int64_t ModuleBase::steps_until_report(double amount, std::int64_t limit) const {
+  // Summed step by step, as count_work sums them, so that the group ends on the very step that reports.
+  double done = work_done;
+  for (std::int64_t steps = 1; steps < limit; ++steps) {
+    done += amount;
+    if (report_due(done)) return steps;
+  }
+  return limit;
+}
+
+bool ModuleBase::count_steps(double amount, std::int64_t steps) {
+  for (std::int64_t step = 0; step < steps; ++step)
+    if (count_work(amount)) return true;
+  return false;
 }

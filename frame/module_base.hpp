@@ -1,6 +1,7 @@
 // The leading part of every module object: the run's callbacks, progress and cancellation, and the queue.
 #pragma once
 
+#include <cstdint>
 #include <sycl/sycl.hpp>
 
 #include "callbacks.hpp"
@@ -18,12 +19,20 @@ class ModuleBase {
   void plan_work(double amount);
   // Counts work done and reports progress when a threshold is passed. Returns true when the run is to stop.
   bool count_work(double amount);
+  // How many steps of the given amount in a row, at most limit (at least 1), take the work done to the next report:
+  // a group of steps run between two counts and cut there reports, and stops, where counting each step would.
+  std::int64_t steps_until_report(double amount, std::int64_t limit) const;
+  // Counts the given number of steps of the given amount, each as count_work does. Returns true when the run is
+  // to stop, after the step that said so.
+  bool count_steps(double amount, std::int64_t steps);
 
   sycl::queue queue;       // the caller's queue
   bool cancelled = false;  // set once the cancel query said to stop
 
  private:
   static constexpr double progress_step = 0.05;
+
+  bool report_due(double done) const;
 
   Callbacks callbacks;
   double work_done = 0;

@@ -8,9 +8,9 @@ namespace {
 constexpr std::int64_t shared_level_cells = 64 * 64;
 // Each strip gets at least this many rows of its own, against 4 rows of margin per iteration a launch runs.
 constexpr std::int64_t min_strip_rows = 8;
-// Iterations per launch: with one strip there is no margin to compute again, and progress and cancellation still
-// come every few launches; with several, the margins grow with the depth while the launches saved count less and
-// less, so a strip runs a couple of iterations more per 8 rows of its own.
+// Iterations per launch: with one strip there is no margin to compute again, and a launch ends early anyway where
+// progress falls due; with several, the margins grow with the depth while the launches saved count less and less,
+// so a strip runs a couple of iterations more per 8 rows of its own.
 constexpr std::int32_t lone_strip_depth = 32;
 constexpr std::int32_t max_shared_depth = 8;
 

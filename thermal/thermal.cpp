@@ -222,7 +222,9 @@ void Thermal::fused_simulation(std::int32_t iterations, LaplacianLevel& level, c
   sycl::buffer<float, 1> scratch(sycl::range<1>(static_cast<std::size_t>(layout.strips * per_strip)));
   const double cells = static_cast<double>(level.range.size());
   for (std::int32_t done = 0; done < iterations;) {
-    const std::int32_t count = std::min(layout.depth, iterations - done);
+    // A launch ends at the iteration whose count brings a report, so the reports, the cancel queries and where a
+    // cancelled level stops are those of one iteration per launch.
+    const auto count = static_cast<std::int32_t>(steps_until_report(cells, std::min(layout.depth, iterations - done)));
     queue.submit([&](sycl::handler& cgh) {
       const fused_access grids(level, cgh, values);
       const sycl::accessor strips{scratch, cgh, sycl::read_write, sycl::no_init};
@@ -239,7 +241,7 @@ void Thermal::fused_simulation(std::int32_t iterations, LaplacianLevel& level, c
     std::swap(level.heights, level.heights_next);
     std::swap(level.sediment, level.sediment_next);
     done += count;
-    if (count_work(cells * count)) break;
+    if (count_steps(cells, count)) break;
   }
 }
 

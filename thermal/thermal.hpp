@@ -25,7 +25,8 @@ class Thermal : public ModuleBase {
  private:
   // Runs the given number of iterations on the level; level_index counts from 0 at the coarsest level.
   void simulation(std::int32_t iterations, LaplacianLevel& level, int level_index);
-  // Runs the level's iterations several at a time, each launch sharing out the level's rows in strips.
+  // Runs the level's iterations several at a time, each launch sharing out the level's rows in strips and ending
+  // at the latest at the iteration that brings a progress report.
   void fused_simulation(std::int32_t iterations, LaplacianLevel& level, const iteration_values& values,
                         const iteration_values& without_talus, const talus_schedule& schedule);
   // One iteration of the regular kernels, or of the closing kernels, which push material by the talus slope.

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
@@ -107,6 +108,57 @@ TEST_F(ModuleBaseTest, CancelQueryIsAskedOnlyWithAReport) {
   EXPECT_TRUE(run.module->count_work(1));
   EXPECT_TRUE(run.module->cancelled);
   EXPECT_EQ(host_b::cancel_queries, 1);
+}
+
+// Steps run in groups between counts, each group cut by steps_until_report, report at the ends of the groups what
+// counting every step reports: the same reports, with the same values.
+TEST_F(ModuleBaseTest, GroupsCutAtTheNextReportReportAsSingleSteps) {
+  const struct {
+    double planned, amount;
+    int steps, limit;
+  } cases[] = {
+      {100, 1, 100, 8},      // a report every fifth step
+      {100, 0.1, 1000, 32},  // sums of rounded steps
+      {21, 7, 3, 8},         // every step passes several thresholds
+      {1000, 3, 300, 1},     // groups of one step
+      {1000, 3, 320, 16},    // more steps than planned
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.amount) + " x " + std::to_string(c.steps));
+    host_b::clear();
+    {
+      flow_run run;
+      run.module->plan_work(c.planned);
+      for (int step = 0; step < c.steps; ++step) run.module->count_work(c.amount);
+    }
+    const std::vector<double> single_steps = host_b::progress;
+    host_b::clear();
+    flow_run run;
+    run.module->plan_work(c.planned);
+    for (int done = 0; done < c.steps;) {
+      const auto group = static_cast<int>(run.module->steps_until_report(c.amount, std::min(c.limit, c.steps - done)));
+      ASSERT_GE(group, 1);
+      ASSERT_LE(group, std::min(c.limit, c.steps - done));
+      const std::size_t reports = host_b::progress.size();
+      EXPECT_FALSE(run.module->count_steps(c.amount, group - 1));
+      ASSERT_EQ(host_b::progress.size(), reports) << "a report inside a group, after step " << done;
+      run.module->count_work(c.amount);
+      done += group;
+    }
+    EXPECT_EQ(host_b::progress, single_steps);
+  }
+}
+
+TEST_F(ModuleBaseTest, CountedStepsStopAtTheStepWhoseReportCancels) {
+  flow_run run;
+  host_b::cancel_answer = true;
+  run.module->plan_work(100);
+  EXPECT_TRUE(run.module->count_steps(1, 12));
+  EXPECT_TRUE(run.module->cancelled);
+  EXPECT_EQ(host_b::cancel_queries, 1);
+  host_b::cancel_answer = false;
+  run.module->count_work(5);  // the fifth step stopped the count: 10 done now
+  EXPECT_EQ(host_b::progress, (std::vector<double>{0.0, 5.0, 10.0}));
 }
 
 TEST_F(ModuleBaseTest, AReportDeliversPendingErrors) {
