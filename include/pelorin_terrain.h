@@ -261,8 +261,10 @@ typedef struct DebrisParameters {
    random value in [0, 1] of the rock that raised a cell, 0 elsewhere, and 1 where rock_value is above 0, 0
    elsewhere. speed_trail receives 0.001 x the speed of the particles at the cells they cross (where several
    cross one cell, the mark of the latest step of the latest batch, the largest of that step's) and keeps its
-   contents elsewhere. The results are the same bits on any thread count. Reports no progress beyond the start
-   and never asks the cancel query. */
+   contents elsewhere. The results are the same bits on any thread count. A particle that slides out of the
+   square stops at its first position outside and is drawn there like the others: the part of its rock that
+   reaches into the grid lies along the border, so where the terrain drains outward the outer cells gather more
+   rocks than the interior. Reports no progress beyond the start and never asks the cancel query. */
 PELORIN_API RunStatus DebrisSimulation(PelorinQueue* queue, float* height, float* rock_value, float* debris_mask,
                                        float* speed_trail, const DebrisParameters* parameters,
                                        const Callbacks* callbacks);

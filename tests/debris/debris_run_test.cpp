@@ -144,6 +144,27 @@ TEST_F(DebrisRun, FlatGroundDrawsRocksOnlyWhenUnmovedParticlesRender) {
   }
 }
 
+// Particles stop at their first position outside the square and are drawn there: on a plane that falls towards
+// column 0 every particle slides out across that edge, and the only rocks are the parts of theirs that reach back
+// into the first columns (rocks under one cell wide cover 3 x 3 cells about their particle).
+TEST_F(DebrisRun, ParticlesThatSlideOutAreDrawnAlongTheEdgeTheyCrossed) {
+  grids g;
+  for (std::uint32_t y = 0; y < side; ++y)
+    for (std::uint32_t x = 0; x < side; ++x) g.height[y * side + x] = 0.6f * static_cast<float>(x);
+  const grids before = g;
+  const DebrisParameters p = parameters(600);
+  status = DebrisSimulation(handle_of(&queue), g.height.data(), g.rock_value.data(), g.debris_mask.data(),
+                            g.speed_trail.data(), &p, &callbacks);
+  ASSERT_EQ(status, RUN_FINISHED);
+  std::size_t raised = 0;
+  for (std::size_t cell = 0; cell < g.height.size(); ++cell) {
+    if (g.height[cell] == before.height[cell]) continue;
+    EXPECT_LT(cell % side, 2u) << cell;
+    ++raised;
+  }
+  EXPECT_GT(raised, side / 2);
+}
+
 // The 1025th particle is a batch of its own after the same first batch: it adds one rock of at most F x F cells
 // (F = 3 for rocks under one cell) and lowers nothing.
 TEST_F(DebrisRun, OneMoreParticleAddsAtMostOneRock) {
