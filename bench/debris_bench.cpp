@@ -39,10 +39,10 @@ constexpr std::uint32_t batch_seed = 1240250603u;
 struct motion_batch {
   explicit motion_batch(std::uint32_t side)
       : terrain(fractal_terrain(side, 5)),
-        trail(terrain.cells.size(), 0.0f),
+        marks(terrain.cells.size(), unmarked),
         constants(constants_of({side, 100.0f, 30.0f, batch_capacity, 2.0f, 0.5f, 0.3f, 0.5f, 0, 0, {}, 0, 1})),
         height(terrain.cells.data(), sycl::range<2>(side, side)),
-        speed_trail(trail.data(), sycl::range<2>(side, side)),
+        speed_marks(marks.data(), sycl::range<2>(side, side)),
         block(&constants, sycl::range<1>(1)) {}
 
   void place(sycl::queue& queue) {
@@ -53,7 +53,7 @@ struct motion_batch {
   double steps_taken(sycl::queue& queue) {
     place(queue);
     const sycl::host_accessor placed{positions, sycl::read_only};
-    const motion_grids grids{terrain.cells.data(), trail.data(), constants.parameters.resolution};
+    const motion_grids grids{terrain.cells.data(), marks.data(), constants.parameters.resolution, batch_stamp(0)};
     double steps = 0.0;
     for (std::uint32_t slot = 0; slot < batch_capacity; ++slot) {
       DebrisPosition at = placed[slot];
@@ -64,10 +64,10 @@ struct motion_batch {
   }
 
   float_grid terrain;
-  std::vector<float> trail;
+  std::vector<std::uint64_t> marks;
   DebrisConstants constants;
   sycl::buffer<float, 2> height;
-  sycl::buffer<float, 2> speed_trail;
+  sycl::buffer<std::uint64_t, 2> speed_marks;
   sycl::buffer<DebrisConstants> block;
   sycl::buffer<DebrisMotionState> states{sycl::range<1>(batch_capacity)};
   sycl::buffer<DebrisPosition> positions{sycl::range<1>(batch_capacity)};
@@ -80,13 +80,14 @@ void BM_BatchMotion(benchmark::State& state) {
   sycl::queue queue = cpu_queue();
   motion_batch batch(1024);
   const double steps = batch.steps_taken(queue);
-  const motion_buffers buffers{batch.states, batch.positions, batch.height, batch.speed_trail, batch.block};
+  const motion_buffers buffers{batch.states, batch.positions, batch.height, batch.speed_marks, batch.block};
+  std::uint64_t batch_index = 0;  // each batch's marks outrank the last one's, as in a run
   for (auto _ : state) {
     state.PauseTiming();
     batch.place(queue);
     queue.wait();
     state.ResumeTiming();
-    launch_motion(queue, buffers, batch_capacity, cell_size_of(batch.constants.parameters));
+    launch_motion(queue, buffers, batch_capacity, cell_size_of(batch.constants.parameters), batch_index++);
     queue.wait();
   }
   state.counters["steps"] = benchmark::Counter(static_cast<double>(state.iterations()) * steps,

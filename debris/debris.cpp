@@ -30,6 +30,7 @@ Debris::Debris(sycl::queue& queue, float* height, float* rock_value, float* debr
       particles(sycl::range<1>(batch_capacity)),
       work_sums(sycl::range<1>(batch_capacity)),
       cell_locks(make_cell_locks(queue)),
+      speed_marks(grid_range),
       warp_noise_a(sycl::range<2>(warp_noise_rows, warp_noise_columns)),
       warp_noise_b(sycl::range<2>(warp_noise_rows, warp_noise_columns)),
       constants(constants_of(params)),
@@ -41,27 +42,29 @@ Debris::Debris(sycl::queue& queue, float* height, float* rock_value, float* debr
 
 void Debris::run() {
   clear_rock_grids(*device_queue, rock_value, debris_mask);
+  clear_speed_marks(*device_queue, speed_marks);
   batch_plan plan(parameters.particle_count, parameters.seed);
   while (const std::optional<batch> next = plan.next()) {
     place_particles(next->count, next->seed);
-    simulation_async(next->count);
+    simulation_async(next->count, next->first / batch_capacity);
     if (!render(next->count)) break;
   }
   mark_debris(*device_queue, rock_value, debris_mask);
+  lay_speed_trail(*device_queue, speed_marks, speed_trail);
 }
 
 void Debris::place_particles(std::uint32_t count, std::uint32_t seed) {
   launch_placement(*device_queue, motion_states, positions, particles, constants_buffer, count, seed);
 }
 
-void Debris::simulation_async(std::uint32_t count) {
-  launch_motion(*device_queue, {motion_states, positions, height, speed_trail, constants_buffer}, count,
-                cell_size_of(parameters));
+void Debris::simulation_async(std::uint32_t count, std::uint64_t batch_index) {
+  launch_motion(*device_queue, {motion_states, positions, height, speed_marks, constants_buffer}, count,
+                cell_size_of(parameters), batch_index);
 }
 
-void Debris::simulation_sync(std::uint32_t count) {
-  launch_two_kernel_motion(*device_queue, {motion_states, positions, height, speed_trail, constants_buffer}, count,
-                           cell_size_of(parameters), parameters.friction);
+void Debris::simulation_sync(std::uint32_t count, std::uint64_t batch_index) {
+  launch_two_kernel_motion(*device_queue, {motion_states, positions, height, speed_marks, constants_buffer}, count,
+                           cell_size_of(parameters), parameters.friction, batch_index);
 }
 
 bool Debris::render(std::uint32_t count) {

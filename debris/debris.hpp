@@ -25,15 +25,16 @@ class Debris : public ModuleBase {
   Debris(sycl::queue& queue, float* height, float* rock_value, float* debris_mask, float* speed_trail,
          const Parameters& params, const Callbacks& callbacks);
 
-  // Clears the rock grids, runs the batches and masks the rocks; returns without waiting for the last batch.
+  // Clears the rock grids, runs the batches, masks the rocks and lays the speed trail; returns without waiting for
+  // the last batch.
   void run();
 
  private:
   void place_particles(std::uint32_t count, std::uint32_t seed);
-  // The batch's motion in one kernel, every step of a particle in its work item.
-  void simulation_async(std::uint32_t count);
+  // The motion of the run's batch batch_index in one kernel, every step of a particle in its work item.
+  void simulation_async(std::uint32_t count, std::uint64_t batch_index);
   // The batch's motion as a force kernel and a move kernel per step; the run takes simulation_async.
-  void simulation_sync(std::uint32_t count);
+  void simulation_sync(std::uint32_t count, std::uint64_t batch_index);
   // Draws the batch's particles as faceted rocks: their footprints, running totals and slopes, then the rocks.
   // Returns false, drawing nothing, when the device failed work of the run: the batch's footprints are then not
   // to be trusted (a failed kernel leaves its records unwritten), and the run ends.
@@ -62,6 +63,7 @@ class Debris : public ModuleBase {
   sycl::buffer<DebrisParticle> particles;
   sycl::buffer<std::uint64_t> work_sums;  // inclusive running totals of the slots' footprint cells
   sycl::buffer<std::uint32_t> cell_locks;
+  sycl::buffer<std::uint64_t, 2> speed_marks;  // N x N: the mark each cell keeps until the trail is laid
   sycl::buffer<float, 2> warp_noise_a;
   sycl::buffer<float, 2> warp_noise_b;
   DebrisConstants constants;

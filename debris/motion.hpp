@@ -8,11 +8,12 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 
 #include "constants.hpp"
-#include "kernels/device_atomic.hpp"
 #include "kernels/saturating_conversion.hpp"
 #include "records.hpp"
+#include "speed_marks.hpp"
 
 namespace debris {
 
@@ -35,24 +36,42 @@ inline motion_form two_kernel_form(float friction) { return {0.01f, gravity * ti
 inline constexpr int motion_steps = 1000;
 // The force and move passes of the two-kernel form.
 inline constexpr int motion_passes = 2000;
+static_assert(motion_steps < (1 << step_bits) && motion_passes < (1 << step_bits));
 
 // Smaller particles measure the slope over the window of this size.
 inline constexpr float smallest_window_size = 0.501f;
 
-// The N x N grids the steps read and write, row-major.
+// The N x N grids the steps read and write, row-major: the terrain and the batch's kept speed marks.
 struct motion_grids {
   const float* height;
-  float* speed_trail;
+  std::uint64_t* speed_marks;
   std::uint32_t n;
+  std::uint64_t batch_stamp;  // of the batch that moves
 
   float height_at(std::uint32_t row, std::uint32_t column) const {
     return height[static_cast<std::size_t>(row) * n + column];
   }
-  // Several particles may mark one cell in the same step: which mark remains is open, but none is torn.
-  void mark(std::uint32_t row, std::uint32_t column, float value) const {
-    kernels::device_atomic<float>(speed_trail[static_cast<std::size_t>(row) * n + column]).store(value);
-  }
+  void keep(std::size_t cell, std::uint64_t kept) const { keep_mark(speed_marks[cell], kept); }
 };
+
+// A step's speed mark: the cell (row x N + column) and the number it offers the cell.
+struct cell_mark {
+  std::size_t cell;
+  std::uint64_t kept;
+};
+
+// The length of a vector. Where the squares overflow, the components are first divided by the largest, so that
+// a length that floats hold comes out finite; elsewhere it is the plain root of the sum of squares.
+template <typename... Component>
+float length_of(Component... c) {
+  const float square = (... + (c * c));
+  if (square <= std::numeric_limits<float>::max()) return std::sqrt(square);
+  const float largest = std::max({std::fabs(c)...});
+  return largest * std::sqrt((... + ((c / largest) * (c / largest))));
+}
+
+inline float length_of(plane_vector v) { return length_of(v.x, v.y); }
+inline float length_of(const space_vector& v) { return length_of(v.x, v.y, v.z); }
 
 // The terrain's rise per unit of distance in x and y under a particle, from the corners of a window about it
 // whose half side grows with its size (the stored size, taken as cells). A window clipped to one column or row
@@ -80,6 +99,12 @@ struct terrain_slope {
 
 inline terrain_slope terrain_slope_of(plane_vector g) {
   const float square = g.x * g.x + g.y * g.y;
+  if (!(square <= std::numeric_limits<float>::max())) {
+    // So steep that the 1 under the root no longer counts: the slope is upright to float precision.
+    const float rise = length_of(g);
+    const plane_vector uphill{g.x / rise, g.y / rise};
+    return {{-uphill.x, -uphill.y, 1.0f / rise}, 1.0f, 1.0f / rise, uphill};
+  }
   const float length = std::sqrt(1.0f + square);
   const float rise = std::sqrt(square);
   const plane_vector uphill = rise > 0.0f ? plane_vector{g.x / rise, g.y / rise} : plane_vector{0.0f, 0.0f};
@@ -93,14 +118,14 @@ inline plane_vector apply_forces(plane_vector v, const space_vector& surface_vel
   const float push = form.gravity_step * slope.sine;
   v = {v.x - push * slope.uphill.x, v.y - push * slope.uphill.y};
 
-  const float speed = std::sqrt(v.x * v.x + v.y * v.y);
+  const float speed = length_of(v);
   if (speed > 0.0f) {
     const float kept = std::max(speed - form.gravity_step * slope.cosine * form.friction, 0.0f);
     v = {v.x * kept / speed, v.y * kept / speed};
   }
 
   const space_vector& s = surface_velocity;
-  const float travelled = std::sqrt(s.x * s.x + s.y * s.y + s.z * s.z);
+  const float travelled = length_of(s);
   const space_vector q = travelled > 0.0f ? space_vector{s.x / travelled, s.y / travelled, s.z / travelled}
                                           : space_vector{0.0f, 0.0f, 0.0f};
   const float c = q.x * slope.normal.x + q.y * slope.normal.y + q.z * slope.normal.z;
@@ -118,44 +143,53 @@ inline plane_vector apply_forces(plane_vector v, const space_vector& surface_vel
 inline space_vector along_surface(plane_vector v, const space_vector& n) {
   const float p = v.x * n.x + v.y * n.y;
   const space_vector t{v.x - p * n.x, v.y - p * n.y, -p * n.z};
-  const float length = std::sqrt(t.x * t.x + t.y * t.y + t.z * t.z);
+  const float length = length_of(t);
   if (length == 0.0f) return {0.0f, 0.0f, 0.0f};
-  const float speed = std::sqrt(v.x * v.x + v.y * v.y);
+  const float speed = length_of(v);
   return {speed * t.x / length, speed * t.y / length, speed * t.z / length};
 }
 
-// One step's forces on an active particle at position: marks its cell with the speed it had, then updates its
-// velocity and surface velocity. The position is not moved.
-inline void step_particle(DebrisMotionState& state, const DebrisPosition& position, const motion_grids& grids,
-                          const DebrisConstants& constants, const motion_form& form) {
+// One step's forces on an active particle at position: updates its velocity and surface velocity and returns the
+// mark of its cell with the speed it had; step counts from 0. The position is not moved.
+inline cell_mark step_particle(DebrisMotionState& state, const DebrisPosition& position, const motion_grids& grids,
+                               const DebrisConstants& constants, const motion_form& form, std::uint32_t step) {
   const plane_vector v = state.velocity;
-  grids.mark(kernels::saturating_index(position.y * constants.cells_per_unit, grids.n),
-             kernels::saturating_index(position.x * constants.cells_per_unit, grids.n),
-             form.mark_factor * std::sqrt(v.x * v.x + v.y * v.y));
+  const std::size_t row = kernels::saturating_index(position.y * constants.cells_per_unit, grids.n);
+  const cell_mark mark{row * grids.n + kernels::saturating_index(position.x * constants.cells_per_unit, grids.n),
+                       kept_mark(grids.batch_stamp, step, form.mark_factor * length_of(v))};
   const terrain_slope slope = terrain_slope_of(slope_gradient(grids, constants, position.x, position.y, position.size));
   state.velocity = apply_forces(v, state.surface_velocity, slope, form, constants.parameters.deflection);
   state.surface_velocity = along_surface(state.velocity, slope.normal);
+  return mark;
 }
 
 // Moves the particle along its surface velocity (the displacement divided by the cell size) and stops it once it
-// lies outside [0, extent]; it keeps that first outside position.
+// does not lie in [0, extent]: also where a speed beyond floats made its position not a number. It keeps that
+// first outside position.
 inline void move_particle(DebrisMotionState& state, DebrisPosition& position, float step, float cell_size,
                           float extent) {
   position.x = position.x + step * state.surface_velocity.x / cell_size;
   position.y = position.y + step * state.surface_velocity.y / cell_size;
   position.z = 0.0f;
-  if (position.x < 0.0f || position.y < 0.0f || position.x > extent || position.y > extent) state.active = false;
+  if (!(position.x >= 0.0f && position.y >= 0.0f && position.x <= extent && position.y <= extent))
+    state.active = false;
 }
 
 // Every step of the one-kernel form for one particle; returns the steps it took before it stopped or ran out.
+// A particle's later mark in a cell outranks its earlier ones there, so of the steps it stays in one cell only
+// the last offers its mark.
 inline int run_particle(DebrisMotionState& state, DebrisPosition& position, const motion_grids& grids,
                         const DebrisConstants& constants, float cell_size) {
   const motion_form form = one_kernel_form(constants);
+  cell_mark pending{0, unmarked};
   int step = 0;
   for (; step < motion_steps && state.active; ++step) {
-    step_particle(state, position, grids, constants, form);
+    const cell_mark mark = step_particle(state, position, grids, constants, form, static_cast<std::uint32_t>(step));
+    if (mark.cell != pending.cell && pending.kept != unmarked) grids.keep(pending.cell, pending.kept);
+    pending = mark;
     move_particle(state, position, constants.time_step, cell_size, constants.parameters.extent);
   }
+  if (pending.kept != unmarked) grids.keep(pending.cell, pending.kept);
   return step;
 }
 

@@ -246,12 +246,16 @@ PELORIN_API RunStatus ColorTransportSimulation(PelorinQueue* queue, const float*
 typedef struct DebrisParameters {
   uint32_t resolution;       /* N: the side of every grid, at least 1 and below 2^31 */
   float extent;              /* finite, above 0: world length of a grid side; particles lie in [0, extent] */
-  float height_scale;        /* finite, above 0: world height of a grid value of 1 */
+  float height_scale;        /* finite, above 0: world height of a grid value of 1; a slope whose square passes
+                                the float range (rise per run above about 1.8e19, as a height_scale far beyond
+                                the terrain's or a tiny extent gives) counts as upright */
   uint32_t particle_count;   /* particles of the run */
   float max_size;            /* finite, above 0: world size of the largest particle */
   float min_size;            /* finite, 0 or more: world size of the smallest particle */
   float friction;            /* finite: friction coefficient of the motion */
-  float deflection;          /* finite: weight of the deflection when a particle hits a steeper slope */
+  float deflection;          /* finite: weight of the deflection when a particle hits a steeper slope; outside
+                                [0, 1] impacts can speed a particle up, and one whose speed passes the float
+                                range leaves the domain at that step */
   uint32_t reserved32;       /* never read */
   uint8_t render_unmoved;    /* non-zero: particles that end where they were placed are drawn too */
   uint8_t reserved37[3];     /* never read */
@@ -261,8 +265,12 @@ typedef struct DebrisParameters {
 
 /* Scatters debris over height (raised in place where rocks lie). rock_value and debris_mask are overwritten: a
    random value in [0, 1] of the rock that raised a cell, 0 elsewhere, and 1 where rock_value is above 0, 0
-   elsewhere. speed_trail receives 0.001 x the speed of the particles at the cells they cross and keeps its
-   contents elsewhere. Reports no progress beyond the start and never asks the cancel query. */
+   elsewhere. speed_trail receives 0.001 x the speed of the particles at the cells they cross (where several
+   cross one cell, the mark of the latest step of the latest batch, the largest of that step's) and keeps its
+   contents elsewhere. The results are the same bits on any thread count. A particle that slides out of the
+   square stops at its first position outside and is drawn there like the others: the part of its rock that
+   reaches into the grid lies along the border, so where the terrain drains outward the outer cells gather more
+   rocks than the interior. Reports no progress beyond the start and never asks the cancel query. */
 PELORIN_API RunStatus DebrisSimulation(PelorinQueue* queue, float* height, float* rock_value, float* debris_mask,
                                        float* speed_trail, const DebrisParameters* parameters,
                                        const Callbacks* callbacks);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <limits>
 #include <string>
@@ -18,6 +19,7 @@
 #include "tests/support/simulated_devices.hpp"
 #include "tests/support/terrains.hpp"
 #include "tests/support/thread_count_guard.hpp"
+#include "tests/support/work_item_order.hpp"
 
 namespace {
 
@@ -142,6 +144,27 @@ TEST_F(DebrisRun, FlatGroundDrawsRocksOnlyWhenUnmovedParticlesRender) {
   }
 }
 
+// Particles stop at their first position outside the square and are drawn there: on a plane that falls towards
+// column 0 every particle slides out across that edge, and the only rocks are the parts of theirs that reach back
+// into the first columns (rocks under one cell wide cover 3 x 3 cells about their particle).
+TEST_F(DebrisRun, ParticlesThatSlideOutAreDrawnAlongTheEdgeTheyCrossed) {
+  grids g;
+  for (std::uint32_t y = 0; y < side; ++y)
+    for (std::uint32_t x = 0; x < side; ++x) g.height[y * side + x] = 0.6f * static_cast<float>(x);
+  const grids before = g;
+  const DebrisParameters p = parameters(600);
+  status = DebrisSimulation(handle_of(&queue), g.height.data(), g.rock_value.data(), g.debris_mask.data(),
+                            g.speed_trail.data(), &p, &callbacks);
+  ASSERT_EQ(status, RUN_FINISHED);
+  std::size_t raised = 0;
+  for (std::size_t cell = 0; cell < g.height.size(); ++cell) {
+    if (g.height[cell] == before.height[cell]) continue;
+    EXPECT_LT(cell % side, 2u) << cell;
+    ++raised;
+  }
+  EXPECT_GT(raised, side / 2);
+}
+
 // The 1025th particle is a batch of its own after the same first batch: it adds one rock of at most F x F cells
 // (F = 3 for rocks under one cell) and lowers nothing.
 TEST_F(DebrisRun, OneMoreParticleAddsAtMostOneRock) {
@@ -156,10 +179,9 @@ TEST_F(DebrisRun, OneMoreParticleAddsAtMostOneRock) {
   EXPECT_LE(changed, 9);
 }
 
-// The speed trail keeps the caller's value where no particle passed and holds speed marks elsewhere; the same
-// cells are marked on one thread as on several, whichever particle's mark remains in a shared cell. The rocks are
-// the same bits: their cell updates do not depend on order.
-TEST_F(DebrisRun, ParticlesMarkTheSameCellsAndDrawTheSameRocksOnAnyThreadCount) {
+// Every grid is the same bits on any thread count and in any work-item order: the rocks' cell updates and the
+// speed marks a cell keeps do not depend on order. The trail keeps the caller's value where no particle passed.
+TEST_F(DebrisRun, EveryGridIsTheSameBitsOnAnyThreadCountAndWorkItemOrder) {
   const DebrisParameters p = parameters(1500);
   grids single;
   {
@@ -167,25 +189,61 @@ TEST_F(DebrisRun, ParticlesMarkTheSameCellsAndDrawTheSameRocksOnAnyThreadCount) 
     single = run(p);
   }
   ASSERT_EQ(status, RUN_FINISHED);
-  const grids several = run(p);
-  ASSERT_EQ(status, RUN_FINISHED);
-  EXPECT_TRUE(same_bits(several.height, single.height, side));
-  EXPECT_TRUE(same_bits(several.rock_value, single.rock_value, side));
-  EXPECT_TRUE(same_bits(several.debris_mask, single.debris_mask, side));
-  for (std::size_t cell = 0; cell < single.speed_trail.size(); ++cell) {
-    const float mark = single.speed_trail[cell];
-    EXPECT_TRUE(mark == untouched || mark >= 0.0f) << cell;
-    EXPECT_EQ(several.speed_trail[cell] == untouched, mark == untouched) << cell;
+  const auto expect_same = [&](const grids& other) {
+    ASSERT_EQ(status, RUN_FINISHED);
+    EXPECT_TRUE(same_bits(other.height, single.height, side));
+    EXPECT_TRUE(same_bits(other.rock_value, single.rock_value, side));
+    EXPECT_TRUE(same_bits(other.debris_mask, single.debris_mask, side));
+    EXPECT_TRUE(same_bits(other.speed_trail, single.speed_trail, side));
+  };
+  for (const int threads : {2, 8}) {
+    SCOPED_TRACE(threads);
+    const thread_count_guard several(threads);
+    expect_same(run(p));
   }
+  under_every_work_item_order([&] { expect_same(run(p)); });
+  for (const float mark : single.speed_trail) EXPECT_TRUE(mark == untouched || mark >= 0.0f) << mark;
   EXPECT_GT(std::count_if(single.speed_trail.begin(), single.speed_trail.end(), [](float v) { return v > 0.0f; }),
             0);
-  EXPECT_EQ(host_a::progress, (std::vector<double>{0.0, 0.0}));
+  const std::size_t runs = 3 + std::size(every_work_item_order);
+  EXPECT_EQ(host_a::progress, std::vector<double>(runs, 0.0));  // each run reports its start alone
   EXPECT_TRUE(host_a::error.empty());
 }
 
-// A device with its own memory receives the grids and gives them back: at one thread the same bits as in place.
-// Which of several marks in one cell remains depends on the work-items' order, so the speed trail is compared by
-// the cells it marks.
+// Fields far from any terrain's but accepted: a particle whose speed outgrows floats leaves the domain, slopes
+// too steep for the squares of floats are taken as upright, so no grid receives a value that is not finite.
+TEST_F(DebrisRun, ExtremeAcceptedFieldsLeaveEveryCellFinite) {
+  constexpr std::uint32_t wide = 128;
+  struct {
+    const char* what;
+    void (*change)(DebrisParameters&);
+  } const cases[] = {
+      {"deflection -1e30", [](DebrisParameters& p) { p.deflection = -1e30f; }},
+      {"deflection 1e20", [](DebrisParameters& p) { p.deflection = 1e20f; }},
+      {"deflection -3e38", [](DebrisParameters& p) { p.deflection = -3e38f; }},
+      {"height_scale 1e30", [](DebrisParameters& p) { p.height_scale = 1e30f; }},
+      {"height_scale 1e20", [](DebrisParameters& p) { p.height_scale = 1e20f; }},
+      {"extent 1e-30", [](DebrisParameters& p) { p.extent = 1e-30f; }},
+      {"extent 1e-17", [](DebrisParameters& p) { p.extent = 1e-17f; }},
+  };
+  const std::vector<float> terrain = rough_tilted_hills(wide, wide, 21);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    DebrisParameters p = parameters(3000);
+    p.resolution = wide;
+    c.change(p);
+    std::vector<float> height = terrain, rock_value(wide * wide), debris_mask(wide * wide),
+                       speed_trail(wide * wide, untouched);
+    ASSERT_EQ(DebrisSimulation(handle_of(&queue), height.data(), rock_value.data(), debris_mask.data(),
+                               speed_trail.data(), &p, &callbacks),
+              RUN_FINISHED);
+    for (const std::vector<float>* grid : {&height, &rock_value, &debris_mask, &speed_trail})
+      EXPECT_EQ(std::count_if(grid->begin(), grid->end(), [](float v) { return !std::isfinite(v); }), 0);
+    EXPECT_GT(std::count_if(speed_trail.begin(), speed_trail.end(), [](float v) { return v != untouched; }), 0);
+  }
+}
+
+// A device with its own memory receives the grids and gives them back: the same bits as in place.
 TEST_F(DebrisRun, SimulatedGpuGivesTheProcessorsBits) {
   const thread_count_guard one(1);
   const DebrisParameters p = parameters(700);
@@ -198,8 +256,7 @@ TEST_F(DebrisRun, SimulatedGpuGivesTheProcessorsBits) {
   EXPECT_TRUE(same_bits(there.height, on_cpu.height));
   EXPECT_TRUE(same_bits(there.rock_value, on_cpu.rock_value));
   EXPECT_TRUE(same_bits(there.debris_mask, on_cpu.debris_mask));
-  for (std::size_t cell = 0; cell < on_cpu.speed_trail.size(); ++cell)
-    EXPECT_EQ(there.speed_trail[cell] == untouched, on_cpu.speed_trail[cell] == untouched) << cell;
+  EXPECT_TRUE(same_bits(there.speed_trail, on_cpu.speed_trail));
 }
 
 // The run checks no memory first: a device too small for the grids fails it, with a text, never as a success.
