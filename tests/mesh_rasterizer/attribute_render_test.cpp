@@ -67,7 +67,7 @@ grids owned_directly(const mesh& m, grids g, bool attributes) {
   for (std::uint32_t t = 0; t < m.triangles.size(); ++t) {
     const triangle_corners k = corners_of(m.vertices.data(), m.triangles.data(), t);
     const cell_walk walk = walk_of(k);
-    const drawn_triangle drawn(k);
+    const drawn_triangle drawn(k, width, height);
     for (std::uint32_t item = 0; item < candidate_cells(k, ~0u); ++item) {
       const std::int64_t x = walk.x0 + item % walk.width, y = walk.y0 + item / walk.width;
       if (x < 0 || y < 0 || x >= width || y >= height) continue;
