@@ -238,3 +238,20 @@ TEST_F(NormalMapTest, TheSameMapOnADeviceWithMemoryOfItsOwnAndAtAnyThreadCount) 
 }
 
 }  // namespace
+
+// A triangle whose area is rounding only (its corners lie on one line) covers no cell, whatever sign and size
+// its rounded area has: every cell gets the neutral map at its centre.
+TEST_F(NormalMapTest, ATriangleWhoseAreaIsRoundingOnlyCoversNoCell) {
+  constexpr std::int32_t n = 39;
+  host_mesh m;
+  m.add_vertex(0.215167403f, 0.407583714f, 0.2f);
+  m.add_vertex(0.91222173f, 0.756110907f, 0.2f);
+  m.add_vertex(0.583824933f, 0.591912508f, 0.2f);
+  m.add_triangle(0, 1, 2);
+  MeshParameters params = grid_of(n, n);
+  params.height_ratio = 1.30899739f;
+  floats heights(n * n, 0.0f);
+  normal_map map(heights.size());
+  ASSERT_EQ(run(m, heights, map, params), RUN_FINISHED);
+  expect_neutral_at_centres(map, n, n);
+}
