@@ -255,3 +255,20 @@ TEST_F(NormalMapTest, ATriangleWhoseAreaIsRoundingOnlyCoversNoCell) {
   ASSERT_EQ(run(m, heights, map, params), RUN_FINISHED);
   expect_neutral_at_centres(map, n, n);
 }
+
+
+// A mesh rising steeply towards +x and barely towards +y, above a flat field: from above, every ray runs along
+// -N, out of the grid through the last row and column. The centres there lie half a cell beyond the rectangle the
+// march keeps to; their rays end where they start, and sample the border beside the centre, not the point of the
+// border behind the start, 50 cells along the last row.
+TEST_F(NormalMapTest, RaysFromTheLastRowAndColumnLookingOutSampleBesideTheirCentres) {
+  constexpr std::int32_t w = 64, h = 48;
+  const host_mesh m = sheet_over_grid(4, [](float x, float y) { return (0.1f + 0.5f * x + 0.005f * y) / ratio; });
+  const normal_map map = baked(m, floats(w * h, 0.0f), w, h);
+  const auto expect_beside = [&](std::int32_t c, std::int32_t r) {
+    const std::size_t i = std::size_t(r) * w + c;
+    EXPECT_LE(std::hypot(map.px(i) - (c + 0.5f), map.py(i) - (r + 0.5f)), 0.75f) << "cell " << c << ", " << r;
+  };
+  for (std::int32_t c = 0; c < w; ++c) expect_beside(c, h - 1);
+  for (std::int32_t r = 0; r < h; ++r) expect_beside(w - 1, r);
+}
