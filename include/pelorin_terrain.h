@@ -357,7 +357,9 @@ typedef struct MeshParameters {
   int32_t width;                   /* columns; doubled in place by a supersampled render */
   int32_t height;                  /* rows; doubled in place by a supersampled render */
   int32_t point_count;             /* points of a point-cloud render; not read by MeshRasterizer_RenderMesh */
-  float height_ratio;              /* a height of 1 spans width x height_ratio cells */
+  float height_ratio;              /* a height of 1 spans width x height_ratio cells; the renders take any value
+                                      of it, zoom and the offsets, and a placed height that leaves the float range
+                                      draws as +infinity (or loses to the floor as -infinity) */
   float rotation_x;                /* degrees about the x axis */
   float rotation_y;                /* degrees about the y axis */
   float rotation_z;                /* degrees about the z axis */
@@ -369,7 +371,8 @@ typedef struct MeshParameters {
   float displacement_offset;       /* added to the blended map value; displacement only */
   uint8_t horizontal_displacement; /* non-zero: vertices move only horizontally; displacement only */
   uint8_t snap_bottom;             /* non-zero: the mesh is lowered or raised until its lowest point is at offset_z */
-  uint8_t supersample;             /* non-zero: rendered at twice the width and height and averaged back */
+  uint8_t supersample;             /* non-zero: rendered at twice the width and height and averaged back (by the
+                                      sum of quarters where the sum would overflow) */
   uint8_t reserved55;              /* never read */
 } MeshParameters;
 
@@ -410,14 +413,17 @@ PELORIN_API RunStatus MeshRasterizer_RenderMeshWithTriplanarDisplacement(
 
 /* Bakes the tangent-space normal map of heights relative to a coarse mesh laid over them: mesh x and y are
    fractions of the grid (x times width and y times height are cells), z is a height times height_ratio; only
-   triangles with ((P1 - P0) x (P2 - P0)).z <= 0 in cells cover cells. For every cell, x_channel, y_channel and
-   z_channel receive the heightfield's normal where the ray from the mesh along its interpolated normal meets it,
-   in the frame (tangent, tangent x normal, normal) mapped from [-1, 1] to [0, 1], and sample_positions (two floats
-   per cell: x, y in cells) the point met; a cell no triangle covers gets (0.5, 0.5, 1) at its centre. All grids
-   are width x height cells; heights come back unchanged, the record is not written and supersample changes only
-   the memory estimate. Returns RUN_FINISHED, RUN_OUT_OF_DEVICE_MEMORY or RUN_FAILED, never RUN_CANCELLED;
-   refuses with RUN_FAILED and an error text a missing argument, a width or height below 1, a height_ratio that is
-   not finite and positive, an array missing for a non-zero count, or a triangle index at or above vertex_count. */
+   triangles with ((P1 - P0) x (P2 - P0)).z <= 0 in cells cover cells, and none whose area is lost in rounding.
+   For every cell, x_channel, y_channel and z_channel receive the heightfield's normal where the ray from the mesh
+   along its interpolated normal meets it, in the frame (tangent, tangent x normal, normal) mapped from [-1, 1] to
+   [0, 1], and sample_positions (two floats per cell: x, y in cells) the point met, kept within
+   [0, width - 1] x [0, height - 1]: a ray that leaves that rectangle first samples where it leaves, and one from a
+   centre of the last column or row (half a cell beyond the rectangle) that looks further out samples the border
+   beside its centre. A cell no triangle covers gets (0.5, 0.5, 1) at its centre. All grids are width x height
+   cells; heights come back unchanged, the record is not written and supersample changes only the memory
+   estimate. Returns RUN_FINISHED, RUN_OUT_OF_DEVICE_MEMORY or RUN_FAILED, never RUN_CANCELLED; refuses with
+   RUN_FAILED and an error text a missing argument, a width or height below 1, a height_ratio that is not finite
+   and positive, an array missing for a non-zero count, or a triangle index at or above vertex_count. */
 PELORIN_API RunStatus MeshRasterizer_ComputeTangentSpaceNormals(PelorinQueue* queue, const MeshData* mesh,
                                                                 float* heights, float* x_channel, float* y_channel,
                                                                 float* z_channel, float* sample_positions,

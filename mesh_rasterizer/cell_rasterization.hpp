@@ -1,8 +1,9 @@
 // The two-pass cell rasterization that the mesh renders share: each triangle counts the cells of its integer
 // box, the counts become running totals, and one work-item per counted cell finds its triangle by a
-// binary search over the totals, steps to its cell along rows of the triangle's walk, and hands every in-grid
-// cell whose centre lies inside the enlarged triangle to the render's visit. Renders differ only in that visit
-// and in their cell limit.
+// binary search over the totals, steps to its cell along rows of the triangle's walk, and hands every
+// cell whose centre lies inside the enlarged triangle to the render's visit. Only the part of a walk inside the grid
+// is counted and walked, so that a triangle reaching far beyond the grid costs no more than one covering it.
+// Renders differ only in that visit and in their cell limit.
 #pragma once
 
 #include <algorithm>
@@ -25,6 +26,9 @@ inline std::uint32_t cell_limit(float max_side) {
   const std::uint32_t fitting = side < 65535u ? side : 65535u;
   return fitting * fitting;
 }
+
+// The limit under which every box whose cells a 32-bit count holds is counted.
+inline constexpr std::uint32_t no_cell_limit = 0xFFFFFFFFu;
 
 // The three corners of triangle t in grid space: x and y in cells, z the height.
 struct triangle_corners {
@@ -138,13 +142,42 @@ inline cell_walk walk_of(const triangle_corners& c) {
   return {x0, y0, static_cast<std::uint32_t>(std::int64_t{x1} - x0 + 1)};
 }
 
-// A counted triangle as the cell kernel draws it.
+// The part of a walk of count cells that lies inside a grid of width x height cells, itself a walk: the walk's rows
+// cut to the grid all start at the same column, and only its last row may be partial, so the cells inside form
+// rows of one width from one corner, the last one possibly shorter.
+struct grid_walk {
+  cell_walk walk;
+  std::uint32_t cells;
+};
+
+inline grid_walk walk_in_grid(const cell_walk& walk, std::uint32_t count, std::int32_t grid_width,
+                              std::int32_t grid_height) {
+  const std::int64_t full_rows = count / walk.width, last_row = walk.y0 + full_rows;
+  const std::int64_t x0 = walk.x0 > 0 ? walk.x0 : 0, y0 = walk.y0 > 0 ? walk.y0 : 0;
+  const std::int64_t x_end = std::min<std::int64_t>(walk.x0 + walk.width, grid_width);
+  const std::int64_t partial_end = std::min<std::int64_t>(walk.x0 + count % walk.width, grid_width);
+  const std::int64_t width = std::max<std::int64_t>(x_end - x0, 0);
+  const std::int64_t rows = std::max<std::int64_t>(std::min<std::int64_t>(last_row, grid_height) - y0, 0);
+  const std::int64_t partial =
+      last_row >= 0 && last_row < grid_height ? std::max<std::int64_t>(partial_end - x0, 0) : 0;
+  // At most count, so within 32 bits; with no full row inside, a partial row inside is row 0.
+  return {{x0, y0, static_cast<std::uint32_t>(width)}, static_cast<std::uint32_t>(width * rows + partial)};
+}
+
+// What pass 1 counts for a triangle: the cells of its walk inside the grid, or 0 when candidate_cells gives 0.
+inline std::uint32_t cells_in_grid(const triangle_corners& c, std::uint32_t limit, std::int32_t grid_width,
+                                   std::int32_t grid_height) {
+  const std::uint32_t count = candidate_cells(c, limit);
+  return count == 0 ? 0 : walk_in_grid(walk_of(c), count, grid_width, grid_height).cells;
+}
+
+// A counted triangle as the cell kernel draws it: its walk inside the grid and its shape.
 struct drawn_triangle {
   cell_walk walk;
   enlarged_triangle shape;
 
-  explicit drawn_triangle(const triangle_corners& c)
-      : walk(walk_of(c)),
+  drawn_triangle(const triangle_corners& c, std::int32_t grid_width, std::int32_t grid_height)
+      : walk(walk_in_grid(walk_of(c), candidate_cells(c, no_cell_limit), grid_width, grid_height).walk),
         shape(sycl::float2(c.p0.x(), c.p0.y()), c.p0.z(), sycl::float2(c.p1.x(), c.p1.y()), c.p1.z(),
               sycl::float2(c.p2.x(), c.p2.y()), c.p2.z()) {}
 };
@@ -153,8 +186,9 @@ struct drawn_triangle {
 // Elsewhere every item searches for itself.
 inline constexpr std::uint64_t cpu_items_per_block = 1024;
 
-// Draws every triangle with a count in counts: calls visit(cell index, height, triangle) for each cell inside the
-// grid whose centre lies inside the enlarged triangle. Returns when the cell kernel has finished.
+// Draws every triangle with a count of cells_in_grid in counts: calls visit(cell index, height, triangle) for each
+// cell of its walk inside the grid whose centre lies inside the enlarged triangle. Returns when the cell kernel has
+// finished.
 template <typename Visit>
 void draw_counted_cells(sycl::queue& queue, usm_ptr<std::uint32_t, 1>& counts, const sycl::float3* vertices,
                         const sycl::uint3* triangles, std::int32_t grid_width, std::int32_t grid_height,
@@ -170,18 +204,17 @@ void draw_counted_cells(sycl::queue& queue, usm_ptr<std::uint32_t, 1>& counts, c
     const std::uint64_t end = first + block < total ? first + block : total;
     std::uint32_t t = triangle_of_item(running, n, first);
     std::uint64_t start = t > 0 ? running[t - 1] : 0;
-    drawn_triangle drawn(corners_of(vertices, triangles, t));
+    drawn_triangle drawn(corners_of(vertices, triangles, t), grid_width, grid_height);
     std::uint32_t column = static_cast<std::uint32_t>(first - start) % drawn.walk.width;
     std::uint32_t row = static_cast<std::uint32_t>(first - start) / drawn.walk.width;
     for (std::uint64_t i = first; i < end; ++i) {
       if (i >= running[t]) {
         while (i >= running[t]) start = running[t++];
-        drawn = drawn_triangle(corners_of(vertices, triangles, t));
+        drawn = drawn_triangle(corners_of(vertices, triangles, t), grid_width, grid_height);
         column = row = 0;
       }
       const std::int64_t x = drawn.walk.x0 + column, y = drawn.walk.y0 + row;
       if (++column == drawn.walk.width) column = 0, ++row;
-      if (x < 0 || x >= grid_width || y < 0 || y >= grid_height) continue;
       const float h = drawn.shape.height_at(sycl::float2(static_cast<float>(x) + 0.5f, static_cast<float>(y) + 0.5f));
       if (!(h > outside)) continue;
       visit(y * grid_width + x, h, t);
@@ -200,7 +233,8 @@ void draw_triangle_cells(sycl::queue& queue, const sycl::float3* vertices, const
   usm_ptr<std::uint32_t, 1> counts(n, queue);
   std::uint32_t* const count = counts->data;
   queue.parallel_for(sycl::range<1>(n), [=](sycl::id<1> t) {
-    count[t] = candidate_cells(corners_of(vertices, triangles, static_cast<std::uint32_t>(t[0])), limit);
+    count[t] = cells_in_grid(corners_of(vertices, triangles, static_cast<std::uint32_t>(t[0])), limit, grid_width,
+                             grid_height);
   });
   draw_counted_cells(queue, counts, vertices, triangles, grid_width, grid_height, visit);
 }

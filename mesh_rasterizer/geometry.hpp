@@ -67,9 +67,17 @@ struct enlarged_triangle {
   static sycl::float2 moved(const sycl::float2& m, const sycl::float2& p) {
     return sycl::float2(m.x() + enlargement * (p.x() - m.x()), m.y() + enlargement * (p.y() - m.y()));
   }
+  // A frame whose determinant is below this share of d00 d11 (the squared sine of the angle at a) holds rounding
+  // only: its weights mean nothing and can reach any size.
+  static constexpr float least_squared_sine = 0x1p-20f;
+
+  // The frame of the enlarged triangle; when its area is lost in rounding, one whose weights are all NaN, so that
+  // it covers no point.
   static barycentric_frame enlarged(const sycl::float2& p0, const sycl::float2& p1, const sycl::float2& p2) {
     const sycl::float2 m = centroid(p0, p1, p2);
-    return barycentric_frame(moved(m, p0), moved(m, p1), moved(m, p2));
+    barycentric_frame frame(moved(m, p0), moved(m, p1), moved(m, p2));
+    if (!(frame.denom > least_squared_sine * (frame.d00 * frame.d11))) frame.denom = NAN;
+    return frame;
   }
 
   enlarged_triangle(const sycl::float2& p0, float h0_, const sycl::float2& p1, float h1_, const sycl::float2& p2,

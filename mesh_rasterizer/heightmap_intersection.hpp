@@ -70,8 +70,8 @@ inline float last_step_where(float first, float last, const Holds& holds) {
 // as below) first crosses the surface z = scale x H, found in unit steps of the ray parameter and refined by 32
 // halvings of the step that crossed; the point where the ray leaves the rectangle [0, W - 1] x [0, H - 1]
 // (size (W, H)) when it leaves first, or when it can no longer meet the surface (past the bounds on its side, or
-// once its parameter stops growing) or has taken longest_march steps: o there when it never leaves. A zero or non-finite direction or start gives
-// o.
+// once its parameter stops growing) or has taken longest_march steps: o there when it never leaves, or when it
+// starts beyond the rectangle looking out. A zero or non-finite direction or start gives o.
 inline sycl::float3 intersect_heightmap(const float* heights, const sycl::float3& o, const sycl::float3& d,
                                         const sycl::int2& size, float scale, const surface_bounds& bounds) {
   const bool finite = std::isfinite(o.x()) && std::isfinite(o.y()) && std::isfinite(o.z()) &&
@@ -80,7 +80,11 @@ inline sycl::float3 intersect_heightmap(const float* heights, const sycl::float3
   const bool above = o.z() > surface_height(heights, size, scale, o.x(), o.y());
   const float side = above ? 1.0f : -1.0f;
   const sycl::float3 e = above ? sycl::float3(-d.x(), -d.y(), -d.z()) : d;
-  const float t_max = sycl::fmin(axis_exit(o.x(), e.x(), size.x()), axis_exit(o.y(), e.y(), size.y()));
+  // The centres of the last column and row lie half a cell beyond the rectangle: a ray from there that looks
+  // further out has left already and ends at its start, not at the border point behind it, which for a ray nearly
+  // along the border lies any number of cells away.
+  const float t_max =
+      sycl::fmax(sycl::fmin(axis_exit(o.x(), e.x(), size.x()), axis_exit(o.y(), e.y(), size.y())), 0.0f);
   // The bound on the starting side, which the ray has passed for good once it is beyond it and not turning back.
   const float bound = above ? bounds.high : bounds.low;
   const bool moving_away = side * e.z() >= 0.0f;

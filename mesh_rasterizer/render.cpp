@@ -1,6 +1,4 @@
 // MeshRasterizer::render: the two-pass cell rasterization, every cell taking all its values from one triangle.
-#include <limits>
-
 #include "cell_rasterization.hpp"
 #include "cell_winner.hpp"
 #include "kernels/device_atomic.hpp"
@@ -9,9 +7,6 @@
 namespace {
 
 using namespace mesh_rasterizer;
-
-// The attribute render counts every box whose cells a 32-bit count holds.
-constexpr std::uint32_t no_cell_limit = std::numeric_limits<std::uint32_t>::max();
 
 // Draws the rasterizer's triangles under limit into a scratch grid of keys that start as unclaimed:
 // offer(key cell, cell index, height, triangle) combines a candidate atomically. Then one pass hands every

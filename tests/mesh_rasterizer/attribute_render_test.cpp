@@ -67,7 +67,7 @@ grids owned_directly(const mesh& m, grids g, bool attributes) {
   for (std::uint32_t t = 0; t < m.triangles.size(); ++t) {
     const triangle_corners k = corners_of(m.vertices.data(), m.triangles.data(), t);
     const cell_walk walk = walk_of(k);
-    const drawn_triangle drawn(k);
+    const drawn_triangle drawn(k, width, height);
     for (std::uint32_t item = 0; item < candidate_cells(k, ~0u); ++item) {
       const std::int64_t x = walk.x0 + item % walk.width, y = walk.y0 + item / walk.width;
       if (x < 0 || y < 0 || x >= width || y >= height) continue;
@@ -139,7 +139,8 @@ TEST_F(AttributeRenderTest, ATilingWritesEveryCellFromItsOwnerAtAnyThreadCount) 
   }
 }
 
-// A triangle inside one cell, short of its centre, covers no cell centre; one with no area has no inside.
+// A triangle inside one cell, short of its centre, covers no cell centre; one with no area, or with an area
+// that is rounding only, has no inside.
 TEST_F(AttributeRenderTest, ATriangleInsideOneCellOrOnALineWritesNothing) {
   const struct {
     const char* what;
@@ -147,6 +148,8 @@ TEST_F(AttributeRenderTest, ATriangleInsideOneCellOrOnALineWritesNothing) {
   } cases[] = {
       {"inside one cell", {3.05f, 4.05f, 1.0f}, {3.4f, 4.1f, 1.0f}, {3.1f, 4.4f, 1.0f}},
       {"collinear", {1.0f, 1.0f, 1.0f}, {10.5f, 10.5f, 2.0f}, {20.0f, 20.0f, 3.0f}},
+      {"collinear but for rounding, which gives it a negative area and weights in the thousands",
+       {8.39152908f, 15.8957653f, 1.0f}, {35.5766487f, 29.4883251f, 2.0f}, {22.7691727f, 23.0845871f, 3.0f}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

@@ -96,6 +96,27 @@ TEST(CellWalkTest, TruncatedCornersMayNarrowTheWalkByAColumn) {
   EXPECT_EQ(negative.width, 3u);
 }
 
+// Every walk of up to 60 cells from corners around and inside a 7 x 5 grid: cut to the grid, it walks exactly the
+// cells of the whole walk that lie inside, in the same order.
+TEST(CellWalkTest, CutToTheGridItWalksTheCellsInsideInOrder) {
+  constexpr std::int32_t w = 7, h = 5;
+  for (std::int64_t y0 = -4; y0 <= 6; ++y0)
+    for (std::int64_t x0 = -9; x0 <= 8; ++x0)
+      for (std::uint32_t width = 1; width <= 12; ++width)
+        for (std::uint32_t count = 1; count <= 60; ++count) {
+          std::vector<std::int64_t> inside;
+          for (std::uint32_t k = 0; k < count; ++k) {
+            const std::int64_t x = x0 + k % width, y = y0 + k / width;
+            if (x >= 0 && x < w && y >= 0 && y < h) inside.push_back(y * w + x);
+          }
+          const grid_walk cut = walk_in_grid({x0, y0, width}, count, w, h);
+          std::vector<std::int64_t> walked;
+          for (std::uint32_t k = 0; k < cut.cells; ++k)
+            walked.push_back((cut.walk.y0 + k / cut.walk.width) * w + cut.walk.x0 + k % cut.walk.width);
+          ASSERT_EQ(walked, inside) << "from " << x0 << ", " << y0 << ", " << width << " wide, " << count << " cells";
+        }
+}
+
 TEST(CellWinnerTest, KeysOrderByHeightThenByTheLowerIndex) {
   const float heights[] = {-3.4028235e38f, -1.0f, -0.0f, 0.0f, 1e-30f, 2.5f, inf};
   for (std::size_t a = 0; a + 1 < std::size(heights); ++a) {

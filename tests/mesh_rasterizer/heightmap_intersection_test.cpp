@@ -87,12 +87,16 @@ TEST(HeightmapIntersectionTest, AStartOnTheSurfaceCountsAsBelowAndEndsAtTheStart
   expect_near(f.hit({4.5f, 1.5f, 2.0f}, {0.1f, -0.2f, 1.0f}), 4.5f, 1.5f, 2.0f, 1e-6f);
 }
 
-TEST(HeightmapIntersectionTest, TheLastColumnLookingOutEndsOnTheBorderBehindItsStart) {
+// The last column's and row's centres lie half a cell beyond the rectangle [0, 7] x [0, 5]: looking further out,
+// a ray has left already and ends at its start, however nearly it runs along the border.
+TEST(HeightmapIntersectionTest, TheLastColumnLookingOutEndsAtItsStart) {
   const field f = field::flat(0.0f);
   // Above the surface, the march goes along -d = (0.5, 0, -1): out of the grid from column 7.5.
-  expect_near(f.hit({7.5f, 2.5f, 3.0f}, {-0.5f, 0.0f, 1.0f}), 7.0f, 2.5f, 4.0f);
-  SCOPED_TRACE("the last row");
-  expect_near(f.hit({2.5f, 5.5f, 3.0f}, {0.0f, -0.5f, 1.0f}), 2.5f, 5.0f, 4.0f);
+  expect_near(f.hit({7.5f, 2.5f, 3.0f}, {-0.5f, 0.0f, 1.0f}), 7.5f, 2.5f, 3.0f);
+  SCOPED_TRACE("the last row, the ray nearly along it");
+  expect_near(f.hit({2.5f, 5.5f, 3.0f}, {0.5f, -0.001f, 1.0f}), 2.5f, 5.5f, 3.0f);
+  SCOPED_TRACE("looking in, the march runs");
+  expect_near(f.hit({7.5f, 2.5f, 3.0f}, {0.5f, 0.0f, 1.0f}), 6.0f, 2.5f, 0.0f);
 }
 
 TEST(HeightmapIntersectionTest, RaysThatCannotMeetTheSurfaceEnd) {

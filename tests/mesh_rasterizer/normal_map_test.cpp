@@ -238,3 +238,37 @@ TEST_F(NormalMapTest, TheSameMapOnADeviceWithMemoryOfItsOwnAndAtAnyThreadCount) 
 }
 
 }  // namespace
+
+// A triangle whose area is rounding only (its corners lie on one line) covers no cell, whatever sign and size
+// its rounded area has: every cell gets the neutral map at its centre.
+TEST_F(NormalMapTest, ATriangleWhoseAreaIsRoundingOnlyCoversNoCell) {
+  constexpr std::int32_t n = 39;
+  host_mesh m;
+  m.add_vertex(0.215167403f, 0.407583714f, 0.2f);
+  m.add_vertex(0.91222173f, 0.756110907f, 0.2f);
+  m.add_vertex(0.583824933f, 0.591912508f, 0.2f);
+  m.add_triangle(0, 1, 2);
+  MeshParameters params = grid_of(n, n);
+  params.height_ratio = 1.30899739f;
+  floats heights(n * n, 0.0f);
+  normal_map map(heights.size());
+  ASSERT_EQ(run(m, heights, map, params), RUN_FINISHED);
+  expect_neutral_at_centres(map, n, n);
+}
+
+
+// A mesh rising steeply towards +x and barely towards +y, above a flat field: from above, every ray runs along
+// -N, out of the grid through the last row and column. The centres there lie half a cell beyond the rectangle the
+// march keeps to; their rays end where they start, and sample the border beside the centre, not the point of the
+// border behind the start, 50 cells along the last row.
+TEST_F(NormalMapTest, RaysFromTheLastRowAndColumnLookingOutSampleBesideTheirCentres) {
+  constexpr std::int32_t w = 64, h = 48;
+  const host_mesh m = sheet_over_grid(4, [](float x, float y) { return (0.1f + 0.5f * x + 0.005f * y) / ratio; });
+  const normal_map map = baked(m, floats(w * h, 0.0f), w, h);
+  const auto expect_beside = [&](std::int32_t c, std::int32_t r) {
+    const std::size_t i = std::size_t(r) * w + c;
+    EXPECT_LE(std::hypot(map.px(i) - (c + 0.5f), map.py(i) - (r + 0.5f)), 0.75f) << "cell " << c << ", " << r;
+  };
+  for (std::int32_t c = 0; c < w; ++c) expect_beside(c, h - 1);
+  for (std::int32_t r = 0; r < h; ++r) expect_beside(w - 1, r);
+}

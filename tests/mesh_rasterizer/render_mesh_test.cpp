@@ -175,6 +175,22 @@ TEST_F(RenderMeshTest, SupersamplingAveragesARenderAtTwiceTheSize) {
   EXPECT_TRUE(same_bits(ids, expected_ids, w));
 }
 
+// Floors near the float limit under no surface: the supersampled mean of four equal copies is the copy, not an
+// overflow, for the heights and the ids alike.
+TEST_F(RenderMeshTest, SupersampledFloorsNearTheFloatLimitComeBackAsTheyWere) {
+  host_mesh one_vertex;
+  one_vertex.add_vertex(0.3f, 0.6f, 0.1f);
+  for (const float level : {-1.2e38f, 1.2e38f, -3.4028235e38f}) {
+    SCOPED_TRACE(level);
+    MeshParameters params = grid_of(4, 4);
+    params.supersample = 1;
+    floats heights(16, level), ids(16, level);
+    EXPECT_EQ(run(one_vertex, heights, &ids, params), RUN_FINISHED);
+    EXPECT_TRUE(same_bits(heights, floats(16, level), 4));
+    EXPECT_TRUE(same_bits(ids, floats(16, level), 4));
+  }
+}
+
 TEST_F(RenderMeshTest, TheNoticesCarryTheEstimateOncePast64MiB) {
   constexpr std::int32_t w = 2048, h = 2049;
   floats heights(std::size_t(w) * h, 0.0f);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <random>
 #include <vector>
@@ -44,8 +45,15 @@ grids starting_grids(unsigned seed) {
   return g;
 }
 
-// Every cell centre against every drawn triangle: the highest height above the floor, the lowest index among
-// equal heights, and that triangle's id.
+// Whether the walk of a triangle's count of cells passes cell (x, y).
+bool walk_passes(const triangle_corners& k, std::uint32_t count, std::int64_t x, std::int64_t y) {
+  const cell_walk walk = walk_of(k);
+  const std::int64_t column = x - walk.x0, row = y - walk.y0;
+  return column >= 0 && column < walk.width && row >= 0 && row * walk.width + column < count;
+}
+
+// Every cell centre against every drawn triangle whose walk passes the cell: the highest height above the floor,
+// the lowest index among equal heights, and that triangle's id.
 grids brute_force(const mesh& m, grids g) {
   const std::uint32_t limit = cell_limit(max_side);
   for (std::int32_t y = 0; y < height; ++y)
@@ -53,7 +61,7 @@ grids brute_force(const mesh& m, grids g) {
       const std::size_t c = std::size_t(y) * width + x;
       for (std::uint32_t t = 0; t < m.triangles.size(); ++t) {
         const triangle_corners k = corners_of(m.vertices.data(), m.triangles.data(), t);
-        if (candidate_cells(k, limit) == 0) continue;
+        if (!walk_passes(k, candidate_cells(k, limit), x, y)) continue;
         const float h = barycentric_interpolation(sycl::float2(k.p0.x(), k.p0.y()), k.p0.z(),
                                                   sycl::float2(k.p1.x(), k.p1.y()), k.p1.z(),
                                                   sycl::float2(k.p2.x(), k.p2.y()), k.p2.z(),
@@ -143,6 +151,39 @@ TEST_F(RenderTest, EqualHeightsGoToTheLowerIndexAndUncountedTrianglesDrawNothing
   EXPECT_EQ(got.heights[40 * width + 50], 0.0f) << "the huge triangle is not drawn";
   m.triangles = {{3, 4, 5}, {2, 1, 0}};
   EXPECT_EQ(rendered(m, start).ids[inside], triangle_id(1));
+}
+
+// Wedges through the middle of a unit square, 1 down to 1e-6 of it wide, placed into the grid with zooms up to
+// a million: though they reach up to millions of cells past the grid, which only the cells inside cost, the cells
+// drawn are those of the direct check of every grid cell.
+TEST_F(RenderTest, ZoomedTrianglesDrawTheCellsOfTheDirectCheck) {
+  mesh square;
+  square.vertices = {{0, 0, 0}, {1, 1, 1}};
+  std::mt19937 random(17);
+  std::uniform_real_distribution<float> z(0.55f, 1.0f);  // above the middle: above the floor at any zoom
+  for (int k = 0; k < 14; ++k) {
+    const float half = 0.5f * std::pow(10.0f, -static_cast<float>(k % 7)), tip = k < 7 ? 0.05f : 0.45f;
+    const auto base = static_cast<unsigned>(square.vertices.size());
+    square.vertices.insert(square.vertices.end(),
+                           {{0.5f - half, tip, z(random)}, {0.5f + half, tip, z(random)}, {0.5f, 1 - tip, z(random)}});
+    square.triangles.emplace_back(base, base + 1, base + 2);
+  }
+  const grids start = starting_grids(6);
+  for (const float zoom : {1.0f, 10.0f, 100.0f, 3398.0f, 1e4f, 3e4f, 1e5f, 1e6f}) {
+    SCOPED_TRACE(zoom);
+    Parameters params{};
+    params.width = width, params.height = height, params.height_ratio = 0.5f, params.zoom = zoom;
+    mesh placed = square;
+    {
+      MeshRasterizer::vertex_array vertices(placed.vertices.size(), queue, placed.vertices.data(), true, true);
+      MeshRasterizer::process_vertices(vertices, queue, params);
+    }
+    const grids expected = brute_force(placed, start);
+    EXPECT_FALSE(same_bits(expected.heights, start.heights, width)) << "nothing to draw";
+    const grids got = rendered(placed, start);
+    EXPECT_TRUE(same_bits(got.heights, expected.heights, width));
+    EXPECT_TRUE(same_bits(got.ids, expected.ids, width));
+  }
 }
 
 TEST_F(RenderTest, NoTrianglesOrTrianglesBelowTheFloorChangeNothing) {

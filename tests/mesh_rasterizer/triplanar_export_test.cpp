@@ -148,6 +148,22 @@ TEST_F(TriplanarExportTest, AnEmptyMeshOrOneBelowTheTerrainChangesNothing) {
   EXPECT_EQ(host_b::progress, std::vector<double>(4, 0.0));
 }
 
+// Floors near the float limit under no surface: the supersampled mean of four equal copies is the copy.
+TEST_F(TriplanarExportTest, SupersampledFloorsNearTheFloatLimitComeBackAsTheyWere) {
+  const maps on(4, 4);
+  host_mesh one_vertex;
+  one_vertex.add_vertex(0.3f, 0.6f, 0.1f);
+  one_vertex.normals = {0.0f, 0.0f, 1.0f, 0.0f};
+  for (const float level : {-1.2e38f, 1.2e38f}) {
+    SCOPED_TRACE(level);
+    MeshParameters params = grid_of(4, 4);
+    params.supersample = 1;
+    floats heights(16, level);
+    EXPECT_EQ(run(one_vertex, heights, on, params), RUN_FINISHED);
+    EXPECT_TRUE(same_bits(heights, floats(16, level), 4));
+  }
+}
+
 // The displaced sphere against a slow computation in double: each vertex displaced, then over every cell centre
 // the highest front-facing triangle enlarged by 1.005.
 class reference_render {
