@@ -1,35 +1,56 @@
 #!/usr/bin/env bash
-# Runs the named fuzz targets (default: every one) for the given seconds (default 30), as many at once as there are
-# cores (or FUZZ_JOBS), in the sanitized build. Each target starts from its corpus in tests/fuzz/corpus and keeps what it learns in
-# build-sanitize/fuzz/corpus/<target>; an input that fails a check is written to build-sanitize/fuzz/findings.
+# Fuzzes the named targets (default: every one) in the sanitized build, as many at once as there are cores (or
+# FUZZ_JOBS). Two forms:
+#   scripts/fuzz.sh [seconds] [target...]     a campaign: each target runs for the seconds given (default 30) from
+#       its corpus in tests/fuzz/corpus and keeps what it learns in build-sanitize/fuzz/corpus/<target>.
+#   scripts/fuzz.sh --runs N [target...]      the gate's form: each target runs N inputs from its corpus with a fixed
+#       seed, on one thread, learning into a fresh folder, so that the same commit always runs the same inputs.
+# An input that fails a check is written to build-sanitize/fuzz/findings/<target>.
 set -euo pipefail
 
 root="$(cd "$(dirname "$0")/.." && pwd)"
-seconds="${1:-30}"
-shift $(($# > 0 ? 1 : 0))
+runs=""
+if [ "${1:-}" = "--runs" ]; then
+  runs="$2"
+  shift 2
+  seconds=""
+else
+  seconds="${1:-30}"
+  shift $(($# > 0 ? 1 : 0))
+fi
 folder="$root/build-sanitize"
 "$root/scripts/configure.sh" "$folder" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPELORIN_SANITIZE=ON \
   -DPELORIN_BENCHMARKS=OFF
 cmake --build "$folder"
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
-# Two threads per target, which sleep as soon as a kernel is done, so that the targets share the cores.
-export OMP_NUM_THREADS="${OMP_NUM_THREADS:-2}" KMP_BLOCKTIME="${KMP_BLOCKTIME:-0}"
+if [ -n "$runs" ]; then
+  # The coverage of a run on several threads depends on their timing, and with it the inputs that follow.
+  export OMP_NUM_THREADS=1
+else
+  # Two threads per target, which sleep as soon as a kernel is done, so that the targets share the cores.
+  export OMP_NUM_THREADS="${OMP_NUM_THREADS:-2}" KMP_BLOCKTIME="${KMP_BLOCKTIME:-0}"
+fi
 
-targets=(devices queue device_info median_filter parallel_erosion thermal thermal_shaper flow color_transport debris
-  dune shade sun_light mesh point_cloud normal_map cellular3d
+targets=(devices queue device_info median_filter parallel_erosion thermal thermal_shaper flow color_transport
+  debris dune shade sun_light mesh point_cloud normal_map cellular3d
   stamp_instancer triplanar)
 if [ $# -gt 0 ]; then targets=("$@"); fi
 jobs="${FUZZ_JOBS:-$(nproc)}"
 work="$folder/fuzz"
 
 run_target() {
-  local target="$1"
-  mkdir -p "$work/corpus/$target" "$work/findings/$target"
+  local target="$1" learned="$work/corpus/$target" limit=(-max_total_time="$seconds")
+  if [ -n "$runs" ]; then
+    learned="$work/seeded/$target"
+    rm -rf "$learned"
+    limit=(-runs="$runs" -seed=20261214)
+  fi
+  mkdir -p "$learned" "$work/findings/$target"
   # A call that takes two minutes has hung: a run over the largest grids takes well under a second on an idle
   # machine, but a few seconds on a loaded one, most of them in the simulated GPU's trial block of 256 MiB.
-  "$folder/tests/fuzz/${target}_fuzz" -max_total_time="$seconds" -timeout=120 -print_final_stats=1 \
-    -artifact_prefix="$work/findings/$target/" "$work/corpus/$target" "$root/tests/fuzz/corpus/$target" \
+  "$folder/tests/fuzz/${target}_fuzz" "${limit[@]}" -timeout=120 -print_final_stats=1 \
+    -artifact_prefix="$work/findings/$target/" "$learned" "$root/tests/fuzz/corpus/$target" \
     >"$work/$target.log" 2>&1
 }
 
