@@ -137,9 +137,10 @@ typedef struct ThermalShaperParameters {
   int32_t height;       /* rows of every grid; width x height must be below 2^31 */
   float scale;          /* non-zero; the pyramid has about log2(width x level_span / scale) levels */
   float slope_divisor;  /* non-zero and of the sign of scale; a level's slopes are scaled by its columns x scale /
-                           slope_divisor */
+                           slope_divisor: slope_divisor / (columns x scale) and its reciprocal must be normal
+                           floats (not 0, subnormal or infinite) for width columns and for min(width, 2) */
   float level_span;     /* width x level_span / scale must be finite and not negative */
-  float blend;          /* 0 returns the input, 1 the fully shaped heights; other values extrapolate */
+  float blend;          /* 0 returns the input bit for bit, 1 the fully shaped heights; other values extrapolate */
   float strength;       /* zero or positive fills valleys and cuts peaks; negative wears down ridges and fills pits */
   float detail_gain;    /* gain of each finer level's detail when a coarser level is merged back */
 } ThermalShaperParameters;
