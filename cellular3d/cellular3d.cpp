@@ -19,9 +19,9 @@ sycl::float3 reciprocals(const sycl::float3& v) { return {1.0f / v.x(), 1.0f / v
 
 }  // namespace
 
-Cellular3D::Cellular3D(sycl::queue& queue, const Parameters& params, const Callbacks& callbacks)
+Cellular3D::Cellular3D(sycl::queue& queue, const Parameters& params, const Callbacks& callbacks, float terrain_top)
     : ModuleBase(queue, callbacks, module_id::cellular3d), parameters(params), q(queue) {
-  const lattice_shape shape = shape_of(params);
+  const lattice_shape shape = shape_of(params, terrain_top);
   cell_scale = {shape.cell_scale[0], shape.cell_scale[1], shape.cell_scale[2]};
   inv_cell_scale = reciprocals(cell_scale);
   planar_scale = {cell_scale.x(), cell_scale.y(), inv_cell_scale.x(), inv_cell_scale.y()};

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <utility>
 
@@ -18,9 +19,11 @@ namespace cellular3d {
 
 class Cellular3D : public ModuleBase {
  public:
-  // Sizes the lattice for the record (whose frequency the export has written back; refusal() accepts it) and
-  // allocates its points, then its weights, then its values.
-  Cellular3D(sycl::queue& queue, const Parameters& params, const Callbacks& callbacks);
+  // Sizes the lattice for the record (whose frequency the export has written back; refusal() accepts it), without
+  // the levels that a terrain no higher than terrain_top leaves empty and unread (shape_of), and allocates its
+  // points, then its weights, then its values.
+  Cellular3D(sycl::queue& queue, const Parameters& params, const Callbacks& callbacks,
+             float terrain_top = std::numeric_limits<float>::infinity());
 
   // Over the caller's grids of params.height x params.width floats: reads heights as the terrain and the optional
   // mask, then writes the surface into heights and its cells' values into ids. render<0> makes the feature points

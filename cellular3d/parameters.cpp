@@ -1,5 +1,6 @@
 #include "parameters.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -23,11 +24,29 @@ float vertical_scale(float frequency, const Parameters& params) {
   return ((frequency * params.z_stretch) * params.height_range) / params.world_size;
 }
 
-std::uint64_t saturating_uint64(float v) {
-  constexpr float two_to_64 = 18446744073709551616.0f;
+std::uint64_t saturating_uint64(double v) {
+  constexpr double two_to_64 = 18446744073709551616.0;
   if (v >= two_to_64) return std::numeric_limits<std::uint64_t>::max();
-  if (!(v > 0.0f)) return 0;
+  if (!(v > 0.0)) return 0;
   return static_cast<std::uint64_t>(v);
+}
+
+// The levels along z (from -2 up) that a terrain no higher than top needs, at least 5. A cell is filled only where
+// its point lies below the terrain, its point lies at most |jitter_z| / 2 below the middle of its level, and the
+// top surface reads up to the level above the highest filled one.
+std::int64_t levels_needed(float top, float jitter_z, float vertical_scale) {
+  constexpr std::int64_t fewest_levels = 5;
+  constexpr double most_levels = 0x1p62;
+  const float uz = 1.0f / vertical_scale;  // height units per level, as the renderer takes it
+  // A terrain of NaN alone has no top (-infinity); NaN itself bounds nothing.
+  const double top_level = std::max(static_cast<double>(top) / static_cast<double>(uz), -most_levels);
+  const double reach = 0.5 * std::fabs(static_cast<double>(jitter_z));
+  // Room for the roundings of the point and of its height: far more than they can take.
+  const double slack = 1.0 + 1e-5 * (std::fabs(top_level) + reach + 1.0);
+  // Levels -2 to the highest that may be filled, and one more.
+  const double levels = std::floor(top_level + reach + slack) + 4.0;
+  if (!(levels < most_levels)) return static_cast<std::int64_t>(most_levels);
+  return levels > static_cast<double>(fewest_levels) ? static_cast<std::int64_t>(levels) : fewest_levels;
 }
 
 bool finite_and_not_negative(float v) { return std::isfinite(v) && v >= 0.0f; }
@@ -49,7 +68,7 @@ lattice_estimate estimate_lattice(const Parameters& params) {
   return e;
 }
 
-lattice_shape shape_of(const Parameters& params) {
+lattice_shape shape_of(const Parameters& params, float terrain_top) {
   const float f = clamped_frequency(params.frequency);
   lattice_shape shape{};
   shape.cell_scale = {params.extent_x * f / static_cast<float>(params.width),
@@ -58,7 +77,15 @@ lattice_shape shape_of(const Parameters& params) {
                                      shape.cell_scale[1] * static_cast<float>(params.height - 1), shape.cell_scale[2]};
   for (int axis = 0; axis < 3; ++axis)
     shape.cell_count[axis] = std::int64_t{kernels::saturating_int32(last_pixel_cells[axis])} + margin_cells;
+  shape.cell_count[2] = std::min(shape.cell_count[2], levels_needed(terrain_top, params.jitter_z, shape.cell_scale[2]));
   return shape;
+}
+
+float terrain_top(const float* heights, const Parameters& params) {
+  const std::size_t pixels = static_cast<std::size_t>(params.width) * static_cast<std::size_t>(params.height);
+  float top = -std::numeric_limits<float>::infinity();
+  for (std::size_t i = 0; i < pixels; ++i) top = heights[i] > top ? heights[i] : top;
+  return top;
 }
 
 std::optional<std::string_view> refusal(const Parameters& params) {
@@ -90,12 +117,18 @@ std::optional<std::string_view> refusal(const Parameters& params) {
   return std::nullopt;
 }
 
-std::uint64_t memory_estimate(const Parameters& params) {
+std::uint64_t memory_estimate(const Parameters& params, float terrain_top) {
   constexpr std::uint64_t pixel_bytes = 12;
   constexpr float cell_bytes = 24.0f;
   const lattice_estimate e = estimate_lattice(params);
   const float pixels = static_cast<float>(grid_memory_estimate(params.width, params.height, pixel_bytes));
-  return saturating_uint64(pixels + e.cells_z * (e.cells_y * (e.cells_x * cell_bytes)));
+  const float estimated = pixels + e.cells_z * (e.cells_y * (e.cells_x * cell_bytes));
+  Parameters taken = params;
+  taken.frequency = e.frequency;
+  const auto [cx, cy, cz] = shape_of(taken, terrain_top).cell_count;
+  const double built = static_cast<double>(pixels) + static_cast<double>(cell_bytes) * static_cast<double>(cx) *
+                                                         static_cast<double>(cy) * static_cast<double>(cz);
+  return saturating_uint64(std::max(static_cast<double>(estimated), built));
 }
 
 }  // namespace cellular3d

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <string_view>
 
@@ -32,12 +33,17 @@ lattice_estimate estimate_lattice(const Parameters& params);
 
 // The lattice the renderer builds from a record whose frequency the export has written back: lattice cells per
 // pixel along x and y and per height unit along z, and the cells along each axis (two cells of margin before the
-// first pixel and at least two after the last), in 64 bits so that no record overflows them.
+// first pixel and at least two after the last), in 64 bits so that no record overflows them. Over a terrain no
+// higher than terrain_top the levels above the highest that it can fill but one are left out: their cells would
+// all be empty, and the top surface never reads them, so the render keeps its bits (and at least 5 levels).
 struct lattice_shape {
   std::array<float, 3> cell_scale;
   std::array<std::int64_t, 3> cell_count;
 };
-lattice_shape shape_of(const Parameters& params);
+lattice_shape shape_of(const Parameters& params, float terrain_top = std::numeric_limits<float>::infinity());
+
+// The highest of the params.height x params.width heights, NaN skipped (-infinity when all are NaN).
+float terrain_top(const float* heights, const Parameters& params);
 
 // Why a run cannot use the caller's record, or none when it can: sizes below 1; extents, z_stretch or
 // height_range negative or not finite; world_size not finite and above 0; a negative frequency; with the frequency
@@ -47,7 +53,9 @@ std::optional<std::string_view> refusal(const Parameters& params);
 
 // For the caller's record: 12 bytes per pixel plus 24 per estimated cell, the pixels' bytes counted as a 64-bit
 // integer and the sum taken in floats (the cells' bytes as cells_z x (cells_y x (cells_x x 24))), truncated and
-// saturated into 64 bits.
-std::uint64_t memory_estimate(const Parameters& params);
+// saturated into 64 bits; or, where the lattice over a terrain no higher than terrain_top holds more cells than the
+// estimate counts (its margins do not shrink when the frequency is lowered), 12 bytes per pixel plus 24 per cell of
+// that lattice.
+std::uint64_t memory_estimate(const Parameters& params, float terrain_top = std::numeric_limits<float>::infinity());
 
 }  // namespace cellular3d

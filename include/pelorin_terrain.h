@@ -143,9 +143,10 @@ typedef struct ThermalShaperParameters {
   int32_t height;       /* rows of every grid; width x height must be below 2^31 */
   float scale;          /* non-zero; the pyramid has about log2(width x level_span / scale) levels */
   float slope_divisor;  /* non-zero and of the sign of scale; a level's slopes are scaled by its columns x scale /
-                           slope_divisor */
+                           slope_divisor: slope_divisor / (columns x scale) and its reciprocal must be normal
+                           floats (not 0, subnormal or infinite) for width columns and for min(width, 2) */
   float level_span;     /* width x level_span / scale must be finite and not negative */
-  float blend;          /* 0 returns the input, 1 the fully shaped heights; other values extrapolate */
+  float blend;          /* 0 returns the input bit for bit, 1 the fully shaped heights; other values extrapolate */
   float strength;       /* zero or positive fills valleys and cuts peaks; negative wears down ridges and fills pits */
   float detail_gain;    /* gain of each finer level's detail when a coarser level is merged back */
 } ThermalShaperParameters;
@@ -435,8 +436,8 @@ PELORIN_API RunStatus MeshRasterizer_ComputeTangentSpaceNormals(PelorinQueue* qu
 /* 3D cellular noise under a heightfield: a lattice of cells, each with one jittered feature point, spans the
    grid (extent_x x frequency cells across its width, extent_y x frequency along its height, and
    ((frequency x z_stretch) x height_range) / world_size cells per height unit); a cell is filled when its point
-   lies below the terrain. Pixel (j, i) lies at lattice point (j x cells per pixel, i x cells per pixel), with no
-   half-pixel offset. */
+   lies below the terrain, and the levels far above the highest height, which no cell fills, are left out. Pixel
+   (j, i) lies at lattice point (j x cells per pixel, i x cells per pixel), with no half-pixel offset. */
 typedef struct Cellular3DParameters {
   int32_t width;        /* columns of every grid, at least 1 */
   int32_t height;       /* rows of every grid, at least 1 */
@@ -459,7 +460,8 @@ typedef struct Cellular3DParameters {
 /* Renders the top surface of the Voronoi cells of the filled cells' feature points over heights (height x width
    floats, row-major, read as the terrain and overwritten with the surface, 0 where no cell covers a pixel) and the
    random value in [0, 1] of the cell that forms it into ids (0 where none). mask (optional, same size, read only)
-   scales mask_strength per cell. Returns 0, 2 when device memory is short (frequency already written back), 3
+   scales mask_strength per cell. Device memory: 12 bytes per pixel and 24 per lattice cell, or per cell of the
+   estimated lattice when that is larger. Returns 0, 2 when device memory is short (frequency already written back), 3
    without a text for a null queue, heights, ids, record or callbacks, and 3 with an error text and nothing written
    for a record outside the ranges above, a vertical cell size ((frequency x z_stretch) x height_range) /
    world_size that is not finite and above 0 (with a finite reciprocal) after the frequency is lowered, or a lattice

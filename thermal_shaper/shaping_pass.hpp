@@ -4,10 +4,12 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <limits>
 
 #include <sycl/sycl.hpp>
 
 #include "fractional_power.hpp"
+#include "frame/value_ranges.hpp"
 #include "shaping_schedule.hpp"
 #include "stencils/neighbourhood.hpp"
 
@@ -21,13 +23,17 @@ struct pass_constants {
   float weight;          // w: the pass's weight times the strength
   float negative_slope;  // -s: the steepest drop into a slope, as a lowering
   float per_height;      // o: slope back into height
+  float convexity_weight;  // t: convexity into height, for the cells worked out in height units
 };
 
+// The weights 3, 10, 3 sum to 16, two cells apart.
+inline constexpr float scharr_normalisation = 0.03125f;
+
 inline pass_constants make_pass_constants(const slope_scale& scale, float convexity_weight, float weight) {
-  constexpr float scharr_normalisation = 0.03125f;  // the weights 3, 10, 3 sum to 16, two cells apart
   return {scale.per_slope * scharr_normalisation, scale.per_slope * -scharr_normalisation,
           convexity_weight * scale.per_slope,     weight,
-          -scale.per_slope,                       scale.per_height};
+          -scale.per_slope,                       scale.per_height,
+          convexity_weight};
 }
 
 inline constexpr float scharr_corner = 3.0f;
@@ -48,25 +54,65 @@ inline float slope_response(float slope) {
   return 1.0f - 1.0f / (q + 1.0f);
 }
 
-// The cell's height after the pass; mask weighs the lowering when Masked. Inlined into every call, so that the
-// row loop vectorises.
-template <bool Masked>
-[[gnu::always_inline]] inline float shaped_height(const stencils::window& z, const pass_constants& k, float mask) {
-  const float gx = scharr_corner * ((z.ne() - (z.nw() + z.sw())) + z.se()) + scharr_edge * (z.e() - z.w());
-  const float gy = scharr_corner * ((z.ne() + z.nw()) - (z.se() + z.sw())) + scharr_edge * (z.n() - z.s());
-  const float px = k.slope_x * gx;
-  const float py = k.slope_y * gy;
-  const float slope = sycl::sqrt(px * px + py * py);
-  const float convexity = (z.centre() - edge_convexity_weight * (((z.w() + z.n()) + z.e()) + z.s())) -
-                          diagonal_convexity_weight * ((z.se() + z.sw()) + (z.ne() + z.nw()));
-  const float demand = std::max(slope + k.convexity * convexity, 0.0f);
-  float lowering = (slope_response(slope) * -demand) * k.weight;
-  if constexpr (Masked) lowering *= mask;
+// The Scharr differences of a window: gx from west to east, gy from south to north.
+struct scharr_differences {
+  float gx, gy;
+};
+
+[[gnu::always_inline]] inline scharr_differences scharr_of(const stencils::window& z) {
+  return {scharr_corner * ((z.ne() - (z.nw() + z.sw())) + z.se()) + scharr_edge * (z.e() - z.w()),
+          scharr_corner * ((z.ne() + z.nw()) - (z.se() + z.sw())) + scharr_edge * (z.n() - z.s())};
+}
+
+// The slope in the level's slope units: s times the height difference per cell.
+[[gnu::always_inline]] inline float scaled_slope(const scharr_differences& g, const pass_constants& k) {
+  const float px = k.slope_x * g.gx;
+  const float py = k.slope_y * g.gy;
+  return sycl::sqrt(px * px + py * py);
+}
+
+[[gnu::always_inline]] inline float convexity_of(const stencils::window& z) {
+  return (z.centre() - edge_convexity_weight * (((z.w() + z.n()) + z.e()) + z.s())) -
+         diagonal_convexity_weight * ((z.se() + z.sw()) + (z.ne() + z.nw()));
+}
+
+// The largest drop to a neighbour per unit distance; negative when the cell lies below all its neighbours.
+[[gnu::always_inline]] inline float steepest_drop_of(const stencils::window& z) {
   const float h = z.centre();
   const float diagonal_drop = std::max(std::max(h - z.nw(), h - z.ne()), std::max(h - z.sw(), h - z.se()));
   const float edge_drop = std::max(std::max(h - z.n(), h - z.w()), std::max(h - z.e(), h - z.s()));
-  const float steepest_drop = std::max(diagonal_distance_weight * diagonal_drop, edge_drop);
-  return h + std::max(lowering, steepest_drop * k.negative_slope) * k.per_height;
+  return std::max(diagonal_distance_weight * diagonal_drop, edge_drop);
+}
+
+[[gnu::always_inline]] inline bool finite(float v) { return sycl::fabs(v) <= std::numeric_limits<float>::max(); }
+
+// The cell's height after the pass; mask weighs the lowering when Masked. Inlined into every call, so that the
+// row loop vectorises. NaN where the slope scale s carries the lowering or the capped drop beyond the float range
+// (a slope whose square overflows, an infinite lowering times a weight or mask of 0, a steepest drop times s that
+// overflows): shape_row works such cells out again in height units.
+template <bool Masked>
+[[gnu::always_inline]] inline float shaped_height(const stencils::window& z, const pass_constants& k, float mask) {
+  const float slope = scaled_slope(scharr_of(z), k);
+  const float demand = std::max(slope + k.convexity * convexity_of(z), 0.0f);
+  float lowering = (slope_response(slope) * -demand) * k.weight;
+  if constexpr (Masked) lowering *= mask;
+  const float cap = steepest_drop_of(z) * k.negative_slope;
+  const float shaped = z.centre() + std::max(lowering, cap) * k.per_height;
+  return finite(lowering) && finite(cap) ? shaped : std::numeric_limits<float>::quiet_NaN();
+}
+
+// The same pass worked out in height units, for a cell whose slope scale s carries shaped_height's arithmetic
+// beyond the float range: the slope response saturates at 1 (it is 1 in floats long before the slope overflows),
+// the lowering is the response times the height difference per cell plus t times the convexity, times the weight
+// (none where the mask is 0), and the cap is the steepest drop itself, as o x s is 1.
+template <bool Masked>
+inline float shaped_height_in_height_units(const stencils::window& z, const pass_constants& k, float mask) {
+  const scharr_differences g = scharr_of(z);
+  const float slope_per_cell = sycl::hypot(g.gx, g.gy) * scharr_normalisation;
+  const float demand = std::max(slope_per_cell + k.convexity_weight * convexity_of(z), 0.0f);
+  float lowering = (slope_response(scaled_slope(g, k)) * -demand) * k.weight;
+  if constexpr (Masked) lowering = mask > 0.0f ? lowering * mask : 0.0f;
+  return z.centre() + std::max(lowering, -steepest_drop_of(z));
 }
 
 // Row y of a pass from z (rows x columns, row-major) into out; mask (same size) is read only when Masked. Border
@@ -81,6 +127,14 @@ inline void shape_row(const float* z, float* out, const float* mask, std::int32_
     out_row[x] = shaped_height<Masked>(stencils::window_at(heights, left, x, right), k, Masked ? mask_row[x] : 1.0f);
   };
   stencils::for_each_cell_in_row(y, rows, columns, cell);
+  // Rare, so looked for once per row: the cells that did not come out finite are worked out again in height units.
+  constexpr float largest = std::numeric_limits<float>::max();
+  if (all_within(out_row, 1, columns, -largest, largest)) return;
+  for (std::int64_t x = 0; x < columns; ++x)
+    if (!sycl::isfinite(out_row[x]))
+      out_row[x] = shaped_height_in_height_units<Masked>(
+          stencils::window_at(heights, std::max<std::int64_t>(x, 1) - 1, x, std::min<std::int64_t>(x + 1, columns - 1)),
+          k, Masked ? mask_row[x] : 1.0f);
 }
 
 // Submits one pass over a rows x columns grid from in to out, a work-item per row; returns without waiting.

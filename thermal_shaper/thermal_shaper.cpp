@@ -93,7 +93,8 @@ void ThermalShaper::blend_result(const usm_ptr<float, 2>& unshaped, bool inverte
                                            before = unshaped->data](sycl::item<2> cell) {
     const std::int32_t i = cell_index(cell, columns);
     const float shaped = inverted ? -heights[i] : heights[i];
-    heights[i] = sycl::fma(shaped - before[i], blend, before[i]);
+    // A blend of 0 gives the input bit for bit, also where the difference from it would not be finite.
+    heights[i] = blend == 0.0f ? before[i] : sycl::fma(shaped - before[i], blend, before[i]);
   });
 }
 

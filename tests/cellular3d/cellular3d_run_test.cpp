@@ -2,6 +2,7 @@
 // the same bits on any thread count and device, memory running out, asynchronous errors, notices and progress.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -170,6 +171,41 @@ TEST_F(CellularRun, SameBitsOnAnyThreadCountAndDevice) {
     heights_of_generator[generator] = all.heights;
   }
   EXPECT_FALSE(same_bits(heights_of_generator[0], heights_of_generator[1]));
+  EXPECT_EQ(gpu.counters().bytes_in_use, 0u);
+}
+
+// From fuzzing: 2.9 million levels per height unit over a 23 x 23 terrain that lies below them all. The lattice
+// leaves out the empty levels (it took 1.7 GB), and every pixel shows no cell.
+TEST_F(CellularRun, TerrainBelowATallLatticeShowsNoCell) {
+  Cellular3DParameters p{.width = 23, .height = 23, .frequency = 0.25f, .mask_strength = 0.0609375f,
+                         .extent_x = 1.0f, .extent_y = 0.5703125f, .height_range = 1.0f, .jitter_x = 0.546875f,
+                         .jitter_y = 1.3828125f, .jitter_z = 1.0f, .seed = 0x3acccccc,
+                         .world_size = std::bit_cast<float>(0x33bbb1bau), .z_stretch = 1.0f, .generator = 0};
+  std::vector<float> heights(23 * 23, -0.4375f), ids(heights.size(), -7.0f);
+  EXPECT_EQ(Cellular3D_Render(handle_of(&queue), heights.data(), nullptr, ids.data(), &p, &callbacks), RUN_FINISHED);
+  EXPECT_TRUE(same_bits(heights, std::vector<float>(heights.size(), 0.0f)));
+  EXPECT_TRUE(same_bits(ids, std::vector<float>(ids.size(), 0.0f)));
+}
+
+// Margins alone across (extents 0) and 1.6e8 levels per height unit: the cap lowers the frequency until the
+// estimate counts 1e8 cells (2.4 GB), but the margins do not shrink, and the lattice under a terrain at 1 holds
+// 1.2e9 cells (28 GB). The device check counts those, and turns the run down before it starts.
+TEST_F(CellularRun, DeviceCheckCountsTheLatticeBuilt) {
+  const simulated_device gpu(with_memory(usable_device("Sim GPU"), 4096 * MiB));
+  sycl::queue on_gpu = library_queue(gpu.device());
+  Cellular3DParameters p = record(1);
+  p.width = p.height = 23;
+  p.extent_x = p.extent_y = 0.0f;
+  p.world_size = 1e-7f;
+  p.height_range = p.z_stretch = 1.0f;
+  grids g;
+  g.heights.assign(23 * 23, 1.0f);
+  g.ids.resize(g.heights.size());
+  const grids before = g;
+  EXPECT_EQ(run(p, g, nullptr, &on_gpu), RUN_OUT_OF_DEVICE_MEMORY);
+  EXPECT_TRUE(host_a::opened.empty());
+  EXPECT_TRUE(host_a::error.empty());
+  EXPECT_TRUE(same_bits(g.heights, before.heights));
   EXPECT_EQ(gpu.counters().bytes_in_use, 0u);
 }
 

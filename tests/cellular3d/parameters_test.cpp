@@ -1,6 +1,7 @@
 // The cellular record's refusals, the frequency a run takes, the lattice it builds and its memory estimate.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -106,6 +107,77 @@ TEST(CellularParameters, MemoryEstimate) {
   EXPECT_NEAR(static_cast<double>(memory_estimate(capped)), 2.4e9 + 12582912.0, 1e3);
   // Grids too large for 64 bits saturate.
   EXPECT_EQ(memory_estimate(record(INT32_MAX, INT32_MAX, 0.0f, 1.0f)), std::numeric_limits<std::uint64_t>::max());
+}
+
+// The record of a fuzzing run whose lattice took 1.7 GB over a 23 x 23 terrain that lies below it: 2.9 million
+// levels per height unit, with margins alone across.
+Parameters low_terrain_record() {
+  return {.width = 23, .height = 23, .frequency = 0.25f, .mask_strength = 0.0609375f, .extent_x = 1.0f,
+          .extent_y = 0.5703125f, .height_range = 1.0f, .jitter_x = 0.546875f, .jitter_y = 1.3828125f,
+          .jitter_z = 1.0f, .seed = 0x3acccccc, .world_size = std::bit_cast<float>(0x33bbb1bau), .z_stretch = 1.0f,
+          .generator = 0};
+}
+
+// Levels above the highest that the terrain can fill (its top in lattice units plus half the vertical jitter),
+// and one above it, are left out: at least 5 remain. usable has 16 levels per height unit and 21 levels in all.
+TEST(CellularParameters, LatticeLeavesOutLevelsAboveTheTerrain) {
+  const struct {
+    const char* what;
+    Parameters record;
+    float top;
+    std::int64_t cz;
+  } cases[] = {
+      {"no terrain top", usable, infinity, 21},
+      {"terrain top 0.5: level 8 and half a level of jitter", usable, 0.5f, 13},
+      {"terrain top 0.5, jitter_z -8", [] { Parameters p = usable; p.jitter_z = -8.0f; return p; }(), 0.5f, 17},
+      {"terrain top 0.5, jitter_z 40", [] { Parameters p = usable; p.jitter_z = 40.0f; return p; }(), 0.5f, 21},
+      {"terrain top 0.5, NaN jitter_z", [] { Parameters p = usable; p.jitter_z = nan; return p; }(), 0.5f, 21},
+      {"terrain top above the lattice", usable, 10.0f, 21},
+      {"terrain below the lattice", usable, -0.4375f, 5},
+      {"every height NaN", usable, -infinity, 5},
+      {"fuzzed record over its terrain", low_terrain_record(), -0.4375f, 5},
+      {"fuzzed record over a terrain at 1e-6", low_terrain_record(), 1e-6f, 8},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(shape_of(c.record, c.top).cell_count[2], c.cz);
+    EXPECT_EQ(shape_of(c.record, c.top).cell_count[0], shape_of(c.record).cell_count[0]);
+  }
+  EXPECT_EQ(shape_of(low_terrain_record()).cell_count[2], 2860353);
+}
+
+// The estimate covers the lattice built, also where the cap lowered the frequency and the lattice's margins, which
+// do not shrink with it, outgrow the cells the estimate counts.
+TEST(CellularParameters, MemoryEstimateCoversTheLattice) {
+  Parameters flat_and_tall = record(23, 23, 16.0f, 0.0f);
+  flat_and_tall.world_size = 1e-7f;
+  const struct {
+    const char* what;
+    Parameters record;
+    float top;
+  } cases[] = {
+      {"usable", usable, infinity},
+      {"usable over a low terrain", usable, 0.1f},
+      {"capped", record(1024, 1024, 100.0f, 10.0f), infinity},
+      {"capped, margins alone across", flat_and_tall, infinity},
+      {"capped, margins alone across, low terrain", flat_and_tall, 1e-6f},
+      {"fuzzed record", low_terrain_record(), -0.4375f},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Parameters written = c.record;
+    written.frequency = estimate_lattice(c.record).frequency;
+    const auto [cx, cy, cz] = shape_of(written, c.top).cell_count;
+    const std::uint64_t cells = static_cast<std::uint64_t>(cx * cy * cz);
+    const std::uint64_t pixels = static_cast<std::uint64_t>(c.record.width) * c.record.height;
+    EXPECT_GE(memory_estimate(c.record, c.top), 12 * pixels + 24 * cells);
+    // Nor below the cells the estimate counts.
+    EXPECT_GE(memory_estimate(c.record, c.top), memory_estimate(c.record, -infinity));
+  }
+  // Margins alone across: the estimate counts 1e8 cells, the lattice holds 5 x 5 x about 46.8 million.
+  Parameters written = flat_and_tall;
+  written.frequency = estimate_lattice(flat_and_tall).frequency;
+  EXPECT_GT(shape_of(written).cell_count[2] * 25, 1'000'000'000);
 }
 
 }  // namespace

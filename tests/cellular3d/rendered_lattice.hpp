@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 #include "cellular3d/cellular3d.hpp"
@@ -29,10 +30,12 @@ struct rendered_lattice {
 };
 
 // Renders over the terrain (and mask) on the processor's queue; the record needs no lowering of its frequency.
+// The lattice leaves out the levels that a terrain no higher than terrain_top leaves empty.
 inline rendered_lattice render_on_processor(const Parameters& params, const std::vector<float>& terrain,
-                                            const float* mask = nullptr) {
+                                            const float* mask = nullptr,
+                                            float terrain_top = std::numeric_limits<float>::infinity()) {
   sycl::queue queue = test_support::library_queue();
-  Cellular3D module(queue, params, do_nothing_callbacks);
+  Cellular3D module(queue, params, do_nothing_callbacks, terrain_top);
   const auto [cx, cy, cz] = module.cell_count;
   rendered_lattice r{params, hand_lattice(cx, cy, cz), {terrain, std::vector<float>(terrain.size(), -1.0f)},
                      module.cell_scale.x(), module.cell_scale.y(), module.inv_cell_scale.z()};

@@ -6,11 +6,13 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <string>
 #include <vector>
 
 #include "direct_top_surface.hpp"
 #include "rendered_lattice.hpp"
 #include "tests/support/frame_fixture.hpp"
+#include "tests/support/grid_comparison.hpp"
 #include "tests/support/terrains.hpp"
 
 namespace cellular3d {
@@ -163,6 +165,42 @@ TEST_F(CellularSurface, AGapNeverRaisesAPixel) {
     EXPECT_LE(raised, terrain.size() / 2000);
     EXPECT_GT(lowered, terrain.size() / 4);
   }
+}
+
+// The lattice without the levels that the terrain leaves empty renders the same bits as the whole one, over
+// terrains low in the lattice, below it, with a NaN, under large jitters and masked gaps, with both generators.
+TEST_F(CellularSurface, LeavingOutEmptyLevelsKeepsTheBits) {
+  constexpr std::int32_t width = 40, height = 36;
+  const std::vector<float> valley = test_support::rolling_valley(width, height);
+  std::vector<float> low = valley, sunken = valley, holed = valley;
+  for (float& h : low) h *= 0.3f;
+  for (float& h : sunken) h -= 2.0f;
+  holed[17] = std::numeric_limits<float>::quiet_NaN();
+  const std::vector<float> mask = test_support::noisy_mask(width, height, 4);
+  const struct {
+    const char* what;
+    const std::vector<float>* terrain;
+    float jitter;
+    const std::vector<float>* mask;
+    bool trimmed;  // whether the terrain leaves levels out
+  } cases[] = {
+      {"valley", &valley, 1.0f, nullptr, true},      {"low valley", &low, 1.0f, nullptr, true},
+      {"below the lattice", &sunken, 1.0f, nullptr, true}, {"a NaN height", &holed, 1.0f, nullptr, true},
+      {"no jitter", &low, 0.0f, nullptr, true},      {"large jitter", &low, 20.0f, nullptr, false},
+      {"masked gaps", &low, 1.0f, &mask, true},
+  };
+  for (const auto& c : cases)
+    for (const std::int32_t generator : {0, 1}) {
+      SCOPED_TRACE(std::string(c.what) + ", generator " + std::to_string(generator));
+      Parameters p = surface_record(width, height, c.jitter, 0.4f);
+      p.generator = generator;
+      const float* mask = c.mask != nullptr ? c.mask->data() : nullptr;
+      const rendered_lattice whole = render_on_processor(p, *c.terrain, mask);
+      const rendered_lattice trimmed = render_on_processor(p, *c.terrain, mask, terrain_top(c.terrain->data(), p));
+      EXPECT_EQ(trimmed.lattice.cz < whole.lattice.cz, c.trimmed) << trimmed.lattice.cz << " of " << whole.lattice.cz;
+      EXPECT_TRUE(test_support::same_bits(trimmed.surface.heights, whole.surface.heights, width));
+      EXPECT_TRUE(test_support::same_bits(trimmed.surface.ids, whole.surface.ids, width));
+    }
 }
 
 }  // namespace

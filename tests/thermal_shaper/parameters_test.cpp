@@ -44,6 +44,8 @@ TEST(ShaperParameters, EachBadFieldGivesItsText) {
       {"negative depth ratio", [](Parameters& p) { p.level_span = -1.0f; }, depth_ratio},
       {"depth ratio overflows", [](Parameters& p) { p.level_span = 3e38f; }, depth_ratio},
       {"slope scale overflows", [](Parameters& p) { p.slope_divisor = 1e-38f; }, slope_scale},
+      {"1 x 1, subnormal slope divisor",
+       [](Parameters& p) { p.width = p.height = 1, p.scale = 1.35e10f, p.slope_divisor = 1.02e-43f; }, slope_scale},
       {"slope scale underflows",
        [](Parameters& p) { p.scale = 1e-30f, p.level_span = 1e-30f, p.slope_divisor = 1e20f; }, slope_scale},
       {"negative scale", [](Parameters& p) { p.scale = -1000.0f, p.level_span = -100.0f; }, opposite_signs},

@@ -75,6 +75,49 @@ TEST(ShapingPass, AgreesWithTheDirectFormulaOnEveryShape) {
   }
 }
 
+// With a slope scale s of 4e21 every slope of the terrain overflows the pass's arithmetic (and a weight of 0
+// times an infinite lowering is not a number): the cells are worked out in height units, where the slope response
+// is 1 and a cell sinks by (its height difference per cell plus t times its convexity) x weight x mask, at most by
+// its steepest drop. Written out here in double precision.
+TEST(ShapingPass, OverflowingSlopeScaleWorksInHeightUnits) {
+  const grid terrain{40, 30, rough_tilted_hills(40, 30, 5)};
+  const Parameters params{terrain.width, terrain.height, 1.0f, 1e-20f, 1.0f, 1.0f, 1.0f, 1.0f};
+  const floats stepped = stepped_mask(terrain.cells.size(), 4), zeros(terrain.cells.size(), 0.0f);
+  const struct {
+    const char* what;
+    float weight;
+    const floats* mask;
+  } cases[] = {{"weight 0", 0.0f, nullptr},         {"weight 0.8", 0.8f, nullptr},
+               {"weight 3, stepped mask", 3.0f, &stepped}, {"weight 3, zero mask", 3.0f, &zeros}};
+  constexpr double t = 1.7;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const pass_constants k =
+        make_pass_constants(level_slope_scale(terrain.width, params), static_cast<float>(t), c.weight);
+    const grid shaped = c.mask ? pass<true>(terrain, k, *c.mask) : pass<false>(terrain, k);
+    for (std::int32_t y = 0; y < terrain.height; ++y)
+      for (std::int32_t x = 0; x < terrain.width; ++x) {
+        const auto h = [&](std::int32_t dy, std::int32_t dx) -> double {
+          return terrain.at(std::clamp(y + dy, 0, terrain.height - 1), std::clamp(x + dx, 0, terrain.width - 1));
+        };
+        const double gx = 3 * (h(-1, 1) - h(-1, -1) - h(1, -1) + h(1, 1)) + 10 * (h(0, 1) - h(0, -1));
+        const double gy = 3 * (h(-1, 1) + h(-1, -1) - h(1, 1) - h(1, -1)) + 10 * (h(-1, 0) - h(1, 0));
+        const double convexity = h(0, 0) - 0.14644662 * (h(0, -1) + h(-1, 0) + h(0, 1) + h(1, 0)) -
+                                 0.10355339 * (h(1, 1) + h(1, -1) + h(-1, 1) + h(-1, -1));
+        double diagonal_drop = -HUGE_VAL, edge_drop = -HUGE_VAL;
+        for (const auto& [dy, dx] : {std::pair{-1, -1}, {-1, 1}, {1, -1}, {1, 1}})
+          diagonal_drop = std::max(diagonal_drop, h(0, 0) - h(dy, dx));
+        for (const auto& [dy, dx] : {std::pair{-1, 0}, {1, 0}, {0, -1}, {0, 1}})
+          edge_drop = std::max(edge_drop, h(0, 0) - h(dy, dx));
+        const double slope = std::hypot(gx, gy) / 32;
+        const double mask = c.mask ? (*c.mask)[static_cast<std::size_t>(y) * terrain.width + x] : 1.0;
+        const double sinking = (slope > 0 ? 1.0 : 0.0) * std::max(slope + t * convexity, 0.0) * c.weight * mask;
+        const double expected = h(0, 0) + std::max(-sinking, -std::max(0.7071 * diagonal_drop, edge_drop));
+        ASSERT_NEAR(shaped.at(y, x), expected, 1e-5 * (1.0 + std::fabs(expected))) << "cell " << y << ", " << x;
+      }
+  }
+}
+
 // A tilted plane h = a x + b y: inside, every cell sinks by the same amount, slope response times the weighted
 // gradient length, but never by more than the steepest drop, 0.7071 (|a| + |b|) here.
 TEST(ShapingPass, TiltedPlaneSinksByTheClosedForm) {

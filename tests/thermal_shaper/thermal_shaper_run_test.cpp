@@ -154,6 +154,46 @@ TEST_F(ThermalShaperRunTest, NegatedInputWithNegatedStrengthGivesTheNegatedResul
   }
 }
 
+// Slope scales (columns x scale / slope_divisor) far beyond any terrain's, on which fuzzing got NaN from smooth
+// heights: slopes and lowerings overflow, the cells are worked out in height units, and the heights come back
+// finite, with a blend of 0 as they came.
+TEST_F(ThermalShaperRunTest, OverflowingSlopeScalesGiveFiniteHeights) {
+  const struct {
+    const char* what;
+    std::int32_t width, height;
+    float slope_divisor, strength;
+    bool zero_mask;
+  } cases[] = {
+      {"16 x 16, slope_divisor 1e-20", 16, 16, 1e-20f, 0.0f, false},
+      {"1 x 43, slope_divisor 1e-27", 1, 43, 1e-27f, 0.0f, false},
+      {"16 x 16, strong", 16, 16, 1e-20f, 3.0f, false},
+      {"16 x 16, negative strength", 16, 16, 1e-20f, -3.0f, false},
+      {"16 x 16, masked to 0", 16, 16, 1e-20f, 3.0f, true},
+      {"1 x 43, strong", 1, 43, 1e-27f, 3.0f, false},
+  };
+  for (const auto& c : cases) {
+    const floats smooth = rolling_valley(c.width, c.height);
+    const floats zeros(smooth.size(), 0.0f);
+    for (const float blend : {0.0f, 1.0f}) {
+      SCOPED_TRACE(std::string(c.what) + ", blend " + std::to_string(blend));
+      const Parameters found{c.width, c.height, 1.0f, c.slope_divisor, 1.0f, blend, c.strength, 0.0f};
+      const floats heights = shaped(cpu_queue, found, c.zero_mask ? zeros.data() : nullptr, smooth);
+      EXPECT_TRUE(std::all_of(heights.begin(), heights.end(), [](float h) { return std::isfinite(h); }));
+      if (blend == 0.0f) EXPECT_TRUE(same_bits(heights, smooth, c.width));
+    }
+  }
+}
+
+// A blend of 0 gives the input bit for bit, negative zeros included.
+TEST_F(ThermalShaperRunTest, BlendZeroKeepsNegativeZeros) {
+  floats input = terrain;
+  for (std::size_t i = 0; i < input.size(); i += 3) input[i] = -0.0f;
+  for (const float strength : {1.5f, -1.5f}) {
+    SCOPED_TRACE(strength);
+    EXPECT_TRUE(same_bits(shaped(cpu_queue, pyramid_parameters(strength, 0.0f), nullptr, input), input, width));
+  }
+}
+
 TEST_F(ThermalShaperRunTest, BlendWeighsTheShapedHeightsAgainstTheInput) {
   for (const float strength : {1.5f, -1.5f}) {
     SCOPED_TRACE(strength);
