@@ -89,6 +89,35 @@ TEST_F(DuneRun, RefusesUnusableArgumentsBeforeTheRun) {
   }
 }
 
+// Extents both 0 leave the cell height scale 0 / 0; either alone, or with an angle that leaves the talus 0 or
+// infinite, runs to finite grids.
+TEST_F(DuneRun, RefusesZeroExtentsWhileEitherAloneRunsFinite) {
+  const grids before(26, 4, 1.0f);
+  DuneParameters p = parameters(26, 0.01f);
+  p.horizontal_extent = p.vertical_extent = 0.0f;
+  const grids refused = run(p);
+  EXPECT_EQ(status, RUN_FAILED);
+  EXPECT_EQ(host_a::error, std::vector<std::string>{"Error: horizontal_extent and vertical_extent must not both be 0"});
+  EXPECT_TRUE(same_bits(refused.height, before.height));
+  EXPECT_TRUE(same_bits(refused.sand, before.sand));
+
+  const struct {
+    float horizontal_extent, vertical_extent, repose_angle;
+  } cases[] = {{0.0f, 5.0f, 30.0f}, {100.0f, 0.0f, 30.0f}, {100.0f, 0.0f, 0.0f}, {-100.0f, 0.0f, -30.0f},
+               {100.0f, 1e-38f, 0.0f}, {0.0f, 5.0f, -30.0f}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.horizontal_extent << " / " << c.vertical_extent << ", angle "
+                                      << c.repose_angle);
+    p.horizontal_extent = c.horizontal_extent, p.vertical_extent = c.vertical_extent;
+    p.repose_angle = c.repose_angle;
+    const grids after = run(p);
+    ASSERT_EQ(status, RUN_FINISHED);
+    for (const std::vector<float>* grid : {&after.height, &after.sand, &after.trails})
+      EXPECT_TRUE(std::all_of(grid->begin(), grid->end(), [](float v) { return std::isfinite(v); }));
+    EXPECT_NEAR(total(after.sand), total(before.sand), 1e-5 * total(before.sand));
+  }
+}
+
 // Whole runs keep the surface exactly bedrock plus sand and the sand's total; sand that came in nowhere negative
 // goes nowhere below a sliver of the deepest sand; without sand nothing moves.
 TEST_F(DuneRun, SurfaceIsBedrockPlusSandAndSandIsKept) {
@@ -178,6 +207,8 @@ TEST_F(DuneRun, CancelledOrEmptyRunsLeaveNoTrails) {
   EXPECT_EQ(status, RUN_FINISHED);
   EXPECT_EQ(empty.trails, std::vector<float>(32 * 32, 0.0f));
   EXPECT_TRUE(same_bits(empty.sand, before.sand));
+  // The height came in as the terrain without the sand and goes out as the surface with it.
+  for (std::size_t i = 0; i < empty.height.size(); ++i) ASSERT_EQ(empty.height[i], before.height[i] + before.sand[i]);
   EXPECT_EQ(host_a::progress, std::vector<double>{0.0});
 }
 
