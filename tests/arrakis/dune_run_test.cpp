@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include <hostsycl/testing.hpp>
 #include <sycl/sycl.hpp>
 
 #include "frame/queues.hpp"
@@ -21,6 +20,7 @@
 #include "tests/support/simulated_devices.hpp"
 #include "tests/support/terrains.hpp"
 #include "tests/support/thread_count_guard.hpp"
+#include "tests/support/work_item_order.hpp"
 
 namespace {
 
@@ -146,27 +146,30 @@ TEST_F(DuneRun, SurfaceIsBedrockPlusSandAndSandIsKept) {
   }
 }
 
-// The fields at offsets 12, 16 and 24 are read by no run; at one thread a run repeats bit for bit, and a device
-// with its own memory gives the processor's bits. The saltation's and the trails' float sums follow the order in
-// which work-items run, so the runs take them in their numbering.
-TEST_F(DuneRun, RepeatsBitForBitAtOneThreadWhateverTheSpareFieldsHold) {
-  const thread_count_guard one(1);
-  const hostsycl::testing::scoped_work_item_order numbered(hostsycl::testing::work_item_order::in_order());
-  const DuneParameters p = parameters(32, 0.003f);
+// The fields at offsets 12, 16 and 24 are read by no run; a run gives the same bits on any thread count and in
+// any order of the work-items, and a device with its own memory gives the processor's bits.
+TEST_F(DuneRun, RepeatsBitForBitOnAnyThreadsAndOrderWhateverTheSpareFieldsHold) {
+  const DuneParameters p = parameters(48, 0.003f);
   const grids first = run(p);
   ASSERT_EQ(status, RUN_FINISHED);
+  ASSERT_TRUE(std::any_of(first.trails.begin(), first.trails.end(), [](float t) { return t > 0.0f; }));
+  const auto expect_first = [&](const grids& again) {
+    ASSERT_EQ(status, RUN_FINISHED);
+    EXPECT_TRUE(same_bits(again.height, first.height));
+    EXPECT_TRUE(same_bits(again.sand, first.sand));
+    EXPECT_TRUE(same_bits(again.trails, first.trails));
+  };
+  for (const int threads : {1, 2, 8}) {
+    SCOPED_TRACE(::testing::Message() << threads << " threads");
+    const thread_count_guard count(threads);
+    under_every_work_item_order([&] { expect_first(run(p)); });
+  }
   DuneParameters spare = p;
   spare.detail_limit = std::numeric_limits<float>::quiet_NaN();
   spare.reserved16 = spare.reserved24 = 0xDEADBEEF;
   const simulated_device gpu(usable_device("Sim GPU"));
   sycl::queue on_gpu = library_queue(gpu.device());
-  for (sycl::queue* on : {&queue, &on_gpu}) {
-    const grids again = run(spare, 1.0f, on);
-    ASSERT_EQ(status, RUN_FINISHED);
-    EXPECT_TRUE(same_bits(again.height, first.height));
-    EXPECT_TRUE(same_bits(again.sand, first.sand));
-    EXPECT_TRUE(same_bits(again.trails, first.trails));
-  }
+  for (sycl::queue* on : {&queue, &on_gpu}) expect_first(run(spare, 1.0f, on));
 }
 
 // Ten iterations report after each; the time text comes once, after the run and before the closing notice.
