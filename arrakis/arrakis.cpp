@@ -57,6 +57,7 @@ void Arrakis::simulation(float iterations, LaplacianLevel& state) {
 
   const device_grid blur_scratch(state.size, kernel_queue), exposure(state.size, kernel_queue),
       blurred_height(state.size, kernel_queue), wind_x(state.size, kernel_queue), wind_y(state.size, kernel_queue);
+  const sand_delta_grid sand_delta(state.size, kernel_queue);
   // The avalanche sub-steps gather what each cell receives and apply it at once, which a cell cannot do in the
   // grids its neighbours still read: they alternate with a second pair, an even number of times.
   const device_grid next_height(state.size, kernel_queue), next_sand(state.size, kernel_queue);
@@ -65,8 +66,8 @@ void Arrakis::simulation(float iterations, LaplacianLevel& state) {
     blur_surface(kernel_queue, state.height, blur_scratch, blurred_height, width);
     launch_wind_field(kernel_queue, state.height, blurred_height, cell_height_scale, wind_x, wind_y, exposure);
     launch_saltation(kernel_queue, state.sand, exposure, wind_x, wind_y, cell_height_scale,
-                     static_cast<std::uint32_t>(i), state.sand_delta);
-    launch_apply_sand_delta(kernel_queue, state.sand, state.sand_delta, state.height, state.bedrock);
+                     static_cast<std::uint32_t>(i), sand_delta);
+    launch_apply_sand_delta(kernel_queue, state.sand, sand_delta, state.height, state.bedrock);
     for (int s = 0; s < avalanche_substeps; ++s) {
       const avalanche_rule rule = s < steep_substeps ? avalanche_rule{talus, false} : avalanche_rule{0.0f, true};
       const bool from_level = s % 2 == 0;
@@ -81,7 +82,6 @@ void Arrakis::simulation(float iterations, LaplacianLevel& state) {
   }
   // Without an iteration the winds were never written: the trails stay as the level cleared them.
   if (count == 0) return;
-  kernel_queue.memset(state.trails->data, 0, state.size.size() * sizeof(float)).wait();
   deposit_trails(kernel_queue, width, rows, wind_x->data, wind_y->data, state.trails->data);
 }
 

@@ -34,7 +34,7 @@ class LaplacianLevel {
   device_grid sand;
   device_grid bedrock;
   device_grid trails;
-  device_grid sand_delta;
+  device_grid sand_delta;  // the pyramid methods' sand change; the run's movers keep theirs in fixed point
 
  private:
   // A coarser level whose heights take over coarse_heights, which becomes its bedrock; every other grid zero.

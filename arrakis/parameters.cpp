@@ -1,6 +1,7 @@
 #include "parameters.hpp"
 
 #include <cmath>
+#include <limits>
 #include <numbers>
 
 #include "frame/memory_estimate.hpp"
@@ -25,6 +26,10 @@ std::optional<std::string_view> refusal(const Parameters& params) {
       {std::isfinite(params.vertical_extent), "vertical_extent is not finite"},
       {params.duration >= 0.0f, "duration must not be negative"},
       {iterations_of(params) < 2147483648.0f, "duration must give fewer than 2^31 iterations"},
+      {params.horizontal_extent != 0.0f || params.vertical_extent != 0.0f,
+       "horizontal_extent and vertical_extent must not both be 0"},
+      {talus_of(params.repose_angle, cell_height_scale_of(params)) != -std::numeric_limits<float>::infinity(),
+       "repose_angle must not give a talus of minus infinity with these extents"},
   };
   for (const auto& field : fields)
     if (!field.usable) return field.text;
@@ -37,7 +42,9 @@ float cell_height_scale_of(const Parameters& params) {
 
 float talus_of(float repose_angle, float cell_height_scale) {
   const double half_turns = static_cast<double>(repose_angle * 0.0055555557f);
-  return cell_height_scale * static_cast<float>(std::atan(half_turns * std::numbers::pi));
+  const float slope = static_cast<float>(std::atan(half_turns * std::numbers::pi));
+  // A flat angle gives a flat talus for every scale, the infinite one (a vertical_extent of 0) included.
+  return slope == 0.0f ? 0.0f : cell_height_scale * slope;
 }
 
 std::uint64_t memory_estimate(const Parameters& params) {

@@ -1,6 +1,6 @@
 // Saltation, per source cell: sand lifted in proportion to the wind exposure, carried in short random hops along
 // the wind, which wrap around the grid, and dropped bilinearly over the four nearest cells, clamped to the grid.
-// Both the pick-up and the drop go into sand_delta, so the sand's total does not change.
+// Both the pick-up and the drop go into sand_delta, in fixed point, so the sand's total changes only by rounding.
 #pragma once
 
 #include <algorithm>
@@ -8,9 +8,9 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "kernels/device_atomic.hpp"
 #include "kernels/kernel_random.hpp"
 #include "kernels/saturating_conversion.hpp"
+#include "kernels/scaled_fixed_point_sums.hpp"
 #include "periodic_grid.hpp"
 
 namespace arrakis {
@@ -82,25 +82,39 @@ inline point landing_point(const hop_draws& d, std::size_t source, grid_extent e
   return p;
 }
 
-// The grids one grain reads and the pending change it writes.
+// The largest magnitude that a cell of the row lifts, 0 for none.
+inline float largest_lift_of_row(const float* sand, const float* exposure, std::uint32_t width,
+                                 float cell_height_scale) {
+  float largest = 0.0f;
+  for (std::uint32_t x = 0; x < width; ++x)
+    largest = std::fmax(largest, std::fabs(lifted_sand(sand[x], exposure[x], cell_height_scale)));
+  return largest;
+}
+
+// The fixed point of the pending change: a cell takes its own pick-up and at most one part of every grain.
+inline kernels::fixed_point_scale saltation_scale(float largest_lift, grid_extent extent) {
+  return kernels::fixed_point_scale::for_terms(largest_lift, std::uint64_t{extent.width} * extent.height + 1);
+}
+
+// The grids one grain reads and the pending change it adds to, in the units of the launch's scale.
 struct saltation_grids {
   const float* sand;
   const float* exposure;
   const float* wind_x;
   const float* wind_y;
-  float* sand_delta;
+  std::int64_t* sand_delta;
 };
 
-// The grain of source cell (x, y) in iteration n. Other grains update the same cells of sand_delta at the same
-// time, hence the atomics. A grain that lifts nothing is skipped: its zero terms could only turn a -0 sum into
-// +0, and sand_delta, starting at +0 and only ever added to, never holds -0.
+// The grain of source cell (x, y) in iteration n. Other grains add into the same cells of sand_delta at the same
+// time: as integers, so that the sums do not depend on their order. A grain that lifts nothing is skipped: it
+// would add only zeros.
 inline void saltate(std::uint32_t x, std::uint32_t y, std::uint32_t iteration, grid_extent extent,
-                    float cell_height_scale, const saltation_grids& grids) {
+                    float cell_height_scale, const kernels::fixed_point_scale& scale, const saltation_grids& grids) {
   const std::size_t source = offset_of(x, y, extent);
   const float lifted = lifted_sand(grids.sand[source], grids.exposure[source], cell_height_scale);
   if (lifted == 0.0f) return;
   const hop_draws d = draw_hops(saltation_start_state(x, y, extent, iteration), x, y);
-  kernels::device_atomic<float>(grids.sand_delta[source]).fetch_sub(lifted);
+  kernels::add_units(grids.sand_delta[source], -scale.units_of(lifted));
 
   const bilinear_drop drop = drop_at(landing_point(d, source, extent, grids.exposure, grids.wind_x, grids.wind_y),
                                      extent);
@@ -108,7 +122,7 @@ inline void saltate(std::uint32_t x, std::uint32_t y, std::uint32_t iteration, g
   const float near_x = 1.0f - drop.tx;
   const float near_y = 1.0f - drop.ty;
   const auto add = [&](std::size_t c, float weight) {
-    kernels::device_atomic<float>(grids.sand_delta[c]).fetch_add(weight * lifted);
+    kernels::add_units(grids.sand_delta[c], scale.units_of(weight * lifted));
   };
   add(corner, near_x * near_y);
   add(corner + 1, drop.tx * near_y);

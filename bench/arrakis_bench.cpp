@@ -18,6 +18,7 @@
 #include "examples/fractal_terrain.hpp"
 #include "frame/callbacks.hpp"
 #include "frame/queues.hpp"
+#include "kernels/scaled_fixed_point_sums.hpp"
 #include "pelorin_terrain.h"
 
 namespace {
@@ -37,7 +38,8 @@ struct dune_state {
     queue.memcpy(blurred_height->data, terrain.cells.data(), cells * sizeof(float));
     queue.memcpy(bedrock->data, terrain.cells.data(), cells * sizeof(float));
     queue.fill(sand->data, 0.5f, cells);
-    queue.fill(sand_delta->data, 0.0f, cells);
+    const kernels::fixed_point_scale scale = kernels::fixed_point_scale::for_terms(0.5f, cells + 1);
+    queue.copy(&scale, sand_delta.scale->data, 1);
     launch_wind_field(queue, height, blurred_height, cell_height_scale, wind_x, wind_y, exposure);
     queue.wait();
   }
@@ -45,7 +47,8 @@ struct dune_state {
   sycl::queue& queue;
   const sycl::range<2> range{side, side};
   device_grid height{range, queue}, blurred_height{range, queue}, bedrock{range, queue}, sand{range, queue},
-      sand_delta{range, queue}, wind_x{range, queue}, wind_y{range, queue}, exposure{range, queue};
+      wind_x{range, queue}, wind_y{range, queue}, exposure{range, queue};
+  sand_delta_grid sand_delta{range, queue};
 };
 
 // Times launch(queue, dune) on the thread count of the argument, in cells per second.
@@ -80,12 +83,12 @@ void BM_Saltation(benchmark::State& state) {
   });
 }
 
-// Reads sand, sand_delta and bedrock and writes sand, height and sand_delta: 24 bytes per cell.
+// Reads sand, bedrock and the 8-byte sand_delta and writes sand, height and sand_delta: 32 bytes per cell.
 void BM_ApplySandDelta(benchmark::State& state) {
   const thread_count threads(state);
   sycl::queue queue = cpu_queue();
   dune_state dune(queue);
-  against_copy_bound(state, 24.0 * cells, [&] {
+  against_copy_bound(state, 32.0 * cells, [&] {
     launch_apply_sand_delta(queue, dune.sand, dune.sand_delta, dune.height, dune.bedrock);
     queue.wait();
   });

@@ -284,15 +284,22 @@ typedef struct DuneParameters {
   float duration;          /* finite, 0 or more, ceil(duration x 2560) below 2^31 */
   float detail_limit;      /* read only by the level's pyramid reconstruction, which a run does not use */
   uint32_t reserved16;     /* never read */
-  float repose_angle;      /* finite, degrees: the slope above which sand slides */
+  float repose_angle;      /* finite, degrees: sand slides down slopes steeper than the talus k x atan(the angle in
+                              radians), which must not come out as minus infinity (an infinite k, from a
+                              vertical_extent of 0, with an angle of the other sign); an angle of 0 gives 0 */
   uint32_t reserved24;     /* never read */
-  float horizontal_extent; /* finite: a cell is horizontal_extent / (W x vertical_extent) height units wide */
-  float vertical_extent;   /* finite */
+  float horizontal_extent; /* finite, not 0 together with vertical_extent: a cell is
+                              k = horizontal_extent / (W x vertical_extent) height units wide */
+  float vertical_extent;   /* finite, not 0 together with horizontal_extent */
 } DuneParameters;
 
-/* Moves sand over height (the terrain with the sand on top, changed in place) and sand (the sand's thickness,
-   changed in place); trails receives the density of the wind's trails (all 0 when the run is cancelled). Sends
-   "Execution time: <ms> ms" through the information slot when the run ends. */
+/* Moves sand over a terrain. height holds on entry the terrain without the sand and on return the surface, the
+   terrain plus the final sand; sand holds the sand's thickness, changed in place. trails receives the density of
+   the wind's trails (all 0 when the run is cancelled). Sends "Execution time: <ms> ms" through the information
+   slot when the run ends. Returns 0 (also when the host cancelled), 2 when device memory is short, 3 on bad
+   arguments (null queue, grid, record or callbacks, a record outside the ranges above) or any other failure.
+   Heights and sand are not checked: values from about 1e36 in size, or a talus beyond about 1e37, overflow the
+   slope arithmetic. */
 PELORIN_API RunStatus DuneSimulation(PelorinQueue* queue, float* height, float* sand, float* trails,
                                      const DuneParameters* parameters, const Callbacks* callbacks);
 

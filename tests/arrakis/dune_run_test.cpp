@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include <hostsycl/testing.hpp>
 #include <sycl/sycl.hpp>
 
 #include "frame/queues.hpp"
@@ -21,6 +20,7 @@
 #include "tests/support/simulated_devices.hpp"
 #include "tests/support/terrains.hpp"
 #include "tests/support/thread_count_guard.hpp"
+#include "tests/support/work_item_order.hpp"
 
 namespace {
 
@@ -89,6 +89,35 @@ TEST_F(DuneRun, RefusesUnusableArgumentsBeforeTheRun) {
   }
 }
 
+// Extents both 0 leave the cell height scale 0 / 0; either alone, or with an angle that leaves the talus 0 or
+// infinite, runs to finite grids.
+TEST_F(DuneRun, RefusesZeroExtentsWhileEitherAloneRunsFinite) {
+  const grids before(26, 4, 1.0f);
+  DuneParameters p = parameters(26, 0.01f);
+  p.horizontal_extent = p.vertical_extent = 0.0f;
+  const grids refused = run(p);
+  EXPECT_EQ(status, RUN_FAILED);
+  EXPECT_EQ(host_a::error, std::vector<std::string>{"Error: horizontal_extent and vertical_extent must not both be 0"});
+  EXPECT_TRUE(same_bits(refused.height, before.height));
+  EXPECT_TRUE(same_bits(refused.sand, before.sand));
+
+  const struct {
+    float horizontal_extent, vertical_extent, repose_angle;
+  } cases[] = {{0.0f, 5.0f, 30.0f}, {100.0f, 0.0f, 30.0f}, {100.0f, 0.0f, 0.0f}, {-100.0f, 0.0f, -30.0f},
+               {100.0f, 1e-38f, 0.0f}, {0.0f, 5.0f, -30.0f}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.horizontal_extent << " / " << c.vertical_extent << ", angle "
+                                      << c.repose_angle);
+    p.horizontal_extent = c.horizontal_extent, p.vertical_extent = c.vertical_extent;
+    p.repose_angle = c.repose_angle;
+    const grids after = run(p);
+    ASSERT_EQ(status, RUN_FINISHED);
+    for (const std::vector<float>* grid : {&after.height, &after.sand, &after.trails})
+      EXPECT_TRUE(std::all_of(grid->begin(), grid->end(), [](float v) { return std::isfinite(v); }));
+    EXPECT_NEAR(total(after.sand), total(before.sand), 1e-5 * total(before.sand));
+  }
+}
+
 // Whole runs keep the surface exactly bedrock plus sand and the sand's total; sand that came in nowhere negative
 // goes nowhere below a sliver of the deepest sand; without sand nothing moves.
 TEST_F(DuneRun, SurfaceIsBedrockPlusSandAndSandIsKept) {
@@ -117,27 +146,30 @@ TEST_F(DuneRun, SurfaceIsBedrockPlusSandAndSandIsKept) {
   }
 }
 
-// The fields at offsets 12, 16 and 24 are read by no run; at one thread a run repeats bit for bit, and a device
-// with its own memory gives the processor's bits. The saltation's and the trails' float sums follow the order in
-// which work-items run, so the runs take them in their numbering.
-TEST_F(DuneRun, RepeatsBitForBitAtOneThreadWhateverTheSpareFieldsHold) {
-  const thread_count_guard one(1);
-  const hostsycl::testing::scoped_work_item_order numbered(hostsycl::testing::work_item_order::in_order());
-  const DuneParameters p = parameters(32, 0.003f);
+// The fields at offsets 12, 16 and 24 are read by no run; a run gives the same bits on any thread count and in
+// any order of the work-items, and a device with its own memory gives the processor's bits.
+TEST_F(DuneRun, RepeatsBitForBitOnAnyThreadsAndOrderWhateverTheSpareFieldsHold) {
+  const DuneParameters p = parameters(48, 0.003f);
   const grids first = run(p);
   ASSERT_EQ(status, RUN_FINISHED);
+  ASSERT_TRUE(std::any_of(first.trails.begin(), first.trails.end(), [](float t) { return t > 0.0f; }));
+  const auto expect_first = [&](const grids& again) {
+    ASSERT_EQ(status, RUN_FINISHED);
+    EXPECT_TRUE(same_bits(again.height, first.height));
+    EXPECT_TRUE(same_bits(again.sand, first.sand));
+    EXPECT_TRUE(same_bits(again.trails, first.trails));
+  };
+  for (const int threads : {1, 2, 8}) {
+    SCOPED_TRACE(::testing::Message() << threads << " threads");
+    const thread_count_guard count(threads);
+    under_every_work_item_order([&] { expect_first(run(p)); });
+  }
   DuneParameters spare = p;
   spare.detail_limit = std::numeric_limits<float>::quiet_NaN();
   spare.reserved16 = spare.reserved24 = 0xDEADBEEF;
   const simulated_device gpu(usable_device("Sim GPU"));
   sycl::queue on_gpu = library_queue(gpu.device());
-  for (sycl::queue* on : {&queue, &on_gpu}) {
-    const grids again = run(spare, 1.0f, on);
-    ASSERT_EQ(status, RUN_FINISHED);
-    EXPECT_TRUE(same_bits(again.height, first.height));
-    EXPECT_TRUE(same_bits(again.sand, first.sand));
-    EXPECT_TRUE(same_bits(again.trails, first.trails));
-  }
+  for (sycl::queue* on : {&queue, &on_gpu}) expect_first(run(spare, 1.0f, on));
 }
 
 // Ten iterations report after each; the time text comes once, after the run and before the closing notice.
@@ -178,6 +210,8 @@ TEST_F(DuneRun, CancelledOrEmptyRunsLeaveNoTrails) {
   EXPECT_EQ(status, RUN_FINISHED);
   EXPECT_EQ(empty.trails, std::vector<float>(32 * 32, 0.0f));
   EXPECT_TRUE(same_bits(empty.sand, before.sand));
+  // The height came in as the terrain without the sand and goes out as the surface with it.
+  for (std::size_t i = 0; i < empty.height.size(); ++i) ASSERT_EQ(empty.height[i], before.height[i] + before.sand[i]);
   EXPECT_EQ(host_a::progress, std::vector<double>{0.0});
 }
 

@@ -2,6 +2,7 @@
 // and of the splat, and the kernel's total against walker count x the weights of a path.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <numeric>
@@ -13,27 +14,41 @@
 #include "arrakis/trails.hpp"
 #include "arrakis/trails_launch.hpp"
 #include "kernels/saturating_conversion.hpp"
+#include "kernels/scaled_fixed_point_sums.hpp"
 #include "tests/support/frame_fixture.hpp"
+#include "tests/support/grid_comparison.hpp"
+#include "tests/support/thread_count_guard.hpp"
+#include "tests/support/work_item_order.hpp"
 
 namespace arrakis {
 namespace {
 
+struct unit_winds {
+  std::vector<float> x, y;
+};
+
+// Unit winds of random directions over a square grid.
+unit_winds random_winds(std::int32_t side) {
+  std::mt19937 random(side);
+  std::uniform_real_distribution<float> angle(0.0f, 6.2831853f);
+  const std::size_t cells = static_cast<std::size_t>(side) * side;
+  unit_winds winds{std::vector<float>(cells), std::vector<float>(cells)};
+  for (std::size_t i = 0; i < cells; ++i) {
+    const float a = angle(random);
+    winds.x[i] = std::cos(a);
+    winds.y[i] = std::sin(a);
+  }
+  return winds;
+}
+
 class DuneTrails : public test_support::frame_fixture {
  protected:
-  // The trails of a square grid under unit winds of random directions.
+  // The trails of a square grid under unit winds of random directions, over trails that held something else.
   std::vector<float> trails_of(std::int32_t side) {
-    std::mt19937 random(side);
-    std::uniform_real_distribution<float> angle(0.0f, 6.2831853f);
-    const std::size_t cells = static_cast<std::size_t>(side) * side;
-    std::vector<float> wind_x(cells), wind_y(cells), trails(cells, 0.0f);
-    for (std::size_t i = 0; i < cells; ++i) {
-      const float a = angle(random);
-      wind_x[i] = std::cos(a);
-      wind_y[i] = std::sin(a);
-    }
+    const unit_winds winds = random_winds(side);
+    std::vector<float> trails(winds.x.size(), -1.0f);
     sycl::queue queue = test_support::library_queue();
-    deposit_trails(queue, side, side, wind_x.data(), wind_y.data(), trails.data());
-    queue.wait();
+    deposit_trails(queue, side, side, winds.x.data(), winds.y.data(), trails.data());
     return trails;
   }
 };
@@ -75,6 +90,38 @@ TEST_F(DuneTrails, EveryWalkerLaysTheWeightsOfItsPath) {
     const double total = std::accumulate(trails.begin(), trails.end(), 0.0);
     const double expected = static_cast<double>(trail_walk::walker_count(side, side)) * path_weight(walk);
     EXPECT_NEAR(total, expected, 1e-5 * expected);
+  }
+}
+
+// The walkers add in fixed point: the same bits on any thread count and in any order of the walkers. Against the
+// exact sum of the float weights they splat, each cell is off by less than the rounding a float sum of those
+// weights may make ((n - 1) x 2^-24 x the sum of their magnitudes, and the sum's own rounding) plus a unit per
+// weight, the unit being 2^-(61 - log2(walkers x steps)).
+TEST_F(DuneTrails, SameBitsOnAnyThreadsAndOrderWithinFloatRounding) {
+  for (const std::int32_t side : {64, 100}) {
+    SCOPED_TRACE(side);
+    const std::vector<float> first = trails_of(side);
+    for (const int threads : {1, 2, 8}) {
+      const test_support::thread_count_guard count(threads);
+      test_support::under_every_work_item_order(
+          [&] { EXPECT_TRUE(test_support::same_bits(trails_of(side), first)) << threads << " threads"; });
+    }
+
+    const unit_winds winds = random_winds(side);
+    const trail_walk walk = trail_walk::of_size(side, side);
+    const std::uint64_t walkers = trail_walk::walker_count(side, side);
+    std::vector<double> exact(first.size(), 0.0), magnitudes(first.size(), 0.0);
+    std::vector<int> terms(first.size(), 0);
+    for (std::uint32_t i = 0; i < walkers; ++i)
+      walk_trail(i, walk, winds.x.data(), winds.y.data(), [&](std::int64_t c, float weight) {
+        exact[c] += weight, magnitudes[c] += std::abs(weight), ++terms[c];
+      });
+    const double unit = kernels::fixed_point_scale::for_terms(1.0f, walkers * walk.steps).from_units;
+    EXPECT_LE(unit, std::ldexp(1.0, -40));
+    for (std::size_t c = 0; c < first.size(); ++c) {
+      const double float_rounding = std::ldexp(std::max(terms[c] - 1, 0) * magnitudes[c] + std::abs(exact[c]), -24);
+      ASSERT_LE(std::abs(first[c] - exact[c]), float_rounding + terms[c] * unit) << c;
+    }
   }
 }
 
