@@ -6,7 +6,7 @@
 # hillshade's byte, in grey levels over all cells but the outer rows and columns (no data in the hillshade).
 # Limits: half a grey level on the tilted plane, one on the smooth waves (features of 64 cells or more); the
 # fractal terrain is shown unjudged, since its cell-scale roughness differs by design (Scharr weights 3-10-3 against
-# Horn's 1-2-1). Last, gdaldem's time on the 4096 x 4096 terrain of bench/lighting_bench.cpp, best of three.
+# Horn's 1-2-1). Last, the two tools' times on one thread over the terrain of bench/lighting_bench.cpp.
 set -euo pipefail
 
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -52,16 +52,30 @@ check waves 512 1 || status=1
 check fractal 512 - || status=1
 check fractal 4096 - || status=1
 
-# Wall-clock and processor time: their ratio is the number of cores gdaldem kept busy.
+# Speed on one thread over the lighting benchmark's terrain, at two sizes: gdaldem hillshade, best of three
+# (wall-clock and processor time: their ratio is the number of cores it kept busy), against the median of three
+# runs of Shade with the direct light alone (BM_DirectShade of bench/lighting_bench.cpp, OMP_NUM_THREADS=1),
+# which also gives Shade's time as a multiple of copying the 20 bytes per cell it must read and write.
+cmake --build "$root/build" --target lighting_bench >/dev/null
+dem fractal 2048
+echo "one thread (load: $(cut -d' ' -f1-3 /proc/loadavg), $(nproc) cores):"
 TIMEFORMAT="%R %U %S"
-best=""
-for _ in 1 2 3; do
-  times="$({ time gdaldem hillshade -q "$work/fractal-4096.bil" "$work/timed.tif" -z "$height_scale" -s 1; } 2>&1)"
-  read -r real user system <<<"$times"
-  if [ -z "$best" ] || awk -v a="$real" -v b="$best" 'BEGIN { exit !(a < b) }'; then
-    best="$real" best_cpu="$(awk -v u="$user" -v s="$system" 'BEGIN { print u + s }')"
-  fi
+for size in 2048 4096; do
+  best=""
+  for _ in 1 2 3; do
+    times="$({ time gdaldem hillshade -q "$work/fractal-$size.bil" "$work/timed.tif" -z "$height_scale" -s 1; } 2>&1)"
+    read -r real user system <<<"$times"
+    if [ -z "$best" ] || awk -v a="$real" -v b="$best" 'BEGIN { exit !(a < b) }'; then
+      best="$real" best_cpu="$(awk -v u="$user" -v s="$system" 'BEGIN { print u + s }')"
+    fi
+  done
+  read -r shade bound < <(OMP_NUM_THREADS=1 "$root/build/bench/lighting_bench" \
+    --benchmark_filter="^BM_DirectShade/1/$size/real_time\$" --benchmark_repetitions=3 \
+    --benchmark_report_aggregates_only=true --benchmark_format=csv 2>/dev/null |
+    awk -F, 'NR == 1 { for (i = 1; i <= NF; ++i) if ($i ~ /^"?times_copy_bound"?$/) column = i }
+             $1 ~ /_median"?$/ { printf "%.4f %.2f\n", $3 / 1000, $column }')
+  echo "  $size x $size: Shade, direct light alone, $shade s (${bound}x the copy bound); gdaldem hillshade" \
+    "${best} s wall-clock, ${best_cpu} s of processor time;" \
+    "Shade $(awk -v s="$shade" -v g="$best" 'BEGIN { printf "%.1fx", g / s }') as fast"
 done
-echo "gdaldem hillshade, 4096 x 4096, best of 3: ${best} s wall-clock, ${best_cpu} s of processor time" \
-  "(load: $(cut -d' ' -f1-3 /proc/loadavg), $(nproc) cores)"
 exit "$status"

@@ -3,8 +3,10 @@
 // diffuse light and the composition (with and without albedo grids); the shadow pass over 512 x 512 with 37 light
 // samples and the ambient-occlusion sweep over 512 x 512 with 371 sky directions, in nanoseconds per cell and
 // sample or direction; the hybrid ambient occlusion's pyramid kernels over a 2048 x 2048 root (downsampling,
-// upsampling, merge), as multiples of copying their bytes; and a whole hybrid shading of 2048 x 2048 (4 levels,
-// 5 subdivisions: 5,902 directions traced on 256 x 256), in seconds.
+// upsampling, merge), as multiples of copying their bytes; a whole hybrid shading of 2048 x 2048 (4 levels,
+// 5 subdivisions: 5,902 directions traced on 256 x 256), in seconds; and a whole shading with the direct light
+// alone from 512 x 512 to 4096 x 4096, as a multiple of copying the caller's grids it reads and writes and in
+// nanoseconds per cell (about the same at every size: the run makes no grid of its own).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -305,6 +307,37 @@ void BM_HybridShade(benchmark::State& state) {
 }
 
 BENCHMARK(BM_HybridShade)->Arg(1)->Arg(0)->Unit(benchmark::kSecond)->UseRealTime();
+
+// The whole shading object with the direct light alone (no shadows, no occlusion) over side x side cells (second
+// argument), as a multiple of copying what such a run must move: the heights read, the diffuse light and three
+// composed channels written, 20 bytes per cell. One thread means OMP_NUM_THREADS=1, as for the hybrid shading.
+void BM_DirectShade(benchmark::State& state) {
+  const thread_count threads(state);
+  sycl::queue queue = cpu_queue();
+  Parameters params = shading_record();
+  const auto direct_side = static_cast<std::int32_t>(state.range(1));
+  params.width = params.height = direct_side;
+  params.ambient_light = params.shadows = params.ambient_occlusion = 0;
+  const std::vector<float> terrain = fractal_terrain(static_cast<std::size_t>(direct_side), 5).cells;
+  std::vector<float> diffuse(terrain.size()), composed_0(terrain.size()), composed_1(terrain.size()),
+      composed_2(terrain.size());
+  const auto run = [&] {
+    LightingSYCL shading(queue, terrain.data(), diffuse.data(), nullptr, nullptr, composed_0.data(),
+                         composed_1.data(), composed_2.data(), nullptr, nullptr, nullptr, params, silent_callbacks());
+    shading.process();
+  };
+  run();  // the caller's grids are first touched here, as a caller's would be before it shades them
+  against_copy_bound(state, 20.0 * static_cast<double>(terrain.size()), run);
+  state.counters["ns_per_cell"] = benchmark::Counter(static_cast<double>(terrain.size()),
+                                                     benchmark::Counter::kIsIterationInvariantRate |
+                                                         benchmark::Counter::kInvert);
+  state.SetLabel(std::to_string(threads.threads(state)) + " threads");
+}
+
+BENCHMARK(BM_DirectShade)
+    ->ArgsProduct({{1, 0}, {512, 1024, 2048, 4096}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace
 

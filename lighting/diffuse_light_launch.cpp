@@ -9,7 +9,7 @@ namespace lighting {
 
 void compute_diffuse_light(const Parameters& params, sycl::buffer<sycl::float3, 2>& normals,
                            sycl::buffer<float, 2>& diffuse, sycl::queue& queue) {
-  const light_vector light{params.light_direction[0], params.light_direction[1], params.light_direction[2]};
+  const light_vector light = light_of(params);
   const sycl::range<2> range = diffuse.get_range();
   const auto columns = static_cast<std::int64_t>(range[1]);
   queue.submit([&](sycl::handler& cgh) {

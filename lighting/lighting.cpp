@@ -54,8 +54,11 @@ LightingSYCL::LightingSYCL(sycl::queue& queue, const float* heights, float* diff
       ao_offsets(ao_direction_capacity(params)),
       has_albedo(albedo_0 != nullptr && albedo_1 != nullptr && albedo_2 != nullptr) {}
 
+// Without a ray pass nothing but the diffuse light reads the normals, and nothing the photon map: the composition
+// then works the diffuse light out from the heights itself, both preparation tasks would have nothing to do, and the
+// run makes no grid of its own and moves only the caller's grids.
 void LightingSYCL::process() {
-  run_both([this] { prepare_surface(); }, [this] { prepare_rays(); });
+  if (ray_pass_runs(params)) run_both([this] { prepare_surface(); }, [this] { prepare_rays(); });
   if (shadow_pass_runs(params)) raytrace_shadows();
   if (occlusion_pass_runs(params)) {
     if (params.ao_mode != 0)
@@ -131,8 +134,13 @@ void LightingSYCL::compute_hybrid_ao() {
 }
 
 void LightingSYCL::compose_light() {
-  lighting::compose_light(params, {diffuse, shadow, occlusion}, {composed_0, composed_1, composed_2},
-                          {albedo_0, albedo_1, albedo_2}, has_albedo, queue);
+  const light_term_buffers terms{diffuse, shadow, occlusion};
+  const channel_buffers composed{composed_0, composed_1, composed_2};
+  const channel_buffers albedo{albedo_0, albedo_1, albedo_2};
+  if (params.direct_light != 0 && !ray_pass_runs(params))
+    compose_direct_light(params, heights, terms, composed, albedo, has_albedo, queue);
+  else
+    lighting::compose_light(params, terms, composed, albedo, has_albedo, queue);
 }
 
 }  // namespace lighting

@@ -21,7 +21,7 @@ class LightingSYCL : public ModuleBase {
                const float* albedo_2, const Parameters& params, const Callbacks& callbacks);
 
   // Prepares the surface and the light samples at once, on two host threads, then runs the passes and the
-  // composition; submits without waiting for the device.
+  // composition; submits without waiting for the device. Without a ray pass there is nothing to prepare.
   void process();
 
  private:
@@ -36,6 +36,7 @@ class LightingSYCL : public ModuleBase {
   void raytrace_shadows();
   void raytrace_ao();
   void compute_hybrid_ao();
+  // With direct light and no ray pass, the diffuse light too.
   void compose_light();
 
   Parameters params;

@@ -40,6 +40,9 @@ inline bool occlusion_pass_runs(const Parameters& params) {
   return occlusion_is_composed(params) && params.keep_occlusion == 0;
 }
 
+// The shadow pass or the occlusion pass: the stages that read the normal grid and the photon map.
+inline bool ray_pass_runs(const Parameters& params) { return shadow_pass_runs(params) || occlusion_pass_runs(params); }
+
 // Why a shading run cannot use the record, or none when it can: a width and height of at least 1; with a ray pass,
 // a square grid (the rays treat it as width x width) at most 32767 wide (positions in 16.16 fixed point); with the
 // shadow pass, no more light samples than the sample buffers hold; with the occlusion pass, at most 8 icosphere

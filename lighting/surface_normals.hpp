@@ -1,5 +1,5 @@
 // The unit surface normal of each cell of a height grid, from Scharr differences over its clamped 3 x 3
-// neighbourhood, and the row loop that also clears the cell's photon-map accumulator.
+// neighbourhood, and the row loop that hands each one on.
 #pragma once
 
 #include <cmath>
@@ -8,7 +8,6 @@
 #include <sycl/sycl.hpp>
 
 #include "parameters.hpp"
-#include "photon_map.hpp"
 #include "stencils/neighbourhood.hpp"
 
 namespace lighting {
@@ -47,18 +46,16 @@ struct unit_normal {
   return {f * nx, f * ny, f * nz};
 }
 
-// Row r of a rows x columns height grid: store(c, normal) for every column, and the row's photon-map cells set
-// to 0. The interior of the row runs as one vector loop.
+// Row r of a rows x columns height grid: store(c, normal) for every column. The interior of the row runs as one
+// vector loop.
 template <typename Store>
 [[gnu::always_inline]] inline void surface_normal_row(const float* heights, std::int64_t r, std::int64_t rows,
                                                       std::int64_t columns, const normal_factors& k,
-                                                      photon_sum* photon_map, const Store& store) {
+                                                      const Store& store) {
   const stencils::clamped_rows grid(heights, r, rows, columns);
-  photon_sum* photon_row = photon_map + r * columns;
   stencils::for_each_cell_in_row(
       r, rows, columns, [&](std::int64_t c, std::int64_t left, std::int64_t right, auto) __attribute__((always_inline)) {
         store(c, surface_normal(stencils::window_at(grid, left, c, right), k));
-        photon_row[c] = 0;
       });
 }
 

@@ -22,8 +22,13 @@ void submit_surface_kernel(const Parameters& params, sycl::buffer<float, 2>& hei
     cgh.parallel_for(sycl::range<1>(range[0]), [=](sycl::id<1> id) {
       const auto r = static_cast<std::int64_t>(id[0]);
       Output* out_row = kernels::pointer_of(out) + r * columns;
-      surface_normal_row(kernels::pointer_of(height), r, rows, columns, k, kernels::pointer_of(photons),
-                         store_of(out_row));
+      photon_sum* photon_row = kernels::pointer_of(photons) + r * columns;
+      const auto store = store_of(out_row);
+      surface_normal_row(kernels::pointer_of(height), r, rows, columns, k,
+                         [&](std::int64_t c, const unit_normal& normal) __attribute__((always_inline)) {
+                           store(c, normal);
+                           photon_row[c] = 0;
+                         });
     });
   });
 }

@@ -1,13 +1,17 @@
 // Light composition: the worked example, and every combination of the four switches, with and without albedo
 // grids, against the terms written out, reading only the grids the switches call for (the others are one-cell
-// placeholders).
+// placeholders); and the composition that works the diffuse light out from the heights itself giving the bits of
+// the normal, diffuse and composition kernels in turn.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <vector>
 
+#include "lighting/diffuse_light_launch.hpp"
 #include "lighting/light_composition_launch.hpp"
+#include "lighting/surface_normals_launch.hpp"
 #include "lighting_fixture.hpp"
 #include "tests/support/grid_comparison.hpp"
 #include "tests/support/terrains.hpp"
@@ -110,6 +114,79 @@ TEST_F(LightComposition, EverySwitchCombinationReadsOnlyItsTerms) {
       for (std::size_t i = 0; i < cells; ++i) expected[i] = expected_channel(p, grids, has_albedo, ch, i);
       EXPECT_TRUE(test_support::same_bits(out.channel[ch], expected, width)) << "channel " << ch;
     }
+  }
+}
+
+// Grids with an interior (the vector loop), only edges, a single cell, rough heights with a NaN, and cells without
+// length (extent 0); the uniform albedo and the albedo grids; the ambient light with the caller's occlusion: the one
+// kernel from the heights leaves the diffuse light and the composed light of the three kernels it stands for.
+TEST_F(LightComposition, FromTheHeightsGivesTheBitsOfTheNormalDiffuseAndCompositionKernels) {
+  const struct {
+    const char* name;
+    std::int32_t width, height;
+    float extent;
+    bool with_nan, has_albedo, ambient_occlusion;
+  } cases[] = {
+      {"37 x 23", 37, 23, 37.0f, false, false, false},
+      {"37 x 23, albedo grids and occlusion", 37, 23, 37.0f, false, true, true},
+      {"37 x 23 with a NaN height", 37, 23, 37.0f, true, false, true},
+      {"2 x 2", 2, 2, 2.0f, false, true, false},
+      {"one column", 1, 9, 1.0f, false, false, true},
+      {"one row", 9, 1, 9.0f, false, true, false},
+      {"one cell", 1, 1, 1.0f, false, false, false},
+      {"flat world of extent 0", 11, 7, 0.0f, false, false, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Parameters p = worked_example_record(c.width, c.height);
+    p.extent = c.extent;
+    p.height_scale = 3.0f;
+    p.light_direction[0] = 0.5f;
+    p.light_direction[1] = -0.7f;
+    p.light_direction[2] = 0.8f;
+    p.shadows = 0;
+    p.ambient_occlusion = c.ambient_occlusion;
+    p.keep_occlusion = 1;
+    const std::size_t cells = static_cast<std::size_t>(c.width) * static_cast<std::size_t>(c.height);
+    std::vector<float> heights = c.extent > 0.0f ? test_support::rough_tilted_hills(c.width, c.height, 11)
+                                                 : std::vector<float>(cells, 2.0f);
+    if (c.with_nan) heights[static_cast<std::size_t>(c.width) * 5 + 7] = std::numeric_limits<float>::quiet_NaN();
+    term_grids terms{std::vector<float>(cells, 7.0f), {}, test_support::irregular_values(cells, 3, 1.0f),
+                     {test_support::irregular_values(cells, 4, 1.0f), test_support::irregular_values(cells, 5, 1.0f),
+                      test_support::irregular_values(cells, 6, 1.0f)}};
+    std::vector<sycl::float3> normals(cells);
+    std::vector<photon_sum> photons(cells);
+    {
+      auto height = over(heights, c.width, c.height);
+      auto normal = over(normals, c.width, c.height);
+      auto photon_map = over(photons, c.width, c.height);
+      auto diffuse = over(terms.diffuse, c.width, c.height);
+      compute_normals_and_init_photonmap(p, height, photon_map, normal, queue);
+      compute_diffuse_light(p, normal, diffuse, queue);
+    }
+    const composed_light through_three_kernels = run(p, terms, c.has_albedo);
+    std::vector<float> diffuse(cells, 7.0f);
+    composed_light from_heights;
+    for (auto& channel : from_heights.channel) channel.assign(cells, 7.0f);
+    {
+      auto height = over(heights, c.width, c.height);
+      auto diffuse_grid = over(diffuse, c.width, c.height);
+      sycl::buffer<float, 2> shadow(sycl::range<2>(1, 1));
+      auto occlusion = over(terms.occlusion, c.width, c.height);
+      auto out_0 = over(from_heights.channel[0], c.width, c.height);
+      auto out_1 = over(from_heights.channel[1], c.width, c.height);
+      auto out_2 = over(from_heights.channel[2], c.width, c.height);
+      auto albedo_0 = over(terms.albedo[0], c.width, c.height);
+      auto albedo_1 = over(terms.albedo[1], c.width, c.height);
+      auto albedo_2 = over(terms.albedo[2], c.width, c.height);
+      compose_direct_light(p, height, {diffuse_grid, shadow, occlusion}, {out_0, out_1, out_2},
+                           {albedo_0, albedo_1, albedo_2}, c.has_albedo, queue);
+    }
+    const auto width = static_cast<std::size_t>(c.width);
+    EXPECT_TRUE(test_support::same_bits(diffuse, terms.diffuse, width));
+    for (int ch = 0; ch < 3; ++ch)
+      EXPECT_TRUE(test_support::same_bits(from_heights.channel[ch], through_three_kernels.channel[ch], width))
+          << "channel " << ch;
   }
 }
 

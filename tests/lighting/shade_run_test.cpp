@@ -193,6 +193,17 @@ TEST_F(ShadeRun, EachSwitchCombinationWritesItsGridsAndKeepsTheOthers) {
   }
 }
 
+// Without a ray pass the diffuse light takes its normals straight from the heights: the bits of a run whose ray
+// passes need the normal grid.
+TEST_F(ShadeRun, TheDirectLightAloneGivesTheDiffuseLightOfAFullRun) {
+  Parameters direct_only = record(48);
+  direct_only.ambient_light = direct_only.shadows = direct_only.ambient_occlusion = 0;
+  grids full(48), alone(48);
+  ASSERT_EQ(run(record(48), full), RUN_FINISHED);
+  ASSERT_EQ(run(direct_only, alone), RUN_FINISHED);
+  EXPECT_TRUE(same_bits(alone.diffuse, full.diffuse, 48));
+}
+
 // With every stage that runs, and the albedo grids, a device with its own memory gives the processor's bits.
 TEST_F(ShadeRun, ADeviceWithItsOwnMemoryGivesTheProcessorsBits) {
   const simulated_device gpu(usable_device("Sim GPU"));
