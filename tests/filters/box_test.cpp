@@ -80,6 +80,22 @@ TEST_F(BoxTest, DownsampleAveragesEveryTwoByTwoBlock) {
   }
 }
 
+// Blocks whose sum leaves the float range average their quarters instead: the mean stays between the block's least
+// and greatest value, and blocks that hold an infinity or NaN keep it.
+TEST(BoxMeanTest, SumsPastTheFloatRangeAverageTheirQuarters) {
+  constexpr float big = 1.2e38f, inf = std::numeric_limits<float>::infinity();
+  struct mean_case {
+    float a, b, c, d, mean;
+  } const cases[] = {{big, big, big, big, big},           {-big, -big, -big, -big, -big},
+                     {big, big, big, 0.0f, 0.75f * big},  {1.0f, 2.0f, 3.0f, 4.0f, 2.5f},
+                     {inf, 1.0f, 1.0f, 1.0f, inf},        {-inf, big, big, big, -inf}};
+  for (const mean_case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.a << " " << c.b << " " << c.c << " " << c.d);
+    EXPECT_EQ(resampling::box_mean(c.a, c.b, c.c, c.d), c.mean);
+  }
+  EXPECT_TRUE(std::isnan(resampling::box_mean(inf, -inf, 0.0f, 0.0f)));
+}
+
 // Four equal values sum to four times the value exactly, and a quarter of that is exact: doubling and halving
 // give back every bit, for every value whose fourfold does not overflow.
 TEST_F(BoxTest, UpsampleThenDownsampleGivesTheGridBack) {
