@@ -29,6 +29,13 @@ const fuzz::field_range<P> ranges[] = {
 // hold about this many cells.
 constexpr float most_fuzzed_cells = 2e5f;
 
+// The cells of the lattice the export builds over the highest terrain, margins included.
+double built_cells(P p) {
+  p.frequency = cellular3d::estimate_lattice(p).frequency;
+  const auto count = cellular3d::shape_of(p).cell_count;
+  return static_cast<double>(count[0]) * static_cast<double>(count[1]) * static_cast<double>(count[2]);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -41,6 +48,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const cellular3d::lattice_estimate e = cellular3d::estimate_lattice(p);
     const float cells = e.cells_z * (e.cells_y * e.cells_x);
     if (cells > most_fuzzed_cells) p.frequency = e.frequency * std::cbrt(most_fuzzed_cells / cells);
+    // The margins do not shrink with the frequency: a lattice that is mostly margin shrinks only linearly.
+    for (int halvings = 0; halvings < 256 && built_cells(p) > 2 * most_fuzzed_cells; ++halvings) p.frequency *= 0.5f;
   }
   fuzz::guarded_grid heights = in.grid_or_null(shape, 8);
   fuzz::guarded_grid mask = in.grid_or_null(shape, 96);
