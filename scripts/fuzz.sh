@@ -24,9 +24,12 @@ folder="$root/build-sanitize"
 cmake --build "$folder"
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+fixed_addresses=()
 if [ -n "$runs" ]; then
-  # The coverage of a run on several threads depends on their timing, and with it the inputs that follow.
+  # What a run covers, and with it the inputs that follow, must not depend on the threads' timing nor on where the
+  # system maps memory (some paths depend on the alignment of an address).
   export OMP_NUM_THREADS=1
+  if setarch "$(uname -m)" -R true 2>/dev/null; then fixed_addresses=(setarch "$(uname -m)" -R); fi
 else
   # Two threads per target, which sleep as soon as a kernel is done, so that the targets share the cores.
   export OMP_NUM_THREADS="${OMP_NUM_THREADS:-2}" KMP_BLOCKTIME="${KMP_BLOCKTIME:-0}"
@@ -49,7 +52,7 @@ run_target() {
   mkdir -p "$learned" "$work/findings/$target"
   # A call that takes two minutes has hung: a run over the largest grids takes well under a second on an idle
   # machine, but a few seconds on a loaded one, most of them in the simulated GPU's trial block of 256 MiB.
-  "$folder/tests/fuzz/${target}_fuzz" "${limit[@]}" -timeout=120 -print_final_stats=1 \
+  "${fixed_addresses[@]}" "$folder/tests/fuzz/${target}_fuzz" "${limit[@]}" -timeout=120 -print_final_stats=1 \
     -artifact_prefix="$work/findings/$target/" "$learned" "$root/tests/fuzz/corpus/$target" \
     >"$work/$target.log" 2>&1
 }
