@@ -15,6 +15,11 @@ namespace fuzz {
 
 namespace {
 
+// Where a launch runs follows from what the runtime has learnt of its kernel's cost. Learnt on simulated clocks,
+// that is the same on every run of an input, so an input covers the same code each time: seeded runs choose the
+// same inputs, and a finding replays as it was found.
+const hostsycl::testing::simulated_work_clock same_launches_every_run;
+
 constexpr float nan = std::numeric_limits<float>::quiet_NaN();
 constexpr float infinity = std::numeric_limits<float>::infinity();
 constexpr float largest = std::numeric_limits<float>::max();
