@@ -84,7 +84,7 @@ struct scharr_differences {
   return std::max(diagonal_distance_weight * diagonal_drop, edge_drop);
 }
 
-[[gnu::always_inline]] inline bool finite(float v) { return sycl::fabs(v) <= std::numeric_limits<float>::max(); }
+inline constexpr float largest_float = std::numeric_limits<float>::max();
 
 // The cell's height after the pass; mask weighs the lowering when Masked. Inlined into every call, so that the
 // row loop vectorises. NaN where the slope scale s carries the lowering or the capped drop beyond the float range
@@ -98,7 +98,9 @@ template <bool Masked>
   if constexpr (Masked) lowering *= mask;
   const float cap = steepest_drop_of(z) * k.negative_slope;
   const float shaped = z.centre() + std::max(lowering, cap) * k.per_height;
-  return finite(lowering) && finite(cap) ? shaped : std::numeric_limits<float>::quiet_NaN();
+  return within(lowering, -largest_float, largest_float) && within(cap, -largest_float, largest_float)
+             ? shaped
+             : std::numeric_limits<float>::quiet_NaN();
 }
 
 // The same pass worked out in height units, for a cell whose slope scale s carries shaped_height's arithmetic
@@ -128,8 +130,7 @@ inline void shape_row(const float* z, float* out, const float* mask, std::int32_
   };
   stencils::for_each_cell_in_row(y, rows, columns, cell);
   // Rare, so looked for once per row: the cells that did not come out finite are worked out again in height units.
-  constexpr float largest = std::numeric_limits<float>::max();
-  if (all_within(out_row, 1, columns, -largest, largest)) return;
+  if (all_within(out_row, 1, columns, -largest_float, largest_float)) return;
   for (std::int64_t x = 0; x < columns; ++x)
     if (!sycl::isfinite(out_row[x]))
       out_row[x] = shaped_height_in_height_units<Masked>(
