@@ -47,7 +47,11 @@ run_target() {
   if [ -n "$runs" ]; then
     learned="$work/seeded/$target"
     rm -rf "$learned"
-    limit=(-runs="$runs" -seed=20261214)
+    # Without the compare traces, whose operands include heap addresses that move with other threads'
+    # allocations, and without the leak check after each input, which runs an input again when it allocated more
+    # than it freed, as a block kept for later looks: both change the inputs that follow from run to run. Leaks
+    # are still checked when the process ends, and in the sanitized suite's replays of the corpora.
+    limit=(-runs="$runs" -seed=20261214 -use_cmp=0 -detect_leaks=0)
   fi
   mkdir -p "$learned" "$work/findings/$target"
   # A call that takes two minutes has hung: a run over the largest grids takes well under a second on an idle
