@@ -51,7 +51,7 @@ struct export_row {
 
   // Computing exports only (left empty for the device functions):
   frame_rules frame{};
-  bool square_only = false;  // the usable call needs width == height
+  bool square_only = false;  // the usable call is square: width x width cells, whatever the height asked
   // A call the export runs to the end with RUN_FINISHED and no error text, on a terrain of width x height cells
   // with the records of host_kit/demo_parameters.hpp (particle and iteration counts scaled to the size).
   export_call (*usable_call)(std::size_t width, std::size_t height) = nullptr;

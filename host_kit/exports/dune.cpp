@@ -11,7 +11,7 @@ namespace {
 // iterations in proportion to its width.
 export_call dune_call(std::size_t width, std::size_t) {
   DuneParameters parameters = demo_dune_parameters(static_cast<std::int32_t>(width));
-  parameters.duration *= static_cast<float>(width) / static_cast<float>(demo_side);
+  parameters.duration = per_width(parameters.duration, width);
   float_grid sand = scaled(row_mask(width, width, 1), demo_dune_sand_depth);
   std::vector<call_argument> arguments;
   arguments.push_back(in_out("height", scaled(row_terrain(width, width), demo_dune_relief)));

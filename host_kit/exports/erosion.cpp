@@ -9,7 +9,10 @@ namespace {
 
 std::int32_t int32(std::size_t n) { return static_cast<std::int32_t>(n); }
 
+// The example host's particle iterations per level, in proportion to the width.
 export_call particle_erosion_call(std::size_t width, std::size_t height) {
+  ParallelErosionParameters parameters = demo_erosion_parameters(int32(width), int32(height));
+  parameters.iterations = per_width(parameters.iterations, width);
   std::vector<call_argument> arguments;
   arguments.push_back(in_out("heights", row_terrain(width, height)));
   arguments.push_back(left_out(read_only("spawn_density", row_mask(width, height, 1))));
@@ -17,7 +20,7 @@ export_call particle_erosion_call(std::size_t width, std::size_t height) {
   arguments.push_back(output("deposition", width, height));
   arguments.push_back(left_out(data_argument("unused", argument_role::read_only, nullptr)));
   arguments.push_back(output("erosion", width, height));
-  return {width, height, std::move(arguments), record_of(demo_erosion_parameters(int32(width), int32(height)))};
+  return {width, height, std::move(arguments), record_of(parameters)};
 }
 
 export_call shaper_call(std::size_t width, std::size_t height) {
@@ -27,14 +30,17 @@ export_call shaper_call(std::size_t width, std::size_t height) {
   return {width, height, std::move(arguments), record_of(demo_shaper_parameters(int32(width), int32(height)))};
 }
 
+// The example host's duration, in proportion to the width.
 export_call thermal_call(std::size_t width, std::size_t height) {
+  ThermalParameters parameters = demo_thermal_parameters(int32(width), int32(height));
+  parameters.duration = per_width(parameters.duration, width);
   std::vector<call_argument> arguments;
   arguments.push_back(in_out("heights", row_terrain(width, height)));
   arguments.push_back(output("sediment", width, height));
   arguments.push_back(output("erosion", width, height));
   arguments.push_back(left_out(read_only("erosion_mask", row_mask(width, height, 1))));
   arguments.push_back(left_out(read_only("sediment_mask", row_mask(width, height, 2))));
-  return {width, height, std::move(arguments), record_of(demo_thermal_parameters(int32(width), int32(height)))};
+  return {width, height, std::move(arguments), record_of(parameters)};
 }
 
 const call_variant particle_erosion_variants[] = {

@@ -27,6 +27,10 @@ std::uint32_t per_cell_count(std::uint32_t count, std::size_t width, std::size_t
   return static_cast<std::uint32_t>(std::clamp<std::size_t>(scaled, 1, count));
 }
 
+float per_width(float amount, std::size_t width) {
+  return amount * static_cast<float>(width) / static_cast<float>(demo_side);
+}
+
 float_grid scaled(float_grid grid, float factor) {
   std::transform(grid.cells.begin(), grid.cells.end(), grid.cells.begin(), [&](float v) { return v * factor; });
   return grid;

@@ -22,6 +22,8 @@ float_grid row_mask(std::size_t width, std::size_t height, std::uint32_t which);
 inline constexpr std::size_t demo_side = 512;
 // count x the call's cells over the demo's, at least 1.
 std::uint32_t per_cell_count(std::uint32_t count, std::size_t width, std::size_t height);
+// amount x the call's width over the demo's.
+float per_width(float amount, std::size_t width);
 
 // The grid times factor, cell by cell.
 float_grid scaled(float_grid grid, float factor);
