@@ -81,4 +81,11 @@ void Cellular3D::render(float* heights, float* ids, const float* mask) {
 template void Cellular3D::render<0>(float*, float*, const float*);
 template void Cellular3D::render<1>(float*, float*, const float*);
 
+void Cellular3D::render(float* heights, float* ids, const float* mask) {
+  if (parameters.generator != 0)
+    render<1>(heights, ids, mask);
+  else
+    render<0>(heights, ids, mask);
+}
+
 }  // namespace cellular3d

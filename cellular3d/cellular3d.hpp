@@ -19,7 +19,7 @@ namespace cellular3d {
 
 class Cellular3D : public ModuleBase {
  public:
-  // Sizes the lattice for the record (whose frequency the export has written back; refusal() accepts it), without
+  // Sizes the lattice for the record (whose frequency plan_run has taken; refusal() accepts it), without
   // the levels that a terrain no higher than terrain_top leaves empty and unread (shape_of), and allocates its
   // points, then its weights, then its values.
   Cellular3D(sycl::queue& queue, const Parameters& params, const Callbacks& callbacks,
@@ -30,6 +30,8 @@ class Cellular3D : public ModuleBase {
   // with lcg_draws, render<1> with xorshift_draws. Whatever was written reaches the caller's grids also when an
   // exception ends the render.
   template <int N>
+  void render(float* heights, float* ids, const float* mask);
+  // render<1> when the record's generator is not 0, else render<0>.
   void render(float* heights, float* ids, const float* mask);
 
   Parameters parameters;

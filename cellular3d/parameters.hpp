@@ -31,11 +31,12 @@ struct lattice_estimate {
 };
 lattice_estimate estimate_lattice(const Parameters& params);
 
-// The lattice the renderer builds from a record whose frequency the export has written back: lattice cells per
-// pixel along x and y and per height unit along z, and the cells along each axis (two cells of margin before the
-// first pixel and at least two after the last), in 64 bits so that no record overflows them. Over a terrain no
-// higher than terrain_top the levels above the highest that it can fill but one are left out: their cells would
-// all be empty, and the top surface never reads them, so the render keeps its bits (and at least 5 levels).
+// The lattice the renderer builds from a record carrying the frequency the run takes (estimate_lattice's):
+// lattice cells per pixel along x and y and per height unit along z, and the cells along each axis (two cells of
+// margin before the first pixel and at least two after the last), in 64 bits so that no record overflows them.
+// Over a terrain no higher than terrain_top the levels above the highest that it can fill but one are left out:
+// their cells would all be empty, and the top surface never reads them, so the render keeps its bits (and at least
+// 5 levels).
 struct lattice_shape {
   std::array<float, 3> cell_scale;
   std::array<std::int64_t, 3> cell_count;

@@ -4,19 +4,6 @@
 #include "lighting/lighting.hpp"
 #include "pelorin_terrain.h"
 
-namespace {
-
-// Why a run cannot go with these grids: a grid that an active stage writes or reads is missing.
-std::optional<std::string_view> missing_grid(const lighting::Parameters& params, const float* diffuse,
-                                             const float* shadow, const float* occlusion) {
-  if (params.direct_light != 0 && diffuse == nullptr) return "direct light needs a diffuse grid";
-  if (lighting::shadow_pass_runs(params) && shadow == nullptr) return "shadows need a shadow grid";
-  if (lighting::occlusion_is_composed(params) && occlusion == nullptr) return "ambient occlusion needs an occlusion grid";
-  return std::nullopt;
-}
-
-}  // namespace
-
 extern "C" PELORIN_API RunStatus Shade(PelorinQueue* handle, const float* heights, float* diffuse, float* shadow,
                                        float* occlusion, float* composed_0, float* composed_1, float* composed_2,
                                        const float* albedo_0, const float* albedo_1, const float* albedo_2,
@@ -26,7 +13,8 @@ extern "C" PELORIN_API RunStatus Shade(PelorinQueue* handle, const float* height
     return refuse_run(callbacks, "shading needs a queue, heights, three composed grids, parameters and callbacks");
   const lighting::Parameters params = *parameters;
   if (const auto reason = lighting::refusal(params)) return refuse_run(callbacks, *reason);
-  if (const auto reason = missing_grid(params, diffuse, shadow, occlusion)) return refuse_run(callbacks, *reason);
+  if (const auto reason = lighting::grid_refusal(params, diffuse, shadow, occlusion))
+    return refuse_run(callbacks, *reason);
   sycl::queue& queue = *queue_of(handle);
   const Callbacks record = *callbacks;
   return run_export(queue, record, module_id::lighting, lighting::memory_estimate(params), cancellation::not_reported,

@@ -12,7 +12,7 @@ extern "C" PELORIN_API RunStatus MedianFilter(PelorinQueue* handle, float* grid,
   if (const auto reason = median_filter::refusal(*parameters)) return refuse_run(nullptr, *reason);
   // No memory check and no memory notices; the filter is never cancelled.
   return run_protected(*queue, std::nullopt, cancellation::not_reported, [&] {
-    median_filter::filter<256>(*queue, grid, *parameters);
+    median_filter::filter<median_filter::sort_length>(*queue, grid, *parameters);
     return false;
   });
 }

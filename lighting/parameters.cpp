@@ -22,6 +22,14 @@ std::optional<std::string_view> refusal(const Parameters& params) {
   return std::nullopt;
 }
 
+std::optional<std::string_view> grid_refusal(const Parameters& params, const float* diffuse, const float* shadow,
+                                             const float* occlusion) {
+  if (params.direct_light != 0 && diffuse == nullptr) return "direct light needs a diffuse grid";
+  if (shadow_pass_runs(params) && shadow == nullptr) return "shadows need a shadow grid";
+  if (occlusion_is_composed(params) && occlusion == nullptr) return "ambient occlusion needs an occlusion grid";
+  return std::nullopt;
+}
+
 std::optional<std::string_view> sun_refusal(const Parameters& params) {
   if (params.width < 2 || params.height < 2) return "sun exposure needs a width and height of at least 2";
   if (params.height != params.width) return "sun exposure needs a square grid";

@@ -1,5 +1,5 @@
 // The lighting runs' parameters: the C record of the public header under the module's name, the stages its
-// switches select, the records a run refuses and its device memory estimate.
+// switches select, the records and grids a run refuses and its device memory estimate.
 #pragma once
 
 #include <cstddef>
@@ -48,6 +48,12 @@ inline bool ray_pass_runs(const Parameters& params) { return shadow_pass_runs(pa
 // shadow pass, no more light samples than the sample buffers hold; with the occlusion pass, at most 8 icosphere
 // subdivisions.
 std::optional<std::string_view> refusal(const Parameters& params);
+
+// Why a shading run cannot go with the caller's grids, or none when it can: a grid that an active stage writes or
+// reads is missing (the diffuse grid with direct light, the shadow grid with the shadow pass, the occlusion grid
+// when occlusion is composed).
+std::optional<std::string_view> grid_refusal(const Parameters& params, const float* diffuse, const float* shadow,
+                                             const float* occlusion);
 
 // Why a sun exposure run cannot use the record, or none when it can: a square grid (the rays treat it as
 // width x width) of at least 2 x 2 cells (the half-resolution grid is not empty) and at most 65535 wide (the half

@@ -120,6 +120,6 @@ void filter(sycl::queue& queue, float* grid, Parameters params) {
   }
 }
 
-template void filter<next_power_of_two(median_window_size(max_radius))>(sycl::queue&, float*, Parameters);
+template void filter<sort_length>(sycl::queue&, float*, Parameters);
 
 }  // namespace median_filter

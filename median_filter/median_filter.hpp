@@ -35,11 +35,14 @@ constexpr std::uint32_t next_power_of_two(std::uint32_t n) {
 
 static_assert(median_window_size(max_radius) == 213 && next_power_of_two(213) == 256);
 
+// The length of the sorted window the filter runs with: the largest window padded to a power of two.
+inline constexpr std::uint32_t sort_length = next_power_of_two(median_window_size(max_radius));
+
 // Runs params.iterations passes over the size x size grid and returns when the result is in the grid.
 // SortLength is the length of the sorted window: the largest window padded to a power of two.
 template <std::uint32_t SortLength>
 void filter(sycl::queue& queue, float* grid, Parameters params);
 
-extern template void filter<next_power_of_two(median_window_size(max_radius))>(sycl::queue&, float*, Parameters);
+extern template void filter<sort_length>(sycl::queue&, float*, Parameters);
 
 }  // namespace median_filter

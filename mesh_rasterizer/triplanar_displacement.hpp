@@ -1,4 +1,4 @@
-// What the triplanar displacement does to one vertex: three maps read through the subsystem's edge-clamped
+// What the triplanar displacement does to one vertex: three maps read through the shared edge-clamped bilinear
 // sampler, blended by how much the normal faces each axis, and a move along the normal before the vertex is
 // brought into grid space.
 #pragma once

@@ -17,6 +17,13 @@ std::optional<std::string_view> refusal(const Parameters& params) {
   return std::nullopt;
 }
 
+std::optional<std::string_view> array_refusal(const Parameters& params, const float* atlas,
+                                              const Instance* instances) {
+  if (params.instance_count > 0 && (atlas == nullptr || instances == nullptr))
+    return "instances need an atlas and an instance array";
+  return std::nullopt;
+}
+
 namespace {
 
 // Whether stamp k's values, stamp_pixels of them from element k x stamp_pixels on, lie within the atlas: the

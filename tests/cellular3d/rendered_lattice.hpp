@@ -39,10 +39,7 @@ inline rendered_lattice render_on_processor(const Parameters& params, const std:
   const auto [cx, cy, cz] = module.cell_count;
   rendered_lattice r{params, hand_lattice(cx, cy, cz), {terrain, std::vector<float>(terrain.size(), -1.0f)},
                      module.cell_scale.x(), module.cell_scale.y(), module.inv_cell_scale.z()};
-  if (params.generator != 0)
-    module.render<1>(r.surface.heights.data(), r.surface.ids.data(), mask);
-  else
-    module.render<0>(r.surface.heights.data(), r.surface.ids.data(), mask);
+  module.render(r.surface.heights.data(), r.surface.ids.data(), mask);
   queue.wait();
   const std::size_t cells = r.lattice.cells();
   std::copy_n((*module.points)->data, cells, r.lattice.points.begin());

@@ -75,8 +75,9 @@ struct ao_result {
   std::vector<photon_sum> sums;
 };
 
-// The sweep as the Part first gave it: one work item per line in work-groups of 16, each line walked alone from its
-// unwrapped start, every contribution added atomically; then the conversion, both over the same sums.
+// The per-ray form of the sweep, the plain reference the blocked one must match: one work item per line in
+// work-groups of 16, each line walked alone from its unwrapped start, every contribution added atomically; then
+// the conversion, both over the same sums.
 ao_result per_ray_ao(sycl::queue& queue, const Parameters& params, const std::vector<float>& heights,
                      const std::vector<sycl::float3>& normals, const direction_set& set) {
   const std::int32_t side = params.width, count = set.count();

@@ -1,4 +1,4 @@
-// The shading record: the runs it refuses, by table, and its estimate of 72 bytes per cell.
+// The shading record: the runs and missing grids it refuses, by table, and its estimate of 72 bytes per cell.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -67,6 +67,35 @@ TEST(ShadeParameters, RefusesSizesNoStageCanTakeAndTooManySamples) {
        std::nullopt},
   };
   test_support::expect_refusals(every_stage(), cases, refusal);
+}
+
+// Each grid is asked for only when a stage that writes or reads it runs, the diffuse grid first, then the shadow
+// grid, then the occlusion grid.
+TEST(ShadeParameters, RefusesMissingGridsOfTheStagesThatRun) {
+  float grid = 0.0f;
+  const auto without_grids = [](const Parameters& p) { return grid_refusal(p, nullptr, nullptr, nullptr); };
+  const auto with_diffuse_only = [&](const Parameters& p) { return grid_refusal(p, &grid, nullptr, nullptr); };
+  constexpr std::string_view no_diffuse = "direct light needs a diffuse grid";
+  constexpr std::string_view no_shadow = "shadows need a shadow grid";
+  constexpr std::string_view no_occlusion = "ambient occlusion needs an occlusion grid";
+  const refusal_case<Parameters> missing_all[] = {
+      {"every stage", [](Parameters&) {}, no_diffuse},
+      {"no direct light", [](Parameters& p) { p.direct_light = 0; }, no_occlusion},
+      {"no direct light, occlusion kept", [](Parameters& p) { p.direct_light = 0, p.keep_occlusion = 1; },
+       no_occlusion},
+      {"no direct light, no occlusion", [](Parameters& p) { p.direct_light = 0, p.ambient_occlusion = 0; },
+       std::nullopt},
+      {"no direct light, no ambient light", [](Parameters& p) { p.direct_light = 0, p.ambient_light = 0; },
+       std::nullopt},
+  };
+  test_support::expect_refusals(every_stage(), missing_all, without_grids);
+  const refusal_case<Parameters> diffuse_given[] = {
+      {"every stage", [](Parameters&) {}, no_shadow},
+      {"no shadows", [](Parameters& p) { p.shadows = 0; }, no_occlusion},
+      {"no shadows, no ambient light", [](Parameters& p) { p.shadows = 0, p.ambient_light = 0; }, std::nullopt},
+  };
+  test_support::expect_refusals(every_stage(), diffuse_given, with_diffuse_only);
+  EXPECT_EQ(grid_refusal(every_stage(), &grid, &grid, &grid), std::nullopt) << "every grid given";
 }
 
 // Past 32 bits the product goes on in 64; past 64 bits it stays at the largest value.

@@ -5,6 +5,7 @@
 #include <limits>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "stamp_instancer/parameters.hpp"
@@ -31,6 +32,31 @@ TEST(StampInstancerParametersTest, RefusesSizesBelowOneAndNegativeCounts) {
       {"stamps of no pixels", [](Parameters& p) { p.stamp_width = 0; }, std::nullopt},
   };
   test_support::expect_refusals(usable, cases, refusal);
+}
+
+// Instances need both arrays; without instances neither is read.
+TEST(StampInstancerParametersTest, RefusesInstancesWithoutTheirArrays) {
+  const float atlas = 0.0f;
+  const Instance instance{};
+  const std::string_view no_arrays = "instances need an atlas and an instance array";
+  const struct {
+    const char* what;
+    std::int32_t instance_count;
+    const float* atlas;
+    const Instance* instances;
+    std::optional<std::string_view> reason;
+  } cases[] = {
+      {"both arrays", 1, &atlas, &instance, std::nullopt},
+      {"no atlas", 1, nullptr, &instance, no_arrays},
+      {"no instance array", 1, &atlas, nullptr, no_arrays},
+      {"neither array, no instances", 0, nullptr, nullptr, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Parameters p = usable;
+    p.instance_count = c.instance_count;
+    EXPECT_EQ(array_refusal(p, c.atlas, c.instances), c.reason);
+  }
 }
 
 // Instances are checked in order and the first unusable one is named.
