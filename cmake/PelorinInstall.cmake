@@ -18,7 +18,9 @@ write_basic_package_version_file(${PROJECT_BINARY_DIR}/PelorinTerrainConfigVersi
 install(FILES ${PROJECT_BINARY_DIR}/PelorinTerrainConfig.cmake ${PROJECT_BINARY_DIR}/PelorinTerrainConfigVersion.cmake
         DESTINATION ${package_folder})
 
-# The pkg-config file finds the prefix from its own place, so the tree may be installed under any --prefix.
+# The pkg-config file finds the prefix from its own place, so the tree may be installed under any --prefix. Its
+# Libs carry an rpath to the library folder: a prefix outside the system's library path then needs no
+# LD_LIBRARY_PATH at run time.
 file(RELATIVE_PATH pc_to_prefix /prefix/${CMAKE_INSTALL_LIBDIR}/pkgconfig /prefix)
 string(REGEX REPLACE "/$" "" pc_to_prefix ${pc_to_prefix})
 configure_file(${CMAKE_CURRENT_LIST_DIR}/pelorin_terrain.pc.in ${PROJECT_BINARY_DIR}/pelorin_terrain.pc @ONLY)

@@ -1,9 +1,13 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build needs; does nothing when they are all present.
+# Installs the Debian packages the build needs; does nothing when they are all present. With --library, only what
+# the library and the example host need (a build configured with -DBUILD_TESTING=OFF -DPELORIN_BENCHMARKS=OFF):
+# no test, benchmark or sanitizer packages.
 set -euo pipefail
 
-packages=(cmake ninja-build clang libclang-rt-14-dev libomp-dev libboost-fiber-dev libboost-context-dev libfmt-dev libpng-dev
-          libgtest-dev libbenchmark-dev libqhull-dev pkg-config)
+packages=(cmake ninja-build clang libomp-dev libboost-context-dev libfmt-dev libpng-dev)
+if [ "${1:-}" != "--library" ]; then
+  packages+=(libclang-rt-14-dev libboost-fiber-dev libgtest-dev libbenchmark-dev libqhull-dev pkg-config)
+fi
 
 missing=()
 for package in "${packages[@]}"; do

@@ -1,0 +1,17 @@
+# Fails unless README's first ```c block is the file, byte for byte, so that the host a reader copies is the one the
+# suite builds. Usage: cmake -DREADME=<README.md> -DFILE=<source> -P readme_shows_file.cmake
+file(READ ${README} readme)
+file(READ ${FILE} source)
+set(opening "```c\n")
+string(FIND "${readme}" "${opening}" start)
+if(start EQUAL -1)
+  message(FATAL_ERROR "${README} has no ```c block")
+endif()
+string(LENGTH "${opening}" opening_length)
+math(EXPR start "${start} + ${opening_length}")
+string(SUBSTRING "${readme}" ${start} -1 rest)
+string(FIND "${rest}" "```" length)
+string(SUBSTRING "${rest}" 0 ${length} block)
+if(NOT block STREQUAL source)
+  message(FATAL_ERROR "The ```c block of ${README} differs from ${FILE}: copy the file into the README")
+endif()
