@@ -12,6 +12,7 @@
 #include "examples/mesh_shapes.hpp"
 #include "frame/queues.hpp"
 #include "mesh_rasterizer/parameters.hpp"
+#include "tests/support/device_hog.hpp"
 #include "tests/support/frame_fixture.hpp"
 #include "tests/support/grid_comparison.hpp"
 #include "tests/support/simulated_devices.hpp"
@@ -345,12 +346,6 @@ TEST_F(TriplanarExportTest, ADeviceWithMemoryOfItsOwnGivesTheSameHeights) {
 }
 
 // A host that takes device memory between the check and the run, leaving room for less than the run needs.
-struct device_hog {
-  static inline sycl::queue* queue = nullptr;
-  static inline std::size_t bytes = 0;
-  static inline void* block = nullptr;
-};
-
 TEST_F(TriplanarExportTest, MemoryRunningOutAtEachAllocationGivesTwoAndLeavesTheHeights) {
   constexpr std::int32_t w = 64, h = 64;
   constexpr std::size_t grid = std::size_t(w) * h * 4;
@@ -366,7 +361,6 @@ TEST_F(TriplanarExportTest, MemoryRunningOutAtEachAllocationGivesTwoAndLeavesThe
     const device_config config = with_memory(usable_device("Sim GPU"), 256 * MiB + estimate);
     const simulated_device gpu(config);
     sycl::queue gpu_queue = library_queue(gpu.device());
-    device_hog::queue = &gpu_queue;
     // Room for all the allocations before each one in turn: the vertices, the triangles, the three maps, the
     // normals; with supersampling then the doubled heights (the heights fit where the maps were).
     // Without supersampling only the first and the last of the allocations before the displacement: the rest
@@ -379,17 +373,11 @@ TEST_F(TriplanarExportTest, MemoryRunningOutAtEachAllocationGivesTwoAndLeavesThe
     for (const std::size_t room : rooms) {
       SCOPED_TRACE(room);
       host_b::clear();
-      device_hog::bytes = config.memory_capacity - room;
-      Callbacks record = host_b::run_record();
-      record.memory_budget_begin = [](size_t bytes) {
-        host_b::opened.push_back(bytes);
-        device_hog::block = sycl::malloc_device(device_hog::bytes, *device_hog::queue);
-      };
+      const Callbacks record = device_hog::record<host_b>(gpu_queue, config.memory_capacity - room);
       MeshParameters call = params;
       floats heights = floor;
       EXPECT_EQ(run(m, heights, on, call, &gpu_queue, record), RUN_OUT_OF_DEVICE_MEMORY);
-      ASSERT_NE(device_hog::block, nullptr);
-      sycl::free(device_hog::block, gpu_queue);
+      ASSERT_TRUE(device_hog::release());
       EXPECT_EQ(host_b::error,
                 strings{"Memory allocation error on device Sim GPU (CUDA): Failed to allocate memory on device"});
       EXPECT_EQ(host_b::closed, host_b::opened);

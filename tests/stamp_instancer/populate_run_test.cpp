@@ -13,6 +13,7 @@
 #include "pelorin_terrain.h"
 #include "stamp_instancer/parameters.hpp"
 #include "tests/stamp_instancer/stamp_reference.hpp"
+#include "tests/support/device_hog.hpp"
 #include "tests/support/frame_fixture.hpp"
 #include "tests/support/grid_comparison.hpp"
 #include "tests/support/simulated_devices.hpp"
@@ -160,35 +161,22 @@ TEST_F(StampInstancerExport, DeviceTooSmallReturnsTwoWithoutNotice) {
 // A host that takes device memory in the opening notice's callback, leaving room for fewer and fewer of the
 // run's arrays: each allocation in turn fails with status 2 and the memory text, the closing notice equals the
 // opening one, the grids come back as they were, and the device's memory is all returned.
-struct device_hog {
-  static inline sycl::queue* queue = nullptr;
-  static inline std::size_t bytes = 0;
-  static inline void* block = nullptr;
-};
-
 TEST_F(StampInstancerExport, EachAllocationThatFailsEndsTheRunOutOfMemory) {
   const std::size_t grid = W * H * sizeof(float), instance_array = count * sizeof(Instance);
   const std::size_t atlas = 8 * 8 * stamps * sizeof(float);
   const device_config config = with_memory(usable_device("Sim GPU"), 256 * MiB + stamp_instancer::memory_estimate(usable));
   const simulated_device gpu(config);
   sycl::queue queue = library_queue(gpu.device());
-  device_hog::queue = &queue;
   // Room for the arrays built before the one that fails: heights, ids, instances, atlas, then all of them.
   const std::size_t rooms[] = {0, grid, 2 * grid, 2 * grid + instance_array, 2 * grid + instance_array + atlas};
   for (const std::size_t room : rooms) {
     SCOPED_TRACE(::testing::Message() << room << " bytes of room");
     host_a::clear();
-    device_hog::bytes = config.memory_capacity - room;
-    Callbacks record = host_a::run_record();
-    record.memory_budget_begin = [](size_t bytes) {
-      host_a::opened.push_back(bytes);
-      device_hog::block = sycl::malloc_device(device_hog::bytes, *device_hog::queue);
-    };
+    Callbacks record = device_hog::record<host_a>(queue, config.memory_capacity - room);
     arguments a;
     const arguments before = a;
     const RunStatus status = a.run(queue, &record);
-    ASSERT_NE(device_hog::block, nullptr);
-    sycl::free(device_hog::block, queue);
+    ASSERT_TRUE(device_hog::release());
     const bool fits = room == rooms[4];
     EXPECT_EQ(status, fits ? RUN_FINISHED : RUN_OUT_OF_DEVICE_MEMORY);
     EXPECT_EQ(host_a::error, fits ? strings{}
