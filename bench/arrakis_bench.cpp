@@ -11,13 +11,13 @@
 
 #include "arrakis/avalanche_launch.hpp"
 #include "arrakis/device_grid.hpp"
-#include "arrakis/sand_delta_launch.hpp"
 #include "arrakis/saltation_launch.hpp"
+#include "arrakis/sand_delta_launch.hpp"
 #include "arrakis/wind_field_launch.hpp"
 #include "bench_support.hpp"
-#include "examples/fractal_terrain.hpp"
 #include "frame/callbacks.hpp"
 #include "frame/queues.hpp"
+#include "host_kit/fractal_terrain.hpp"
 #include "kernels/scaled_fixed_point_sums.hpp"
 #include "pelorin_terrain.h"
 

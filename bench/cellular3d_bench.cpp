@@ -18,8 +18,8 @@
 #include "cellular3d/parameters.hpp"
 #include "cellular3d/pixel_spans.hpp"
 #include "cellular3d/top_surface_launch.hpp"
-#include "examples/fractal_terrain.hpp"
-#include "examples/host_callbacks.hpp"
+#include "host_kit/fractal_terrain.hpp"
+#include "host_kit/host_callbacks.hpp"
 #include "tests/cellular3d/direct_top_surface.hpp"
 
 namespace {

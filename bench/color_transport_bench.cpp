@@ -14,9 +14,9 @@
 #include "bench_support.hpp"
 #include "color_transport/color_transport.hpp"
 #include "color_transport/compose.hpp"
-#include "examples/fractal_terrain.hpp"
 #include "frame/callbacks.hpp"
 #include "frame/queues.hpp"
+#include "host_kit/fractal_terrain.hpp"
 #include "pelorin_terrain.h"
 
 namespace {

@@ -24,9 +24,9 @@
 #include "debris/slope_sampling_launch.hpp"
 #include "debris/warp_noise.hpp"
 #include "debris/work_amount_launch.hpp"
-#include "examples/fractal_terrain.hpp"
 #include "frame/callbacks.hpp"
 #include "frame/queues.hpp"
+#include "host_kit/fractal_terrain.hpp"
 #include "pelorin_terrain.h"
 
 namespace {

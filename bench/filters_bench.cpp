@@ -8,7 +8,7 @@
 
 #include "bench_support.hpp"
 #include "blur/fastblur.hpp"
-#include "examples/fractal_terrain.hpp"
+#include "host_kit/fractal_terrain.hpp"
 #include "median_filter/median_filter.hpp"
 #include "resampling/magic_kernel.hpp"
 #include "simd/lane_vectors.hpp"

@@ -10,12 +10,12 @@
 #include <vector>
 
 #include "bench_support.hpp"
-#include "examples/fractal_terrain.hpp"
 #include "flow/flow.hpp"
 #include "flow/pit_filling.hpp"
 #include "flow/visit_counts.hpp"
 #include "frame/callbacks.hpp"
 #include "frame/queues.hpp"
+#include "host_kit/fractal_terrain.hpp"
 #include "pelorin_terrain.h"
 
 namespace {

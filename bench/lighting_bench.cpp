@@ -18,8 +18,8 @@
 #include <vector>
 
 #include "bench_support.hpp"
-#include "examples/fractal_terrain.hpp"
-#include "examples/host_callbacks.hpp"
+#include "host_kit/fractal_terrain.hpp"
+#include "host_kit/host_callbacks.hpp"
 #include "lighting/ao_launch.hpp"
 #include "lighting/diffuse_light_launch.hpp"
 #include "lighting/light_composition_launch.hpp"

@@ -22,10 +22,10 @@
 #include <vector>
 
 #include "bench_support.hpp"
-#include "examples/fractal_terrain.hpp"
-#include "examples/host_callbacks.hpp"
-#include "examples/mesh_shapes.hpp"
 #include "frame/queues.hpp"
+#include "host_kit/fractal_terrain.hpp"
+#include "host_kit/host_callbacks.hpp"
+#include "host_kit/mesh_shapes.hpp"
 #include "mesh_rasterizer/bounding_box.hpp"
 #include "mesh_rasterizer/cell_rasterization.hpp"
 #include "mesh_rasterizer/delaunay_triangulation.hpp"

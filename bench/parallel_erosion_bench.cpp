@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "bench_support.hpp"
-#include "examples/erosion_parameters.hpp"
-#include "examples/fractal_terrain.hpp"
 #include "frame/callbacks.hpp"
 #include "frame/queues.hpp"
+#include "host_kit/erosion_parameters.hpp"
+#include "host_kit/fractal_terrain.hpp"
 #include "parallel_erosion/parallel_erosion.hpp"
 #include "pelorin_terrain.h"
 

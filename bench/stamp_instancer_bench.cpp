@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "bench_support.hpp"
-#include "examples/fractal_terrain.hpp"
-#include "examples/stamp_scene.hpp"
+#include "host_kit/fractal_terrain.hpp"
+#include "host_kit/stamp_scene.hpp"
 #include "stamp_instancer/base_height.hpp"
 #include "stamp_instancer/instance_id.hpp"
 #include "stamp_instancer/populate.hpp"

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "bench_support.hpp"
-#include "examples/fractal_terrain.hpp"
+#include "host_kit/fractal_terrain.hpp"
 #include "lighting/ao_launch.hpp"
 #include "lighting/sun_exposure.hpp"
 #include "lighting/sun_samples.hpp"

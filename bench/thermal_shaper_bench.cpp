@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "bench_support.hpp"
-#include "examples/fractal_terrain.hpp"
 #include "frame/callbacks.hpp"
 #include "frame/queues.hpp"
+#include "host_kit/fractal_terrain.hpp"
 #include "pelorin_terrain.h"
 #include "thermal_shaper/shaping_pass.hpp"
 

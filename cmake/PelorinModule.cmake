@@ -22,7 +22,7 @@ function(pelorin_module)
     list(TRANSFORM module_TESTS PREPEND ${PROJECT_SOURCE_DIR}/)
     add_executable(${module_NAME}_tests ${module_TESTS})
     set_target_properties(${module_NAME}_tests PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/tests/${module_NAME})
-    target_link_libraries(${module_NAME}_tests PRIVATE pelorin_core test_support GTest::gtest_main)
+    target_link_libraries(${module_NAME}_tests PRIVATE pelorin_core test_support pelorin_host_kit GTest::gtest_main)
     # A run that never ends fails its test instead of holding up the suite.
     gtest_discover_tests(${module_NAME}_tests DISCOVERY_MODE PRE_TEST PROPERTIES TIMEOUT 300)
   endif()

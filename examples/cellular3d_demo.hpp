@@ -4,9 +4,9 @@
 
 #include <cstdint>
 
-#include "float_grid.hpp"
+#include "host_kit/float_grid.hpp"
+#include "host_kit/shared_library.hpp"
 #include "pelorin_terrain.h"
-#include "shared_library.hpp"
 
 // The top surface of the cells under the terrain and their ids.
 struct cellular_grids {

@@ -6,8 +6,8 @@
 #include <stdexcept>
 #include <string>
 
-#include "demo_parameters.hpp"
-#include "host_callbacks.hpp"
+#include "host_kit/demo_parameters.hpp"
+#include "host_kit/host_callbacks.hpp"
 
 colour_grids checkerboard_colours(const float_grid& terrain) {
   constexpr std::size_t squares = 16;

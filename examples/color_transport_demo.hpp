@@ -1,9 +1,9 @@
 // The colour transport as a host uses it: colours painted over a terrain and carried downhill by the walks.
 #pragma once
 
-#include "float_grid.hpp"
+#include "host_kit/float_grid.hpp"
+#include "host_kit/shared_library.hpp"
 #include "pelorin_terrain.h"
-#include "shared_library.hpp"
 
 // A checkerboard of 16 x 16 squares over the terrain, in black, magenta, yellow and cyan (channels in [0, 1]), so
 // that colour moved from one square into another shows.

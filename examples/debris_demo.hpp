@@ -2,9 +2,9 @@
 // trails of its speed.
 #pragma once
 
-#include "float_grid.hpp"
+#include "host_kit/float_grid.hpp"
+#include "host_kit/shared_library.hpp"
 #include "pelorin_terrain.h"
-#include "shared_library.hpp"
 
 // The four grids of a debris run: the heights with the rocks merged in, each rock cell's random value, the mask of
 // rock cells and the speed trails (0 where no particle passed).

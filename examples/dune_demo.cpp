@@ -5,9 +5,9 @@
 #include <stdexcept>
 #include <string>
 
-#include "demo_parameters.hpp"
-#include "fractal_terrain.hpp"
-#include "host_callbacks.hpp"
+#include "host_kit/demo_parameters.hpp"
+#include "host_kit/fractal_terrain.hpp"
+#include "host_kit/host_callbacks.hpp"
 
 namespace {
 

@@ -4,9 +4,9 @@
 
 #include <cstdint>
 
-#include "float_grid.hpp"
+#include "host_kit/float_grid.hpp"
+#include "host_kit/shared_library.hpp"
 #include "pelorin_terrain.h"
-#include "shared_library.hpp"
 
 // The grids of a dune run: the sand before and after, the surface (the bedrock plus the sand after) and the
 // density of the wind's trails.

@@ -1,9 +1,9 @@
 // The particle erosion as a host uses it: a terrain eroded, with its flow, deposition and erosion.
 #pragma once
 
-#include "float_grid.hpp"
+#include "host_kit/float_grid.hpp"
+#include "host_kit/shared_library.hpp"
 #include "pelorin_terrain.h"
-#include "shared_library.hpp"
 
 struct eroded_terrain {
   float_grid heights, flow, deposition, erosion;

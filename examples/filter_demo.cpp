@@ -3,7 +3,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "demo_parameters.hpp"
+#include "host_kit/demo_parameters.hpp"
 
 float_grid median_filtered(const library& terrain_library, PelorinQueue* queue, float_grid grid) {
   const auto median_filter = terrain_library.symbol<decltype(MedianFilter)>("MedianFilter");

@@ -4,8 +4,8 @@
 #include <stdexcept>
 #include <string>
 
-#include "demo_parameters.hpp"
-#include "host_callbacks.hpp"
+#include "host_kit/demo_parameters.hpp"
+#include "host_kit/host_callbacks.hpp"
 
 float_grid flow_map(const library& terrain_library, PelorinQueue* queue, const float_grid& terrain,
                     const float_grid* seed_mask) {

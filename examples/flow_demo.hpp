@@ -2,9 +2,9 @@
 // a seeding mask lets it fall.
 #pragma once
 
-#include "float_grid.hpp"
+#include "host_kit/float_grid.hpp"
+#include "host_kit/shared_library.hpp"
 #include "pelorin_terrain.h"
-#include "shared_library.hpp"
 
 // The flow map of FlowSimulation over the terrain, seeded by the mask when one is given; throws
 // std::runtime_error naming the status when the run fails.

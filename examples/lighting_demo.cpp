@@ -4,8 +4,8 @@
 #include <stdexcept>
 #include <string>
 
-#include "demo_parameters.hpp"
-#include "host_callbacks.hpp"
+#include "host_kit/demo_parameters.hpp"
+#include "host_kit/host_callbacks.hpp"
 
 lighting_grids shaded_terrain(const library& terrain_library, PelorinQueue* queue, const float_grid& terrain) {
   if (terrain.width != terrain.height) throw std::invalid_argument("the shadow pass needs a square terrain");

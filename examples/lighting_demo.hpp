@@ -2,10 +2,10 @@
 // receives from a warm sun and a blue sky in colour; and the sunlight it receives over a summer and a winter.
 #pragma once
 
-#include "float_grid.hpp"
+#include "host_kit/float_grid.hpp"
+#include "host_kit/png_image.hpp"
+#include "host_kit/shared_library.hpp"
 #include "pelorin_terrain.h"
-#include "png_image.hpp"
-#include "shared_library.hpp"
 
 // The grids of a shading run with every stage: the diffuse light, the lit fraction of the sun past the terrain's
 // shadows, the ambient occlusion at full resolution and the composed light in three channels; and the ambient

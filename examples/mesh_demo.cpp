@@ -1,15 +1,14 @@
 #include "mesh_demo.hpp"
 
 #include <cmath>
-#include <random>
 #include <stdexcept>
 #include <vector>
 #include <string>
 
-#include "demo_parameters.hpp"
-#include "fractal_terrain.hpp"
-#include "host_callbacks.hpp"
-#include "mesh_shapes.hpp"
+#include "host_kit/demo_parameters.hpp"
+#include "host_kit/fractal_terrain.hpp"
+#include "host_kit/host_callbacks.hpp"
+#include "host_kit/mesh_shapes.hpp"
 
 namespace {
 
@@ -33,19 +32,6 @@ mesh_render render(const library& terrain_library, PelorinQueue* queue, const fl
   return grids;
 }
 
-// x, y, z of points at random places over the terrain, each at the height of its cell.
-std::vector<float> sampled_cloud(const float_grid& terrain) {
-  std::mt19937 random(demo_point_cloud_seed);
-  std::uniform_real_distribution<float> x(0.0f, static_cast<float>(terrain.width)),
-      y(0.0f, static_cast<float>(terrain.height));
-  std::vector<float> points;
-  for (std::size_t k = 0; k < demo_point_cloud_points; ++k) {
-    const float px = x(random), py = y(random);
-    points.insert(points.end(), {px, py, terrain.at(static_cast<std::size_t>(px), static_cast<std::size_t>(py))});
-  }
-  return points;
-}
-
 // Red the terrain's height, green and blue ramps across it.
 colour_grids terrain_colours(const float_grid& terrain) {
   colour_grids colours{terrain, float_grid(terrain.width, terrain.height), float_grid(terrain.width, terrain.height)};
@@ -63,7 +49,7 @@ point_cloud_renders rendered_point_cloud(const library& terrain_library, Pelorin
                                          const float_grid& terrain) {
   const auto render_cloud =
       terrain_library.symbol<decltype(MeshRasterizer_RenderPointCloud)>("MeshRasterizer_RenderPointCloud");
-  const std::vector<float> points = sampled_cloud(terrain);
+  const std::vector<float> points = sampled_point_cloud(terrain, demo_point_cloud_points, demo_point_cloud_seed);
   MeshParameters params{};
   params.width = static_cast<std::int32_t>(terrain.width), params.height = static_cast<std::int32_t>(terrain.height);
   params.point_count = static_cast<std::int32_t>(points.size() / 3);
@@ -126,14 +112,7 @@ displaced_renders rendered_displaced_shapes(const library& terrain_library, Pelo
   const auto render_displaced = terrain_library.symbol<decltype(MeshRasterizer_RenderMeshWithTriplanarDisplacement)>(
       "MeshRasterizer_RenderMeshWithTriplanarDisplacement");
   const auto side = static_cast<std::int32_t>(terrain.width);
-  host_mesh shapes = sphere_mesh({0.3f, 0.5f, 0.55f}, 0.18f, 64, 96);
-  const host_mesh box = box_mesh({0.72f, 0.5f, 0.5f}, {0.12f, 0.16f, 0.12f}, 48);
-  const std::uint32_t first_box_vertex = shapes.vertex_count();
-  shapes.vertices.insert(shapes.vertices.end(), box.vertices.begin(), box.vertices.end());
-  shapes.normals.insert(shapes.normals.end(), box.normals.begin(), box.normals.end());
-  for (std::size_t t = 0; t < box.triangles.size(); t += 4)
-    shapes.add_triangle(box.triangles[t] + first_box_vertex, box.triangles[t + 1] + first_box_vertex,
-                        box.triangles[t + 2] + first_box_vertex);
+  const host_mesh shapes = sphere_and_box_mesh();
   const MeshData data = shapes.record();
   const float_grid xy = fractal_terrain(terrain.width, demo_displacement_map_seeds[0]);
   const float_grid xz = fractal_terrain(terrain.width, demo_displacement_map_seeds[1]);

@@ -2,9 +2,9 @@
 // each cell, and a point cloud sampled from the terrain rendered back, with and without colours.
 #pragma once
 
-#include "float_grid.hpp"
+#include "host_kit/float_grid.hpp"
+#include "host_kit/shared_library.hpp"
 #include "pelorin_terrain.h"
-#include "shared_library.hpp"
 
 // The heights and triangle ids of one render over the terrain.
 struct mesh_render {

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "demo_parameters.hpp"
-#include "host_callbacks.hpp"
-#include "stamp_scene.hpp"
+#include "host_kit/demo_parameters.hpp"
+#include "host_kit/host_callbacks.hpp"
+#include "host_kit/stamp_scene.hpp"
 
 stamped_grids stamped_terrain(const library& terrain_library, PelorinQueue* queue, const float_grid& terrain) {
   const auto populate = terrain_library.symbol<decltype(StampInstancer_Populate)>("StampInstancer_Populate");

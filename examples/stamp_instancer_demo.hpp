@@ -1,9 +1,9 @@
 // The stamp instancer as a host uses it: cones, domes and rings from a generated atlas stamped over a terrain.
 #pragma once
 
-#include "float_grid.hpp"
+#include "host_kit/float_grid.hpp"
+#include "host_kit/shared_library.hpp"
 #include "pelorin_terrain.h"
-#include "shared_library.hpp"
 
 // The grids of a stamping run: the heights with the stamps merged in, and each cell's id (the id of the instance
 // that raised it, 0 where none did).

@@ -3,8 +3,8 @@
 #include <stdexcept>
 #include <string>
 
-#include "demo_parameters.hpp"
-#include "host_callbacks.hpp"
+#include "host_kit/demo_parameters.hpp"
+#include "host_kit/host_callbacks.hpp"
 
 weathered_terrain thermally_eroded(const library& terrain_library, PelorinQueue* queue, const float_grid& terrain) {
   const auto simulation = terrain_library.symbol<decltype(ThermalSimulation)>("ThermalSimulation");

@@ -2,9 +2,9 @@
 // weathered amount.
 #pragma once
 
-#include "float_grid.hpp"
+#include "host_kit/float_grid.hpp"
+#include "host_kit/shared_library.hpp"
 #include "pelorin_terrain.h"
-#include "shared_library.hpp"
 
 struct weathered_terrain {
   float_grid heights, sediment, erosion;

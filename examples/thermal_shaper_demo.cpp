@@ -4,8 +4,8 @@
 #include <stdexcept>
 #include <string>
 
-#include "demo_parameters.hpp"
-#include "host_callbacks.hpp"
+#include "host_kit/demo_parameters.hpp"
+#include "host_kit/host_callbacks.hpp"
 
 float_grid thermally_shaped(const library& terrain_library, PelorinQueue* queue, float_grid grid) {
   const auto shape = terrain_library.symbol<decltype(ThermalShaper_Process)>("ThermalShaper_Process");

@@ -5,10 +5,10 @@
 #include <exception>
 #include <string>
 
-#include "examples/device_session.hpp"
-#include "examples/host_callbacks.hpp"
-#include "examples/shared_library.hpp"
 #include "export_cases.hpp"
+#include "host_kit/device_session.hpp"
+#include "host_kit/host_callbacks.hpp"
+#include "host_kit/shared_library.hpp"
 #include "result_comparison.hpp"
 
 namespace {

@@ -17,11 +17,11 @@
 #include <string_view>
 #include <vector>
 
-#include "examples/demo_parameters.hpp"
-#include "examples/device_session.hpp"
-#include "examples/fractal_terrain.hpp"
-#include "examples/host_callbacks.hpp"
-#include "examples/shared_library.hpp"
+#include "host_kit/demo_parameters.hpp"
+#include "host_kit/device_session.hpp"
+#include "host_kit/fractal_terrain.hpp"
+#include "host_kit/host_callbacks.hpp"
+#include "host_kit/shared_library.hpp"
 #include "tools/command_line.hpp"
 #include "tools/parse_number.hpp"
 #include "tools/rank_correlation.hpp"

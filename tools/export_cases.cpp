@@ -3,9 +3,9 @@
 #include <cstdint>
 #include <utility>
 
-#include "examples/demo_parameters.hpp"
-#include "examples/fractal_terrain.hpp"
-#include "examples/host_callbacks.hpp"
+#include "host_kit/demo_parameters.hpp"
+#include "host_kit/fractal_terrain.hpp"
+#include "host_kit/host_callbacks.hpp"
 
 namespace {
 

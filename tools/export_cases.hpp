@@ -6,8 +6,8 @@
 #include <span>
 #include <vector>
 
-#include "examples/float_grid.hpp"
-#include "examples/shared_library.hpp"
+#include "host_kit/float_grid.hpp"
+#include "host_kit/shared_library.hpp"
 #include "pelorin_terrain.h"
 
 // What every case of one shape starts from; all grids have that shape.

@@ -19,9 +19,9 @@
 #include <string_view>
 #include <vector>
 
-#include "examples/device_session.hpp"
-#include "examples/fractal_terrain.hpp"
-#include "examples/shared_library.hpp"
+#include "host_kit/device_session.hpp"
+#include "host_kit/fractal_terrain.hpp"
+#include "host_kit/shared_library.hpp"
 #include "tools/command_line.hpp"
 #include "tools/parse_number.hpp"
 #include "tools/raw_file.hpp"

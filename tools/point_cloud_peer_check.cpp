@@ -23,10 +23,10 @@
 #include <unordered_map>
 #include <vector>
 
-#include "examples/device_session.hpp"
-#include "examples/fractal_terrain.hpp"
-#include "examples/host_callbacks.hpp"
-#include "examples/shared_library.hpp"
+#include "host_kit/device_session.hpp"
+#include "host_kit/fractal_terrain.hpp"
+#include "host_kit/host_callbacks.hpp"
+#include "host_kit/shared_library.hpp"
 #include "mesh_rasterizer/cell_winner.hpp"
 #include "mesh_rasterizer/delaunay_triangulation.hpp"
 #include "tools/command_line.hpp"

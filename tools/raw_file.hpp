@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "examples/float_grid.hpp"
+#include "host_kit/float_grid.hpp"
 
 template <typename T>
 void write_raw_file(const std::string& path, const std::vector<T>& values) {

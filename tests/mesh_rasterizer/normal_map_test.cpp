@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "examples/mesh_shapes.hpp"
 #include "frame/queues.hpp"
+#include "host_kit/mesh_shapes.hpp"
 #include "tests/support/frame_fixture.hpp"
 #include "tests/support/grid_comparison.hpp"
 #include "tests/support/simulated_devices.hpp"

@@ -7,8 +7,8 @@
 #include <utility>
 #include <vector>
 
-#include "examples/mesh_shapes.hpp"
 #include "frame/queues.hpp"
+#include "host_kit/mesh_shapes.hpp"
 #include "mesh_rasterizer/cell_winner.hpp"
 #include "mesh_rasterizer/parameters.hpp"
 #include "tests/support/device_hog.hpp"

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "examples/mesh_shapes.hpp"
 #include "frame/queues.hpp"
+#include "host_kit/mesh_shapes.hpp"
 #include "mesh_rasterizer/parameters.hpp"
 #include "tests/support/device_hog.hpp"
 #include "tests/support/frame_fixture.hpp"

@@ -7,7 +7,7 @@
 #include <random>
 #include <vector>
 
-#include "examples/mesh_shapes.hpp"
+#include "host_kit/mesh_shapes.hpp"
 #include "mesh_rasterizer/vector3.hpp"
 #include "mesh_rasterizer/vertex_frames.hpp"
 #include "tests/support/grid_comparison.hpp"

@@ -9,7 +9,7 @@
 
 #include <sycl/sycl.hpp>
 
-#include "examples/erosion_parameters.hpp"
+#include "host_kit/erosion_parameters.hpp"
 #include "parallel_erosion/parallel_erosion.hpp"
 #include "tests/support/frame_fixture.hpp"
 #include "tests/support/terrains.hpp"

@@ -7,8 +7,8 @@
 #include <optional>
 #include <string_view>
 
-#include "examples/demo_parameters.hpp"
-#include "examples/erosion_parameters.hpp"
+#include "host_kit/demo_parameters.hpp"
+#include "host_kit/erosion_parameters.hpp"
 #include "parallel_erosion/parameters.hpp"
 #include "tests/support/refusal_table.hpp"
 

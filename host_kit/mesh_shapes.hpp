@@ -35,6 +35,10 @@ host_mesh sphere_mesh(point3 centre, float radius, std::uint32_t rings, std::uin
 // An axis-aligned box of the given half sides, each face split into steps x steps quads with the face's normal.
 host_mesh box_mesh(point3 centre, point3 half_sides, std::uint32_t steps);
 
+// A sphere and a box side by side, half sunk into a terrain of heights in [0, 1] that a height unit spans the
+// width of: the shapes the example host displaces.
+host_mesh sphere_and_box_mesh();
+
 // A ring of radius 3 around the z axis whose tube has radius 1: rings x segments quads of two triangles.
 host_mesh torus_mesh(std::uint32_t rings, std::uint32_t segments);
 
@@ -47,3 +51,7 @@ host_mesh terrain_mesh(const float_grid& terrain, std::size_t step);
 // first column to lift_right at the last (in height units), times height_ratio; every triangle faces up.
 host_mesh normal_map_mesh(const float_grid& terrain, std::size_t step, float height_ratio, float lift_left = 0.0f,
                           float lift_right = 0.0f);
+
+// x, y, z of count points at random places over the terrain, each at the height of its cell; the same seed gives
+// the same points.
+std::vector<float> sampled_point_cloud(const float_grid& terrain, std::size_t count, unsigned seed);

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <numbers>
+#include <random>
 
 void host_mesh::add_vertex(float x, float y, float z) { vertices.insert(vertices.end(), {x, y, z, 0.0f}); }
 
@@ -145,4 +146,28 @@ host_mesh normal_map_mesh(const float_grid& terrain, std::size_t step, float hei
     mesh.add_triangle(corner[0], corner[2], corner[1]);
   }
   return mesh;
+}
+
+host_mesh sphere_and_box_mesh() {
+  host_mesh shapes = sphere_mesh({0.3f, 0.5f, 0.55f}, 0.18f, 64, 96);
+  const host_mesh box = box_mesh({0.72f, 0.5f, 0.5f}, {0.12f, 0.16f, 0.12f}, 48);
+  const std::uint32_t first_box_vertex = shapes.vertex_count();
+  shapes.vertices.insert(shapes.vertices.end(), box.vertices.begin(), box.vertices.end());
+  shapes.normals.insert(shapes.normals.end(), box.normals.begin(), box.normals.end());
+  for (std::size_t t = 0; t < box.triangles.size(); t += 4)
+    shapes.add_triangle(box.triangles[t] + first_box_vertex, box.triangles[t + 1] + first_box_vertex,
+                        box.triangles[t + 2] + first_box_vertex);
+  return shapes;
+}
+
+std::vector<float> sampled_point_cloud(const float_grid& terrain, std::size_t count, unsigned seed) {
+  std::mt19937 random(seed);
+  std::uniform_real_distribution<float> x(0.0f, static_cast<float>(terrain.width)),
+      y(0.0f, static_cast<float>(terrain.height));
+  std::vector<float> points;
+  for (std::size_t k = 0; k < count; ++k) {
+    const float px = x(random), py = y(random);
+    points.insert(points.end(), {px, py, terrain.at(static_cast<std::size_t>(px), static_cast<std::size_t>(py))});
+  }
+  return points;
 }
