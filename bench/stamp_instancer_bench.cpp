@@ -1,6 +1,7 @@
 // The stamp instancer on one thread and on all cores (argument 1 or 0): 10^5 instances of 32 x 32 stamps from a
 // 16-stamp atlas scattered uniformly over a 4096 x 4096 fractal terrain, in stamp pixels per second, next to a
-// plain sequential stamping loop in instance order over the same instances (no pairing rule beyond it).
+// plain sequential stamping loop in instance order over the same instances (no pairing rule beyond it), and the
+// export's whole run over them.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -10,8 +11,11 @@
 #include <vector>
 
 #include "bench_support.hpp"
+#include "frame/queues.hpp"
 #include "host_kit/fractal_terrain.hpp"
+#include "host_kit/host_callbacks.hpp"
 #include "host_kit/stamp_scene.hpp"
+#include "pelorin_terrain.h"
 #include "stamp_instancer/base_height.hpp"
 #include "stamp_instancer/instance_id.hpp"
 #include "stamp_instancer/populate.hpp"
@@ -62,6 +66,17 @@ void BM_StampInstancerPopulate(benchmark::State& state) {
                 });
 }
 
+// The export's whole run: the memory check and notices, the grids' way to the device and back.
+void BM_StampInstancerPopulateExport(benchmark::State& state) {
+  const thread_count threads(state);
+  sycl::queue queue = cpu_queue();
+  time_stamping(state, std::to_string(threads.threads(state)) + " threads",
+                [&](float* heights, float* ids, Instance* instances) {
+                  StampInstancer_Populate(handle_of(&queue), heights, ids, the_scene().atlas.cells.data(),
+                                          instances, &the_scene().params, &silent_callbacks());
+                });
+}
+
 // Every instance's base height, then its pixels in instance order, a larger value writing height and id.
 void BM_PlainSequentialStamping(benchmark::State& state) {
   const scene& s = the_scene();
@@ -96,6 +111,7 @@ void BM_PlainSequentialStamping(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_StampInstancerPopulate)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(BM_StampInstancerPopulateExport)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK(BM_PlainSequentialStamping)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 BENCHMARK_MAIN();

@@ -1,4 +1,4 @@
-// The records the example host runs each export with, for a terrain of the given shape.
+// The records the example host and the export table run each export with, for a terrain of the given shape.
 #pragma once
 
 #include <cmath>

@@ -1,19 +1,25 @@
-// Loads the built library as a host application does and calls every export by its name.
+// Loads the built library as a host application does and calls every export by its name: the device functions
+// here, the computing exports as the host kit's table calls them.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <memory>
 #include <ostream>
 #include <regex>
 #include <set>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
+#include "host_kit/export_table.hpp"
 #include "pelorin_terrain.h"
 
 namespace {
@@ -137,84 +143,22 @@ TEST(LibraryLoad, ScanTextsGoOnlyToARecordTheLibraryWasGiven) {
   EXPECT_TRUE(error_texts.empty());
 }
 
-// The grids of a small terrain that every algorithm runs on: its heights and three outputs.
-constexpr int side = 32;
-std::vector<float> small_terrain() {
-  std::vector<float> heights(side * side);
-  for (int i = 0; i < side * side; ++i) heights[i] = static_cast<float>((i * 37) % 101) / 100.0f;
-  return heights;
-}
-struct test_grids {
-  std::vector<float> heights = small_terrain(), a = std::vector<float>(side * side), b = a, c = a;
-};
+// The side of the terrains the computing exports run on: the smallest the dune field takes, and small enough that
+// every export's usable call runs in moments.
+constexpr std::size_t side = 32;
 
-MedianFilterParameters median_parameters() { return {side, 2, 1}; }
-
-ParallelErosionParameters erosion_parameters() {
-  return {.width = side,
-          .height = side,
-          .terrain_size = 100.0f,
-          .height_scale = 20.0f,
-          .feature_size = 20.0f,
-          .iterations = 2.0f,
-          .erosion_strength = 0.5f,
-          .shape_strength = 0.5f,
-          .shape_factor = 0.5f};
-}
-
-ThermalParameters thermal_parameters() {
-  return {.width = side,
-          .height = side,
-          .duration = 0.01f,
-          .erosion_rate = 1.0f,
-          .talus_angle = 30.0f,
-          .feature_size = 8.0f,
-          .world_size = side,
-          .world_height = 1.0f};
-}
-
-FlowParameters flow_parameters() { return {side, side, 0.5f, 1.0f, 3}; }
-
-ColorTransportParameters color_transport_parameters() { return {side, side, 0.5f, 0.5f, 0.5f, 1.0f, 0.5f, 0, {}, 3}; }
-
-DebrisParameters debris_parameters() {
-  return {.resolution = side, .extent = 10.0f, .height_scale = 1.0f, .particle_count = 30, .max_size = 0.5f,
-          .min_size = 0.1f, .friction = 0.3f, .deflection = 0.5f, .seed = 3};
-}
-
-DuneParameters dune_parameters() {
-  return {.width = side, .height = side, .duration = 0.002f, .repose_angle = 30.0f, .horizontal_extent = 100.0f,
-          .vertical_extent = 20.0f};
-}
-
-ShadeParameters shade_parameters() {
-  return {.width = side, .height = side, .extent = 100.0f, .height_scale = 10.0f, .light_direction = {1, 1, 1},
-          .shadow_samples = 1, .light_cone_angle = 2.0f, .intensity = 1.0f, .sun_intensity = 1.0f,
-          .sky_intensity = 0.5f, .sun_color = {1, 1, 1}, .sky_color = {0.5f, 0.6f, 1}, .albedo = 0.5f,
-          .direct_light = 1, .ambient_light = 1, .shadows = 1};
-}
-
-StampInstancerParameters stamp_parameters() { return {side, side, 2, 4, 2, 2, 2}; }
-
-ThermalShaperParameters shaper_parameters() { return {side, side, 100.0f, 32.0f, 10.0f, 1.0f, 1.0f, 1.0f}; }
-
-Cellular3DParameters cellular_parameters() {
-  return {.width = side, .height = side, .frequency = 8.0f, .mask_strength = 0.1f, .extent_x = 1.0f,
-          .extent_y = 1.0f, .height_range = 1.0f, .jitter_x = 1.0f, .jitter_y = 1.0f, .jitter_z = 1.0f, .seed = 3,
-          .world_size = 1.0f, .z_stretch = 1.0f, .generator = 1};
-}
-
-// One export as a host calls it: with minimal valid arguments, or misused (a null or invalid argument, as the
-// row says), and what each call gives.
-struct export_call {
+// One export as a host calls it: with valid arguments, or misused (a null or invalid argument, as the row says),
+// and what each call gives.
+struct checked_call {
   const char* name;
   const char* misuse;
   std::function<outcome(host&, bool misused)> call;
   outcome valid, misused;
 };
 
-const std::vector<export_call>& export_calls() {
-  static const std::vector<export_call> calls = {
+// The device functions, which run no algorithm, each called valid and misused.
+const std::vector<checked_call>& device_calls() {
+  static const std::vector<checked_call> calls = {
       {"GetDevices", "no array to fill",
        [](host& h, bool misused) {
          if (!misused) {
@@ -265,167 +209,24 @@ const std::vector<export_call>& export_calls() {
          return outcome::nothing;
        },
        outcome::nothing, outcome::nothing},
-      {"MedianFilter", "null queue",
-       [](host& h, bool misused) {
-         test_grids g;
-         const MedianFilterParameters p = median_parameters();
-         return status(
-             h.find<decltype(MedianFilter)>("MedianFilter")(misused ? nullptr : h.queue, g.heights.data(), &p));
-       },
-       outcome::finished, outcome::failed},
-      {"ParallelErosionSimulation", "null heights",
-       [](host& h, bool misused) {
-         test_grids g;
-         const ParallelErosionParameters p = erosion_parameters();
-         return status(h.find<decltype(ParallelErosionSimulation)>("ParallelErosionSimulation")(
-             h.queue, misused ? nullptr : g.heights.data(), nullptr, g.a.data(), g.b.data(), nullptr, g.c.data(), &p,
-             &h.record));
-       },
-       outcome::finished, outcome::failed},
-      {"ThermalShaper_Process", "null parameters",
-       [](host& h, bool misused) {
-         test_grids g;
-         const ThermalShaperParameters p = shaper_parameters();
-         return status(h.find<decltype(ThermalShaper_Process)>("ThermalShaper_Process")(
-             h.queue, g.heights.data(), nullptr, misused ? nullptr : &p, &h.record));
-       },
-       outcome::finished, outcome::failed},
-      {"ThermalSimulation", "null record",
-       [](host& h, bool misused) {
-         test_grids g;
-         const ThermalParameters p = thermal_parameters();
-         return status(h.find<decltype(ThermalSimulation)>("ThermalSimulation")(
-             h.queue, g.heights.data(), g.a.data(), g.b.data(), nullptr, nullptr, &p, misused ? nullptr : &h.record));
-       },
-       outcome::finished, outcome::failed},
-      {"ColorTransportSimulation", "null third colour",
-       [](host& h, bool misused) {
-         test_grids g;
-         const ColorTransportParameters p = color_transport_parameters();
-         return status(h.find<decltype(ColorTransportSimulation)>("ColorTransportSimulation")(
-             h.queue, g.heights.data(), g.a.data(), g.b.data(), misused ? nullptr : g.c.data(), nullptr, nullptr, &p,
-             &h.record));
-       },
-       outcome::finished, outcome::failed},
-      {"FlowSimulation", "null flow map",
-       [](host& h, bool misused) {
-         test_grids g;
-         const FlowParameters p = flow_parameters();
-         return status(h.find<decltype(FlowSimulation)>("FlowSimulation")(
-             h.queue, g.heights.data(), misused ? nullptr : g.a.data(), nullptr, &p, &h.record));
-       },
-       outcome::finished, outcome::failed},
-      {"DebrisSimulation", "resolution 0",
-       [](host& h, bool misused) {
-         test_grids g;
-         DebrisParameters p = debris_parameters();
-         if (misused) p.resolution = 0;
-         return status(h.find<decltype(DebrisSimulation)>("DebrisSimulation")(
-             h.queue, g.heights.data(), g.a.data(), g.b.data(), g.c.data(), &p, &h.record));
-       },
-       outcome::finished, outcome::failed},
-      {"DuneSimulation", "a grid that is not square",
-       [](host& h, bool misused) {
-         test_grids g;
-         DuneParameters p = dune_parameters();
-         if (misused) p.height = side - 1;
-         return status(h.find<decltype(DuneSimulation)>("DuneSimulation")(h.queue, g.heights.data(), g.a.data(),
-                                                                          g.b.data(), &p, &h.record));
-       },
-       outcome::finished, outcome::failed},
-      {"Shade", "null shadow grid with shadows on",
-       [](host& h, bool misused) {
-         test_grids g;
-         std::vector<float> composed(3 * side * side);
-         const ShadeParameters p = shade_parameters();
-         float* const channel = composed.data();
-         return status(h.find<decltype(Shade)>("Shade")(h.queue, g.heights.data(), g.a.data(),
-                                                        misused ? nullptr : g.b.data(), nullptr, channel,
-                                                        channel + side * side, channel + 2 * side * side, nullptr,
-                                                        nullptr, nullptr, &p, &h.record));
-       },
-       outcome::finished, outcome::failed},
-      {"SunLightIntegral", "a day range of 367 days",
-       [](host& h, bool misused) {
-         test_grids g;
-         ShadeParameters p = shade_parameters();
-         p.first_day = 1, p.last_day = misused ? 367 : 365;
-         p.latitude = 45.0f;
-         return status(h.find<decltype(SunLightIntegral)>("SunLightIntegral")(h.queue, g.heights.data(), g.a.data(),
-                                                                              &p, &h.record));
-       },
-       outcome::finished, outcome::failed},
-      {"MeshRasterizer_RenderMesh", "a triangle index past the vertices",
-       [](host& h, bool misused) {
-         test_grids g;
-         const float vertices[12] = {0, 0, 0, 0, 1, 0, 1, 0, 0, 1, 0, 0};
-         const std::uint32_t triangles[4] = {0, 1, misused ? 3u : 2u, 0};
-         const MeshData mesh{vertices, 3, 0, triangles, 1, 0, nullptr};
-         MeshParameters p{};
-         p.width = side, p.height = side, p.height_ratio = 1.0f, p.zoom = 1.0f;
-         return status(h.find<decltype(MeshRasterizer_RenderMesh)>("MeshRasterizer_RenderMesh")(
-             h.queue, &mesh, g.heights.data(), g.a.data(), &p, &h.record));
-       },
-       outcome::finished, outcome::failed},
-      {"Cellular3D_Render", "null id grid",
-       [](host& h, bool misused) {
-         test_grids g;
-         Cellular3DParameters p = cellular_parameters();
-         return status(h.find<decltype(Cellular3D_Render)>("Cellular3D_Render")(
-             h.queue, g.heights.data(), nullptr, misused ? nullptr : g.a.data(), &p, &h.record));
-       },
-       outcome::finished, outcome::failed},
-      {"StampInstancer_Populate", "a stamp outside the atlas",
-       [](host& h, bool misused) {
-         test_grids g;
-         const StampInstancerParameters p = stamp_parameters();
-         const float atlas[8] = {1, 2, 3, 4, 0, 0.5f, 0.5f, 0};
-         StampInstance instances[2] = {{3.5f, 4.5f, 0, 0}, {10.0f, 20.0f, misused ? 2 : 1, 0}};
-         return status(h.find<decltype(StampInstancer_Populate)>("StampInstancer_Populate")(
-             h.queue, g.heights.data(), g.a.data(), atlas, instances, &p, &h.record));
-       },
-       outcome::finished, outcome::failed},
-      {"MeshRasterizer_ComputeTangentSpaceNormals", "no height ratio",
-       [](host& h, bool misused) {
-         test_grids g;
-         std::vector<float> positions(2 * side * side);
-         const float vertices[12] = {0, 0, 0, 0, 0, 1, 0, 0, 1, 0, 0, 0};
-         const std::uint32_t triangles[4] = {0, 1, 2, 0};
-         const MeshData mesh{vertices, 3, 0, triangles, 1, 0, nullptr};
-         MeshParameters p{};
-         p.width = side, p.height = side, p.height_ratio = misused ? 0.0f : 0.5f;
-         return status(h.find<decltype(MeshRasterizer_ComputeTangentSpaceNormals)>(
-             "MeshRasterizer_ComputeTangentSpaceNormals")(h.queue, &mesh, g.heights.data(), g.a.data(), g.b.data(),
-                                                          g.c.data(), positions.data(), &p, &h.record));
-       },
-       outcome::finished, outcome::failed},
-      {"MeshRasterizer_RenderMeshWithTriplanarDisplacement", "normals missing for the vertices",
-       [](host& h, bool misused) {
-         test_grids g;
-         const float vertices[12] = {0, 0, 0, 0, 0, 1, 0, 0, 1, 0, 0, 0};
-         const float normals[12] = {0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1, 0};
-         const std::uint32_t triangles[4] = {0, 1, 2, 0};
-         const MeshData mesh{vertices, 3, 0, triangles, 1, 0, misused ? nullptr : normals};
-         MeshParameters p{};
-         p.width = side, p.height = side, p.height_ratio = 0.5f, p.displacement_scale = 0.1f;
-         return status(h.find<decltype(MeshRasterizer_RenderMeshWithTriplanarDisplacement)>(
-             "MeshRasterizer_RenderMeshWithTriplanarDisplacement")(h.queue, &mesh, g.heights.data(), g.a.data(),
-                                                                   g.b.data(), g.c.data(), &p, &h.record));
-       },
-       outcome::finished, outcome::failed},
-      {"MeshRasterizer_RenderPointCloud", "a positive point count without points",
-       [](host& h, bool misused) {
-         test_grids g;
-         const float points[12] = {1.5f, 1.5f, 0, 6.5f, 1.5f, 1, 1.5f, 6.5f, 2, 6.5f, 6.5f, 3};
-         std::vector<float> ids(side * side);
-         MeshParameters p{};
-         p.width = side, p.height = side, p.point_count = 4;
-         return status(h.find<decltype(MeshRasterizer_RenderPointCloud)>("MeshRasterizer_RenderPointCloud")(
-             h.queue, misused ? nullptr : points, g.heights.data(), ids.data(), g.a.data(), g.b.data(), g.c.data(),
-             &p, &h.record));
-       },
-       outcome::finished, outcome::failed},
   };
+  return calls;
+}
+
+// The device calls above, then every computing export of the host kit's table: its usable call, which
+// finishes, and its misused call, which fails.
+std::vector<checked_call> every_call() {
+  std::vector<checked_call> calls = device_calls();
+  for (const export_row& row : export_table()) {
+    if (row.kind != export_kind::computing) continue;
+    calls.push_back({row.name, row.misuse,
+                     [&row](host& h, bool misused) {
+                       export_call call = row.usable_call(side, side);
+                       if (misused) row.misuse_call(call);
+                       return status(row.invoke(h.find<void>(row.name), call.pointers(h.queue, &h.record)));
+                     },
+                     outcome::finished, outcome::failed});
+  }
   return calls;
 }
 
@@ -436,7 +237,7 @@ TEST(LibraryLoad, EveryExportRunsThroughItsName) {
   ASSERT_TRUE(h.loaded()) << dlerror();
   h.open_queue();
   ASSERT_NE(h.queue, nullptr);
-  for (const export_call& c : export_calls()) {
+  for (const checked_call& c : every_call()) {
     SCOPED_TRACE(c.name);
     ASSERT_NE(h.find<void>(c.name), nullptr) << "not exported";
     error_texts.clear();
@@ -468,7 +269,7 @@ TEST(LibraryLoad, NullCallbackSlotsDoNothing) {
     ASSERT_TRUE(h.loaded()) << dlerror();
     h.open_queue();
     ASSERT_NE(h.queue, nullptr);
-    for (const export_call& c : export_calls()) {
+    for (const checked_call& c : every_call()) {
       SCOPED_TRACE(c.name);
       EXPECT_EQ(c.call(h, false), c.valid);
       EXPECT_EQ(c.call(h, true), c.misused) << c.misuse;
@@ -476,20 +277,78 @@ TEST(LibraryLoad, NullCallbackSlotsDoNothing) {
   }
 }
 
-// The table above calls every function the C header declares.
-TEST(LibraryLoad, TheCallsCoverEveryExportOfTheHeader) {
+// The functions the C header declares, with the type each returns.
+std::map<std::string, std::string> header_declarations() {
   std::ifstream file(PELORIN_HEADER_PATH);
-  ASSERT_TRUE(file) << PELORIN_HEADER_PATH;
   std::stringstream text;
   text << file.rdbuf();
   const std::string header = text.str();
-  const std::regex declaration(R"(\nPELORIN_API[^(]*\b(\w+)\()");
-  std::set<std::string> declared, called;
+  const std::regex declaration(R"(\nPELORIN_API\s+(\w+)\s*\*?\s*(\w+)\()");
+  std::map<std::string, std::string> declared;
   for (auto m = std::sregex_iterator(header.begin(), header.end(), declaration); m != std::sregex_iterator(); ++m)
-    declared.insert((*m)[1]);
-  for (const export_call& c : export_calls()) called.insert(c.name);
+    declared[(*m)[2]] = (*m)[1];
+  return declared;
+}
+
+std::string source_text(const std::string& path) {
+  std::ifstream file(std::string(PELORIN_SOURCE_DIR) + "/" + path);
+  std::stringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
+
+// The kit's table names every function the C header declares and no other, once each; its computing exports are
+// those that return a RunStatus. The calls above run them all.
+TEST(LibraryLoad, TheCallsCoverEveryExportOfTheHeader) {
+  ASSERT_TRUE(std::ifstream(PELORIN_HEADER_PATH)) << PELORIN_HEADER_PATH;
+  const std::map<std::string, std::string> declared = header_declarations();
   EXPECT_GE(declared.size(), 10u);
-  EXPECT_EQ(called, declared);
+  std::set<std::string> listed, called;
+  for (const export_row& row : export_table()) {
+    SCOPED_TRACE(row.name);
+    EXPECT_TRUE(listed.insert(row.name).second) << "listed twice";
+    const auto found = declared.find(row.name);
+    if (found == declared.end()) {
+      ADD_FAILURE() << "not declared in the header";
+      continue;
+    }
+    EXPECT_EQ(row.kind == export_kind::computing, found->second == "RunStatus") << "returns " << found->second;
+  }
+  for (const auto& [name, returned] : declared) EXPECT_TRUE(listed.contains(name)) << name << " is not in the table";
+  for (const checked_call& c : every_call()) called.insert(c.name);
+  EXPECT_EQ(called, listed);
+}
+
+// Every row names files that exist: the export's source, which defines it, its fuzz target and, for a computing
+// export, a usable call, a misuse and the benchmarks of its whole run.
+TEST(LibraryLoad, EveryRowNamesItsSourceFuzzTargetAndBenchmarks) {
+  for (const export_row& row : export_table()) {
+    SCOPED_TRACE(row.name);
+    EXPECT_NE(source_text(row.source).find(std::string(row.name) + "("), std::string::npos) << row.source;
+    ASSERT_NE(row.fuzz_target, nullptr);
+    EXPECT_NE(source_text(std::string("tests/fuzz/") + row.fuzz_target + ".cpp").find("LLVMFuzzerTestOneInput"),
+              std::string::npos)
+        << row.fuzz_target;
+    EXPECT_TRUE(std::filesystem::is_directory(std::string(PELORIN_SOURCE_DIR) + "/" + row.module)) << row.module;
+    if (row.kind != export_kind::computing) continue;
+    EXPECT_TRUE(row.usable_call && row.misuse && row.misuse_call && row.invoke);
+    EXPECT_FALSE(row.benchmarks.empty());
+    for (const export_benchmark& b : row.benchmarks) {
+      const std::string function(b.name, std::string_view(b.name).find('/'));
+      EXPECT_NE(source_text(std::string("bench/") + b.program + ".cpp").find("BENCHMARK(" + function + ")"),
+                std::string::npos)
+          << b.program << " has no " << function;
+    }
+  }
+}
+
+// The device functions this test calls are the table's.
+TEST(LibraryLoad, TheDeviceCallsAreTheTablesDeviceFunctions) {
+  std::set<std::string> listed, called;
+  for (const export_row& row : export_table())
+    if (row.kind == export_kind::device) listed.insert(row.name);
+  for (const checked_call& c : device_calls()) called.insert(c.name);
+  EXPECT_EQ(called, listed);
 }
 
 }  // namespace
