@@ -61,8 +61,6 @@ class ExportContract : public frame_fixture, public ::testing::WithParamInterfac
  protected:
   const export_row& row() const { return *GetParam(); }
 
-  export_call usable_call() const { return row().usable_call(side, side); }
-
   // Runs the call on the queue with host_b's run record (host_a is the device part's).
   RunStatus run(const export_call& call, sycl::queue& on) {
     void* const function = dlsym(RTLD_DEFAULT, row().name);
@@ -73,8 +71,8 @@ class ExportContract : public frame_fixture, public ::testing::WithParamInterfac
     return row().invoke(function, call.pointers(handle_of(&on), &record));
   }
 
-  // A call the export refuses before its run: status 3, the text when there is a record to send it to, no
-  // notice and no grid written.
+  // A call the export refuses before its run: status 3, one "Error: ..." text when with_text is set (else none),
+  // no notice, no progress and no grid written.
   void expect_refused(const export_call& call, bool with_text) {
     host_b::clear();
     const std::vector<std::vector<float>> before = grids_of(call);
@@ -94,83 +92,77 @@ class ExportContract : public frame_fixture, public ::testing::WithParamInterfac
   const Callbacks record = host_b::run_record();
 };
 
-TEST_P(ExportContract, EachMissingPointerIsRefusedBeforeTheRun) {
-  const bool with_text = row().frame.takes_callbacks && row().names_missing_pointers;
-  for (std::size_t i = 0; i < usable_call().arguments().size(); ++i) {
-    export_call call = usable_call();
-    call_argument& argument = call.arguments()[i];
+// Each required pointer, the queue, the record and the callbacks record left out in turn, then an unusable size:
+// refused before the run. Nothing is written, so one call serves every case.
+TEST_P(ExportContract, RefusesUnusableCallsBeforeTheRun) {
+  const bool texts = row().frame.takes_callbacks;
+  const bool names_pointers = texts && row().names_missing_pointers;
+  export_call call = row().usable_call(side, side);
+  for (call_argument& argument : call.arguments()) {
     if (argument.optional || !argument.given) continue;
     SCOPED_TRACE(argument.name);
     argument.given = false;
-    expect_refused(call, with_text);
+    expect_refused(call, names_pointers);
+    argument.given = true;
   }
-  {
-    SCOPED_TRACE("no queue");
-    export_call call = usable_call();
-    call.queue_given = false;
-    expect_refused(call, with_text);
+  const struct {
+    const char* what;
+    bool export_call::*given;
+    bool text;
+  } left_out[] = {
+      {"no queue", &export_call::queue_given, names_pointers},
+      {"no record", &export_call::record_given, names_pointers},
+      {"no callbacks record", &export_call::callbacks_given, false},  // nowhere to send a text
+  };
+  for (const auto& c : left_out) {
+    if (c.given == &export_call::callbacks_given && !texts) continue;  // the export takes no callbacks record
+    SCOPED_TRACE(c.what);
+    call.*c.given = false;
+    expect_refused(call, c.text);
+    call.*c.given = true;
   }
-  {
-    SCOPED_TRACE("no record");
-    export_call call = usable_call();
-    call.record_given = false;
-    expect_refused(call, with_text);
-  }
-  if (row().frame.takes_callbacks) {
-    SCOPED_TRACE("no callbacks record");
-    export_call call = usable_call();
-    call.callbacks_given = false;
-    expect_refused(call, false);
-  }
-}
-
-TEST_P(ExportContract, AnUnusableSizeIsRefusedBeforeTheRun) {
-  export_call call = usable_call();
+  SCOPED_TRACE("an unusable size");
   row().unusable_size(call);
-  expect_refused(call, row().frame.takes_callbacks);
+  expect_refused(call, texts);
 }
 
-// On the processor a small grid's notices carry 64 MiB, the one before the run and the one after it.
-TEST_P(ExportContract, AUsableRunSendsItsNoticesAndLeavesTheGridsItReads) {
-  const export_call call = usable_call();
-  const std::vector<std::vector<float>> before = grids_of(call);
-  EXPECT_EQ(run(call, queue), RUN_FINISHED);
-  EXPECT_TRUE(host_b::error.empty());
-  EXPECT_TRUE(host_a::error.empty());
-  const notices expected = row().frame.memory_notices ? notices{small_grid_notice} : notices{};
-  EXPECT_EQ(host_b::opened, expected);
-  EXPECT_EQ(host_b::closed, expected);
-  expect_grids_as_before(call, before, true);
-}
-
-// The device cannot hold the estimate with its margin: status 2 before the run, without notice or text.
-TEST_P(ExportContract, ADeviceWithoutRoomGivesTwoAtOnce) {
-  if (!row().frame.memory_check) GTEST_SKIP() << "checks no memory";
-  const simulated_device gpu(with_memory(usable_device("Small GPU"), small_device));
-  sycl::queue small = library_queue(gpu.device());
-  const export_call call = usable_call();
-  const std::vector<std::vector<float>> before = grids_of(call);
-  EXPECT_EQ(run(call, small), RUN_OUT_OF_DEVICE_MEMORY);
-  EXPECT_TRUE(host_b::opened.empty());
-  EXPECT_TRUE(host_b::closed.empty());
-  EXPECT_TRUE(host_b::error.empty());
-  expect_grids_as_before(call, before);
-  EXPECT_EQ(gpu.counters().bytes_in_use, 0u);
-}
-
-// A host that answers every cancel query with yes: status 1 where the export reports it, else 0.
-TEST_P(ExportContract, ACancelledRunGivesTheStatusItsRowStates) {
-  if (!row().frame.takes_callbacks) GTEST_SKIP() << "takes no callbacks record";
-  host_b::cancel_answer = true;
-  const RunStatus status = run(usable_call(), queue);
-  if (row().frame.reports_cancellation) {
-    EXPECT_GT(host_b::cancel_queries, 0) << "the run never asked";
-    EXPECT_EQ(status, RUN_CANCELLED);
-  } else {
-    EXPECT_EQ(status, RUN_FINISHED);
+// A usable run on the processor, for a host that answers every cancel query with yes: status 1 where the export
+// reports cancellation, else 0; notices of 64 MiB (what a small grid's carry) before and after it; the grids it
+// only reads left as they came. On a device that cannot hold the estimate with its margin, the run ends with
+// status 2 before it starts.
+TEST_P(ExportContract, RunsInsideTheFrame) {
+  {
+    const export_call call = row().usable_call(side, side);
+    const std::vector<std::vector<float>> before = grids_of(call);
+    host_b::cancel_answer = true;
+    const RunStatus status = run(call, queue);
+    if (row().frame.reports_cancellation) {
+      EXPECT_GT(host_b::cancel_queries, 0) << "the run never asked whether to stop";
+      EXPECT_EQ(status, RUN_CANCELLED);
+    } else {
+      EXPECT_EQ(status, RUN_FINISHED);
+    }
+    EXPECT_TRUE(host_b::error.empty());
+    EXPECT_TRUE(host_a::error.empty());
+    const notices expected = row().frame.memory_notices ? notices{small_grid_notice} : notices{};
+    EXPECT_EQ(host_b::opened, expected);
+    EXPECT_EQ(host_b::closed, expected);
+    expect_grids_as_before(call, before, true);
   }
-  EXPECT_TRUE(host_b::error.empty());
-  EXPECT_EQ(host_b::closed, host_b::opened);
+  if (row().frame.memory_check) {
+    SCOPED_TRACE("a device without room");
+    host_b::clear();
+    const simulated_device gpu(with_memory(usable_device("Small GPU"), small_device));
+    sycl::queue small = library_queue(gpu.device());
+    const export_call call = row().usable_call(side, side);
+    const std::vector<std::vector<float>> before = grids_of(call);
+    EXPECT_EQ(run(call, small), RUN_OUT_OF_DEVICE_MEMORY);
+    EXPECT_TRUE(host_b::opened.empty());
+    EXPECT_TRUE(host_b::closed.empty());
+    EXPECT_TRUE(host_b::error.empty());
+    expect_grids_as_before(call, before);
+    EXPECT_EQ(gpu.counters().bytes_in_use, 0u);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryComputingExport, ExportContract, ::testing::ValuesIn(computing_rows()),
