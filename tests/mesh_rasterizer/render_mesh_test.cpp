@@ -59,20 +59,15 @@ class RenderMeshTest : public frame_fixture {
   sycl::queue queue = library_queue();
 };
 
+// Unusable meshes and records; that every pointer and an unusable size are refused before the run, with nothing
+// written, the contract test checks for every export.
 TEST_F(RenderMeshTest, MissingOrUnusableInputsAreRefusedBeforeTheRun) {
   host_mesh m = square(1.0f);
   floats heights = ramp(8, 8), ids(64, 0.0f);
   const floats before = heights;
-  MeshParameters params = grid_of(8, 8);
   const MeshData data = m.record();
   const Callbacks record = host_b::run_record();
   PelorinQueue* q = handle_of(&queue);
-  EXPECT_EQ(MeshRasterizer_RenderMesh(nullptr, &data, heights.data(), ids.data(), &params, &record), RUN_FAILED);
-  EXPECT_EQ(MeshRasterizer_RenderMesh(q, nullptr, heights.data(), ids.data(), &params, &record), RUN_FAILED);
-  EXPECT_EQ(MeshRasterizer_RenderMesh(q, &data, nullptr, ids.data(), &params, &record), RUN_FAILED);
-  EXPECT_EQ(MeshRasterizer_RenderMesh(q, &data, heights.data(), ids.data(), nullptr, &record), RUN_FAILED);
-  EXPECT_EQ(MeshRasterizer_RenderMesh(q, &data, heights.data(), ids.data(), &params, nullptr), RUN_FAILED);
-  EXPECT_EQ(host_b::error.size(), 4u);
   const struct {
     const char* what;
     void (*spoil)(MeshData&, MeshParameters&);
@@ -80,7 +75,6 @@ TEST_F(RenderMeshTest, MissingOrUnusableInputsAreRefusedBeforeTheRun) {
       {"no vertices", [](MeshData& d, MeshParameters&) { d.vertices = nullptr; }},
       {"no triangles", [](MeshData& d, MeshParameters&) { d.triangles = nullptr; }},
       {"index at vertex_count", [](MeshData& d, MeshParameters&) { d.vertex_count = 3; }},
-      {"no columns", [](MeshData&, MeshParameters& p) { p.width = 0; }},
       {"negative rows", [](MeshData&, MeshParameters& p) { p.height = -8; }},
       {"doubled past 32 bits", [](MeshData&, MeshParameters& p) { p.width = 1 << 30, p.supersample = 1; }},
   };

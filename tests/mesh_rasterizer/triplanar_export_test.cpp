@@ -69,6 +69,8 @@ class TriplanarExportTest : public frame_fixture {
   sycl::queue queue = library_queue();
 };
 
+// Unusable meshes and records; that every pointer and an unusable size are refused before the run, with nothing
+// written, the contract test checks for every export.
 TEST_F(TriplanarExportTest, MissingOrUnusableInputsAreRefusedBeforeTheRun) {
   const host_mesh m = sphere();
   const maps on(16, 16);
@@ -78,27 +80,6 @@ TEST_F(TriplanarExportTest, MissingOrUnusableInputsAreRefusedBeforeTheRun) {
   const Callbacks record = host_b::run_record();
   PelorinQueue* q = handle_of(&queue);
   const float* xy = on.xy.data();
-  struct call {
-    PelorinQueue* queue;
-    const MeshData* mesh;
-    float* heights;
-    const float *xy, *xz, *yz;
-    bool params, callbacks;
-  };
-  const call nulls[] = {
-      {nullptr, &data, heights.data(), xy, xy, xy, true, true}, {q, nullptr, heights.data(), xy, xy, xy, true, true},
-      {q, &data, nullptr, xy, xy, xy, true, true},              {q, &data, heights.data(), nullptr, xy, xy, true, true},
-      {q, &data, heights.data(), xy, nullptr, xy, true, true},  {q, &data, heights.data(), xy, xy, nullptr, true, true},
-      {q, &data, heights.data(), xy, xy, xy, false, true},      {q, &data, heights.data(), xy, xy, xy, true, false},
-  };
-  for (const call& c : nulls) {
-    MeshParameters params = grid_of(16, 16);
-    EXPECT_EQ(MeshRasterizer_RenderMeshWithTriplanarDisplacement(c.queue, c.mesh, c.heights, c.xy, c.xz, c.yz,
-                                                                 c.params ? &params : nullptr,
-                                                                 c.callbacks ? &record : nullptr),
-              RUN_FAILED);
-  }
-  EXPECT_EQ(host_b::error.size(), 7u);  // the call without callbacks has nowhere to say why
   const struct {
     const char* what;
     void (*spoil)(MeshData&, MeshParameters&);
@@ -107,7 +88,6 @@ TEST_F(TriplanarExportTest, MissingOrUnusableInputsAreRefusedBeforeTheRun) {
       {"no normals", [](MeshData& d, MeshParameters&) { d.normals = nullptr; }},
       {"no triangles", [](MeshData& d, MeshParameters&) { d.triangles = nullptr; }},
       {"index at vertex_count", [](MeshData& d, MeshParameters&) { d.vertex_count = 40; }},
-      {"no columns", [](MeshData&, MeshParameters& p) { p.width = 0; }},
       {"negative rows", [](MeshData&, MeshParameters& p) { p.height = -16; }},
       {"doubled past 32 bits", [](MeshData&, MeshParameters& p) { p.height = 1 << 30, p.supersample = 1; }},
   };

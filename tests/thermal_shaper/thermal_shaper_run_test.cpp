@@ -51,21 +51,15 @@ class ThermalShaperRunTest : public frame_fixture {
   }
 };
 
-TEST_F(ThermalShaperRunTest, MissingArgumentsAndUnusableSizesAreRefusedAtOnce) {
+// Sizes the shaper cannot take are refused at once; that every pointer (without a text) and a width of 0 are
+// refused so, with nothing written, the contract test checks for every export.
+TEST_F(ThermalShaperRunTest, UnusableSizesAreRefusedAtOnce) {
   floats heights = terrain;
   const Parameters usable = pyramid_parameters(1.0f);
-  const Callbacks record = host_b::run_record();
-  Parameters no_columns = usable, negative_rows = usable;
-  no_columns.width = 0;
+  Parameters negative_rows = usable, too_many_cells = usable;
   negative_rows.height = -3;
-  EXPECT_EQ(ThermalShaper_Process(nullptr, heights.data(), nullptr, &usable, &record), RUN_FAILED);
-  EXPECT_EQ(ThermalShaper_Process(handle_of(&cpu_queue), nullptr, nullptr, &usable, &record), RUN_FAILED);
-  EXPECT_EQ(ThermalShaper_Process(handle_of(&cpu_queue), heights.data(), nullptr, nullptr, &record), RUN_FAILED);
-  EXPECT_EQ(ThermalShaper_Process(handle_of(&cpu_queue), heights.data(), nullptr, &usable, nullptr), RUN_FAILED);
-  EXPECT_TRUE(host_b::error.empty()) << "no record, or no record yet, to send a text to";
-  Parameters too_many_cells = usable;
   too_many_cells.width = too_many_cells.height = 46341;  // just over 2^31 cells
-  for (const Parameters* sized : {&no_columns, &negative_rows, &too_many_cells}) {
+  for (const Parameters* sized : {&negative_rows, &too_many_cells}) {
     host_b::clear();
     EXPECT_EQ(run(cpu_queue, heights, *sized), RUN_FAILED);
     ASSERT_EQ(host_b::error.size(), 1u);
