@@ -53,14 +53,16 @@ struct export_row {
   frame_rules frame{};
   bool square_only = false;  // the usable call needs width == height
   // A call the export runs to the end with RUN_FINISHED and no error text, on a terrain of width x height cells
-  // with the records of host_kit/demo_parameters.hpp.
+  // with the records of host_kit/demo_parameters.hpp (particle and iteration counts scaled to the size).
   export_call (*usable_call)(std::size_t width, std::size_t height) = nullptr;
   const char* misuse = nullptr;                      // how the misused call differs from the usable one
   void (*misuse_call)(export_call& call) = nullptr;  // turns the usable call into one refused with RUN_FAILED
   void (*unusable_size)(export_call& call) = nullptr;  // gives the record a size the export refuses (no columns)
   bool names_missing_pointers = true;  // a null pointer is refused with an "Error: ..." text, not the status alone
   std::span<const call_variant> variants{};          // other calls whose output bits compare_libraries checks
-  bool bits_depend_on_thread_count = false;          // output bits differ between thread counts
+  // Output bits differ between runs on several threads (sums rounded in the order the threads add): the same bits
+  // only on one thread.
+  bool bits_depend_on_thread_count = false;
   export_invoker invoke = nullptr;
   std::span<const export_benchmark> benchmarks{};  // the whole-run benchmarks, as scripts/bench.sh runs them
 

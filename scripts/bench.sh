@@ -10,24 +10,10 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 folder="${PELORIN_BUILD:-$root/build}"
 
-# export, size, benchmark program, benchmark (its first argument the thread count, 0 for all)
-rows=(
-  "ParallelErosionSimulation|1024 x 1024|parallel_erosion_bench|BM_ParticleErosion/0"
-  "ThermalSimulation|1024 x 1024, ratio 128|thermal_bench|BM_ThermalRatio128/0"
-  "ThermalShaper_Process|2048 x 2048|thermal_shaper_bench|BM_ThermalShaperRun/0"
-  "FlowSimulation|1024 x 1024|flow_bench|BM_FlowSimulation/0"
-  "ColorTransportSimulation|1024 x 1024|color_transport_bench|BM_ColorTransportSimulation/0"
-  "DebrisSimulation|1024 x 1024, 16,384 rocks|debris_bench|BM_DebrisSimulation/0/0"
-  "DuneSimulation|1024 x 1024|arrakis_bench|BM_DuneSimulation/0"
-  "Shade|2048 x 2048, hybrid occlusion|lighting_bench|BM_HybridShade/0"
-  "Shade|2048 x 2048, direct light alone|lighting_bench|BM_DirectShade/0/2048"
-  "SunLightIntegral|2048 x 2048, days 1 to 365|sun_light_bench|BM_SunLightIntegral/0"
-  "MeshRasterizer_RenderMesh|2048 x 2048, 2.09 M triangles|mesh_rasterizer_bench|BM_RenderTerrainMesh/0"
-  "MeshRasterizer_RenderMeshWithTriplanarDisplacement|2048 x 2048, 2.09 M triangles|mesh_rasterizer_bench|BM_TriplanarRender/0/0"
-  "MeshRasterizer_RenderPointCloud|1024 x 1024, 10^6 points|mesh_rasterizer_bench|BM_RenderPointCloud/0/0"
-  "Cellular3D_Render|2048 x 2048, 64 cells, 32 levels|cellular3d_bench|BM_Cellular3DRender/0"
-  "MedianFilter|1024 x 1024, radius 8|filters_bench|BM_MedianFilter/0/3"
-)
+# export, size, benchmark program, benchmark (its first argument the thread count, 0 for all): one line per
+# whole-run benchmark of the host kit's export table.
+cmake --build "$folder" --target export_benchmarks >/dev/null
+mapfile -t rows < <("$folder/bench/export_benchmarks" --list)
 
 programs=()
 for row in "${rows[@]}"; do
@@ -36,10 +22,10 @@ for row in "${rows[@]}"; do
 done
 cmake --build "$folder" --target "${programs[@]}" >/dev/null
 
-# The median real time of one benchmark in seconds, on the threads OMP_NUM_THREADS allows, and its median multiple
-# of the copy bound ("-" when it reports none).
+# The median real time (or manual time, for a benchmark that times its runs itself) of one benchmark in seconds,
+# on the threads OMP_NUM_THREADS allows, and its median multiple of the copy bound ("-" when it reports none).
 median_seconds() {
-  "$folder/bench/$1" --benchmark_filter="^$2/real_time\$" --benchmark_repetitions=3 \
+  "$folder/bench/$1" --benchmark_filter="^$2/(real|manual)_time\$" --benchmark_repetitions=3 \
     --benchmark_report_aggregates_only=true --benchmark_format=csv 2>/dev/null |
     awk -F, 'NR == 1 { for (i = 1; i <= NF; ++i) if ($i ~ /^"?times_copy_bound"?$/) column = i }
       $1 ~ /_median"?$/ {
@@ -49,9 +35,9 @@ median_seconds() {
 
 cores="$(nproc)"
 echo "load before: $(cut -d' ' -f1-3 /proc/loadavg)"
-printf '| %-26s | %-36s | %12s | %16s | %8s | %17s |\n' export size "1 thread (s)" "$cores cores (s)" speed-up \
+printf '| %-50s | %-36s | %12s | %16s | %8s | %17s |\n' export size "1 thread (s)" "$cores cores (s)" speed-up \
   "copy bound (1/$cores)"
-printf '|%s|%s|%s|%s|%s|%s|\n' "$(printf -- '-%.0s' {1..28})" "$(printf -- '-%.0s' {1..38})" \
+printf '|%s|%s|%s|%s|%s|%s|\n' "$(printf -- '-%.0s' {1..52})" "$(printf -- '-%.0s' {1..38})" \
   "$(printf -- '-%.0s' {1..14})" "$(printf -- '-%.0s' {1..18})" "$(printf -- '-%.0s' {1..10})" \
   "$(printf -- '-%.0s' {1..19})"
 for row in "${rows[@]}"; do
@@ -61,6 +47,6 @@ for row in "${rows[@]}"; do
   speedup="$(awk -v a="$one" -v b="$all" 'BEGIN { if (b > 0) printf "%.2fx", a / b; else print "-" }')"
   bound="-"
   [ "$one_bound" = - ] || bound="$one_bound / $all_bound"
-  printf '| %-26s | %-36s | %12s | %16s | %8s | %17s |\n' "$name" "$size" "$one" "$all" "$speedup" "$bound"
+  printf '| %-50s | %-36s | %12s | %16s | %8s | %17s |\n' "$name" "$size" "$one" "$all" "$speedup" "$bound"
 done
 echo "load after: $(cut -d' ' -f1-3 /proc/loadavg)"

@@ -1,12 +1,18 @@
 // Shows whether two builds of the library give the same output bits: loads both as a host does, runs every
-// computing export on the same inputs in each and prints one line per case. Exits with 1 when any case differs.
+// computing export of the host kit's table (its usable call and each variant) on the same inputs in each, and
+// prints one line per case. Exits with 1 when any case differs.
+//
+// The exports whose output bits depend on the thread count (sums rounded in the order the threads add) give no
+// two runs the same bits unless they run on one thread: they are left out by default and run alone with
+// --thread-dependent, which scripts/compare-libraries.sh runs with OMP_NUM_THREADS=1.
 #include <cstddef>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <string>
 
-#include "export_cases.hpp"
 #include "host_kit/device_session.hpp"
+#include "host_kit/export_table.hpp"
 #include "host_kit/host_callbacks.hpp"
 #include "host_kit/shared_library.hpp"
 #include "result_comparison.hpp"
@@ -26,7 +32,8 @@ constexpr grid_shape shapes[] = {{512, 512}, {1, 1},     {1, 37},  {37, 1},   {3
 class opened_library {
  public:
   explicit opened_library(const char* path) : exports_(path), queue_(exports_, "cpu", silent_callbacks()) {}
-  library_queue target() const { return {exports_, queue_.handle()}; }
+  const library& exports() const { return exports_; }
+  PelorinQueue* queue() const { return queue_.handle(); }
   const std::string& path() const { return exports_.path(); }
 
  private:
@@ -34,29 +41,51 @@ class opened_library {
   device_queue queue_;
 };
 
+// One way to call an export: its usable call, or that call changed by a variant.
+struct export_case {
+  const export_row& row;
+  const call_variant* variant;  // null: the usable call as it is
+  const char* name() const { return variant ? variant->name : "usable call"; }
+};
+
+// The status of one run of the case and the grids it wrote.
+run_result run_case(const export_case& c, const opened_library& target, const grid_shape shape) {
+  export_call call = c.row.usable_call(shape.width, shape.height);
+  if (c.variant) c.variant->apply(call);
+  run_result result{run_export_call(c.row, target.exports(), call, target.queue(), &silent_callbacks()), {}};
+  for (call_argument& a : call.arguments())
+    if (a.role != argument_role::read_only && a.given && !a.grid.cells.empty())
+      result.outputs.push_back({a.name, std::move(a.grid)});
+  return result;
+}
+
 // The verdict on one case; an export missing from either library is a difference.
-comparison compare_case(const export_case& c, const library_queue& reference, const library_queue& candidate,
-                        const case_inputs& inputs) {
+comparison compare_case(const export_case& c, const opened_library& reference, const opened_library& candidate,
+                        const grid_shape shape) {
   try {
-    return compare_runs(c.run(reference, inputs), c.run(candidate, inputs));
+    return compare_runs(run_case(c, reference, shape), run_case(c, candidate, shape));
   } catch (const std::exception& error) {
     return {false, std::string("differs: ") + error.what()};
   }
 }
 
-// Runs every case on both libraries, printing one line each; returns how many differ.
-int compare_every_case(const opened_library& reference, const opened_library& candidate) {
+// Runs every case of the chosen exports on both libraries, printing one line each; returns how many differ.
+int compare_every_case(const opened_library& reference, const opened_library& candidate, bool thread_dependent) {
   int cases = 0, differing = 0;
   for (const grid_shape shape : shapes) {
-    const case_inputs inputs = make_case_inputs(shape.width, shape.height);
     const std::string shape_text = std::to_string(shape.width) + " x " + std::to_string(shape.height);
-    for (const export_case& c : export_cases()) {
-      if (c.square_only && shape.width != shape.height) continue;
-      const comparison verdict = compare_case(c, reference.target(), candidate.target(), inputs);
-      ++cases;
-      differing += verdict.same ? 0 : 1;
-      std::printf("%-26s %-10s %-19s %s\n", c.export_name, shape_text.c_str(), c.variant, verdict.text.c_str());
-      std::fflush(stdout);
+    for (const export_row& row : export_table()) {
+      if (row.kind != export_kind::computing || row.bits_depend_on_thread_count != thread_dependent) continue;
+      if (row.square_only && shape.width != shape.height) continue;
+      std::vector<export_case> row_cases{{row, nullptr}};
+      for (const call_variant& variant : row.variants) row_cases.push_back({row, &variant});
+      for (const export_case& c : row_cases) {
+        const comparison verdict = compare_case(c, reference, candidate, shape);
+        ++cases;
+        differing += verdict.same ? 0 : 1;
+        std::printf("%-50s %-10s %-27s %s\n", row.name, shape_text.c_str(), c.name(), verdict.text.c_str());
+        std::fflush(stdout);
+      }
     }
   }
   std::printf("%d cases, %d differ\n", cases, differing);
@@ -66,14 +95,15 @@ int compare_every_case(const opened_library& reference, const opened_library& ca
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: compare_libraries <reference-library> <candidate-library>\n");
+  const bool thread_dependent = argc == 4 && std::strcmp(argv[1], "--thread-dependent") == 0;
+  if (argc != 3 && !thread_dependent) {
+    std::fprintf(stderr, "usage: compare_libraries [--thread-dependent] <reference-library> <candidate-library>\n");
     return 2;
   }
   try {
-    const opened_library reference(argv[1]), candidate(argv[2]);
+    const opened_library reference(argv[argc - 2]), candidate(argv[argc - 1]);
     std::printf("reference: %s\ncandidate: %s\n", reference.path().c_str(), candidate.path().c_str());
-    return compare_every_case(reference, candidate) == 0 ? 0 : 1;
+    return compare_every_case(reference, candidate, thread_dependent) == 0 ? 0 : 1;
   } catch (const std::exception& error) {
     std::fprintf(stderr, "compare_libraries: %s\n", error.what());
     return 2;

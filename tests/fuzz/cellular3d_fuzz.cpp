@@ -58,8 +58,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const Callbacks record = fuzz::run_record();
   const P given = p;
 
-  const RunStatus status = Cellular3D_Render(queue.handle(), heights.data(), mask.data(), ids.data(),
-                                             with_parameters ? &p : nullptr, with_record ? &record : nullptr);
+  const RunStatus status = fuzz::call_export("Cellular3D_Render", Cellular3D_Render, queue.handle(),
+                                             {heights.data(), mask.data(), ids.data()}, with_parameters ? &p : nullptr,
+                                             with_record ? &record : nullptr);
 
   // Missing arguments fail without a text.
   const bool missing = queue.handle() == nullptr || !heights.present() || !ids.present() || !with_parameters ||

@@ -39,9 +39,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const bool with_record = in.given(8), with_parameters = in.given(8);
   const Callbacks record = fuzz::run_record();
 
-  const RunStatus status = ColorTransportSimulation(
-      queue.handle(), heights.data(), colour1.data(), colour2.data(), colour3.data(), seed_mask.data(),
-      length_grid.data(), with_parameters ? &p : nullptr, with_record ? &record : nullptr);
+  const RunStatus status = fuzz::call_export(
+      "ColorTransportSimulation", ColorTransportSimulation, queue.handle(),
+      {heights.data(), colour1.data(), colour2.data(), colour3.data(), seed_mask.data(), length_grid.data()},
+      with_parameters ? &p : nullptr, with_record ? &record : nullptr);
 
   const bool missing = queue.handle() == nullptr || !heights.present() || !colour1.present() || !colour2.present() ||
                        !colour3.present() || !with_parameters || !with_record;

@@ -48,8 +48,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const Callbacks record = fuzz::run_record();
 
   const RunStatus status =
-      DebrisSimulation(queue.handle(), heights.data(), rock_value.data(), debris_mask.data(), speed_trail.data(),
-                       with_parameters ? &p : nullptr, with_record ? &record : nullptr);
+      fuzz::call_export("DebrisSimulation", DebrisSimulation, queue.handle(),
+                        {heights.data(), rock_value.data(), debris_mask.data(), speed_trail.data()},
+                        with_parameters ? &p : nullptr, with_record ? &record : nullptr);
 
   const bool missing = queue.handle() == nullptr || !heights.present() || !rock_value.present() ||
                        !debris_mask.present() || !speed_trail.present() || !with_parameters || !with_record;

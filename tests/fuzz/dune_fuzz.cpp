@@ -45,8 +45,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const bool with_record = in.given(8), with_parameters = in.given(8);
   const Callbacks record = fuzz::run_record();
 
-  const RunStatus status = DuneSimulation(queue.handle(), height.data(), sand.data(), trails.data(),
-                                          with_parameters ? &p : nullptr, with_record ? &record : nullptr);
+  const RunStatus status =
+      fuzz::call_export("DuneSimulation", DuneSimulation, queue.handle(), {height.data(), sand.data(), trails.data()},
+                        with_parameters ? &p : nullptr, with_record ? &record : nullptr);
 
   const bool missing = queue.handle() == nullptr || !height.present() || !sand.present() || !trails.present() ||
                        !with_parameters || !with_record;

@@ -30,8 +30,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const bool with_record = in.given(8), with_parameters = in.given(8);
   const Callbacks record = fuzz::run_record();
 
-  const RunStatus status = FlowSimulation(queue.handle(), heights.data(), flow_map.data(), seed_mask.data(),
-                                          with_parameters ? &p : nullptr, with_record ? &record : nullptr);
+  const RunStatus status = fuzz::call_export("FlowSimulation", FlowSimulation, queue.handle(),
+                                             {heights.data(), flow_map.data(), seed_mask.data()},
+                                             with_parameters ? &p : nullptr, with_record ? &record : nullptr);
 
   const bool missing = queue.handle() == nullptr || !heights.present() || !flow_map.present() || !with_parameters ||
                        !with_record;

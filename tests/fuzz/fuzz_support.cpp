@@ -10,6 +10,7 @@
 
 #include "frame/async_errors.hpp"
 #include "frame/queues.hpp"
+#include "host_kit/export_table.hpp"
 
 namespace fuzz {
 
@@ -307,6 +308,14 @@ void check_device_record(const DeviceRecord& record) {
   check(!number.empty() && number.find_first_not_of("0123456789") == std::string::npos,
         "a vendor number that is not decimal digits");
   check(!record.reserved_flag, "the reserved flag is set");
+}
+
+RunStatus call_export_row(const char* name, void* function, PelorinQueue* queue,
+                          std::initializer_list<const void*> arguments, const void* record,
+                          const Callbacks* callbacks) {
+  call_pointers call{queue, {}, const_cast<void*>(record), callbacks};
+  for (const void* argument : arguments) call.arguments.push_back(const_cast<void*>(argument));
+  return export_row_named(name).invoke(function, call);
 }
 
 bool check_call(RunStatus status, const call_terms& terms) {

@@ -255,6 +255,17 @@ class fuzzed_devices {
 // Checks what every device record promises: its texts, type code and flags.
 void check_device_record(const DeviceRecord& record);
 
+// Calls the export, linked in, through its row of the host kit's export table, as every host around the library
+// calls it: the pointer arguments in the header's order, the record and the callbacks record, any of them null.
+RunStatus call_export_row(const char* name, void* function, PelorinQueue* queue,
+                          std::initializer_list<const void*> arguments, const void* record,
+                          const Callbacks* callbacks);
+template <typename Function>
+RunStatus call_export(const char* name, Function* function, PelorinQueue* queue,
+                      std::initializer_list<const void*> arguments, const void* record, const Callbacks* callbacks) {
+  return call_export_row(name, reinterpret_cast<void*>(function), queue, arguments, record, callbacks);
+}
+
 // The promises of an algorithm export about one call, given what the host passed.
 struct call_terms {
   bool record_given = true;          // a callbacks record was passed

@@ -37,7 +37,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fuzz::guarded_grid grid = in.grid_or_null(shape, 8);
   const bool with_parameters = in.given(8);
 
-  const RunStatus status = MedianFilter(queue.handle(), grid.data(), with_parameters ? &p : nullptr);
+  const RunStatus status = fuzz::call_export("MedianFilter", MedianFilter, queue.handle(), {grid.data()},
+                                             with_parameters ? &p : nullptr, nullptr);
 
   const bool refused = queue.handle() == nullptr || !grid.present() || !with_parameters || p.size == 0;
   fuzz::check_call(status, {.record_given = false, .must_refuse = refused, .reports_cancellation = false});

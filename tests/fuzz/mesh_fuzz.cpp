@@ -48,9 +48,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const Callbacks record = fuzz::run_record();
   const P given = p;
 
-  const RunStatus status = MeshRasterizer_RenderMesh(queue.handle(), with_mesh ? &mesh : nullptr, heights.data(),
-                                                     ids.data(), with_parameters ? &p : nullptr,
-                                                     with_record ? &record : nullptr);
+  const RunStatus status = fuzz::call_export("MeshRasterizer_RenderMesh", MeshRasterizer_RenderMesh, queue.handle(),
+                                             {with_mesh ? &mesh : nullptr, heights.data(), ids.data()},
+                                             with_parameters ? &p : nullptr, with_record ? &record : nullptr);
 
   const bool missing = queue.handle() == nullptr || !with_mesh || !heights.present() || !with_parameters ||
                        !with_record;

@@ -43,8 +43,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const Callbacks record = fuzz::run_record();
   const P given = p;
 
-  const RunStatus status = MeshRasterizer_ComputeTangentSpaceNormals(
-      queue.handle(), with_mesh ? &mesh : nullptr, heights.data(), x.data(), y.data(), z.data(), positions.data(),
+  const RunStatus status = fuzz::call_export(
+      "MeshRasterizer_ComputeTangentSpaceNormals", MeshRasterizer_ComputeTangentSpaceNormals, queue.handle(),
+      {with_mesh ? &mesh : nullptr, heights.data(), x.data(), y.data(), z.data(), positions.data()},
       with_parameters ? &p : nullptr, with_record ? &record : nullptr);
 
   const bool missing = queue.handle() == nullptr || !with_mesh || !heights.present() || !x.present() ||

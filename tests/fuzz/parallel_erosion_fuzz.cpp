@@ -55,9 +55,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const bool with_record = in.given(8), with_parameters = in.given(8);
   const Callbacks record = fuzz::run_record();
 
-  const RunStatus status = ParallelErosionSimulation(
-      queue.handle(), heights.data(), density.data(), flow.data(), deposition.data(), unused.data(), erosion.data(),
-      with_parameters ? &p : nullptr, with_record ? &record : nullptr);
+  const RunStatus status =
+      fuzz::call_export("ParallelErosionSimulation", ParallelErosionSimulation, queue.handle(),
+                        {heights.data(), density.data(), flow.data(), deposition.data(), unused.data(), erosion.data()},
+                        with_parameters ? &p : nullptr, with_record ? &record : nullptr);
 
   const bool missing = queue.handle() == nullptr || !heights.present() || !flow.present() || !deposition.present() ||
                        !erosion.present() || !with_parameters || !with_record;

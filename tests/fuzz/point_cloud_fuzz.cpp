@@ -47,10 +47,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const bool with_record = in.given(8), with_parameters = in.given(8);
   const Callbacks record = fuzz::run_record();
 
-  const RunStatus status = MeshRasterizer_RenderPointCloud(queue.handle(), given_points, heights.data(), ids.data(),
-                                                           a.data(), b.data(), c.data(),
-                                                           with_parameters ? &p : nullptr,
-                                                           with_record ? &record : nullptr);
+  const RunStatus status =
+      fuzz::call_export("MeshRasterizer_RenderPointCloud", MeshRasterizer_RenderPointCloud, queue.handle(),
+                        {given_points, heights.data(), ids.data(), a.data(), b.data(), c.data()},
+                        with_parameters ? &p : nullptr, with_record ? &record : nullptr);
 
   const bool missing = queue.handle() == nullptr || !heights.present() || !ids.present() || !with_parameters ||
                        !with_record;

@@ -150,9 +150,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const Callbacks record = fuzz::run_record();
 
   const RunStatus status =
-      Shade(queue.handle(), heights.data(), diffuse.data(), shadow.data(), occlusion.data(), composed[0].data(),
-            composed[1].data(), composed[2].data(), albedo[0].data(), albedo[1].data(), albedo[2].data(),
-            with_parameters ? &p : nullptr, with_record ? &record : nullptr);
+      fuzz::call_export("Shade", Shade, queue.handle(),
+                        {heights.data(), diffuse.data(), shadow.data(), occlusion.data(), composed[0].data(),
+                         composed[1].data(), composed[2].data(), albedo[0].data(), albedo[1].data(), albedo[2].data()},
+                        with_parameters ? &p : nullptr, with_record ? &record : nullptr);
 
   const bool missing = queue.handle() == nullptr || !heights.present() || !composed[0].present() ||
                        !composed[1].present() || !composed[2].present() || !with_parameters || !with_record;

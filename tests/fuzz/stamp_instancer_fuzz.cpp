@@ -75,9 +75,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const Callbacks record = fuzz::run_record();
 
   const RunStatus status =
-      StampInstancer_Populate(queue.handle(), heights.data(), ids.data(), atlas.data(),
-                              with_instances ? instances.data() : nullptr, with_parameters ? &p : nullptr,
-                              with_record ? &record : nullptr);
+      fuzz::call_export("StampInstancer_Populate", StampInstancer_Populate, queue.handle(),
+                        {heights.data(), ids.data(), atlas.data(), with_instances ? instances.data() : nullptr},
+                        with_parameters ? &p : nullptr, with_record ? &record : nullptr);
 
   const bool missing = queue.handle() == nullptr || !heights.present() || !ids.present() || !with_parameters ||
                        !with_record;

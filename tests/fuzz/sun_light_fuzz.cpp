@@ -42,8 +42,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const bool with_record = in.given(8), with_parameters = in.given(8);
   const Callbacks record = fuzz::run_record();
 
-  const RunStatus status = SunLightIntegral(queue.handle(), heights.data(), exposure.data(),
-                                            with_parameters ? &p : nullptr, with_record ? &record : nullptr);
+  const RunStatus status =
+      fuzz::call_export("SunLightIntegral", SunLightIntegral, queue.handle(), {heights.data(), exposure.data()},
+                        with_parameters ? &p : nullptr, with_record ? &record : nullptr);
 
   const bool missing = queue.handle() == nullptr || !heights.present() || !exposure.present() || !with_parameters ||
                        !with_record;

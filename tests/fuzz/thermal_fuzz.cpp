@@ -53,8 +53,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const Callbacks record = fuzz::run_record();
 
   const RunStatus status =
-      ThermalSimulation(queue.handle(), heights.data(), sediment.data(), erosion.data(), erosion_mask.data(),
-                        sediment_mask.data(), with_parameters ? &p : nullptr, with_record ? &record : nullptr);
+      fuzz::call_export("ThermalSimulation", ThermalSimulation, queue.handle(),
+                        {heights.data(), sediment.data(), erosion.data(), erosion_mask.data(), sediment_mask.data()},
+                        with_parameters ? &p : nullptr, with_record ? &record : nullptr);
 
   const bool missing = queue.handle() == nullptr || !heights.present() || !sediment.present() ||
                        !erosion.present() || !with_parameters || !with_record;

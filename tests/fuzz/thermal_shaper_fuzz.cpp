@@ -33,8 +33,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const bool with_record = in.given(8), with_parameters = in.given(8);
   const Callbacks record = fuzz::run_record();
 
-  const RunStatus status = ThermalShaper_Process(queue.handle(), heights.data(), mask.data(),
-                                                 with_parameters ? &p : nullptr, with_record ? &record : nullptr);
+  const RunStatus status =
+      fuzz::call_export("ThermalShaper_Process", ThermalShaper_Process, queue.handle(), {heights.data(), mask.data()},
+                        with_parameters ? &p : nullptr, with_record ? &record : nullptr);
 
   // A missing queue, grid or record is refused without a text; on any failure the heights stay as they came.
   const bool missing = queue.handle() == nullptr || !heights.present() || !with_parameters;

@@ -49,8 +49,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const P given = p;
   const std::vector<float> normals_before = normals, vertices_before = arrays.vertices;
 
-  const RunStatus status = MeshRasterizer_RenderMeshWithTriplanarDisplacement(
-      queue.handle(), with_mesh ? &mesh : nullptr, heights.data(), xy.data(), xz.data(), yz.data(),
+  const RunStatus status = fuzz::call_export(
+      "MeshRasterizer_RenderMeshWithTriplanarDisplacement", MeshRasterizer_RenderMeshWithTriplanarDisplacement,
+      queue.handle(), {with_mesh ? &mesh : nullptr, heights.data(), xy.data(), xz.data(), yz.data()},
       with_parameters ? &p : nullptr, with_record ? &record : nullptr);
 
   const bool missing = queue.handle() == nullptr || !with_mesh || !heights.present() || !xy.present() ||
