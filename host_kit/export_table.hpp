@@ -57,6 +57,8 @@ struct export_row {
   export_call (*usable_call)(std::size_t width, std::size_t height) = nullptr;
   const char* misuse = nullptr;                      // how the misused call differs from the usable one
   void (*misuse_call)(export_call& call) = nullptr;  // turns the usable call into one refused with RUN_FAILED
+  void (*unusable_size)(export_call& call) = nullptr;  // gives the record a size the export refuses (no columns)
+  bool names_missing_pointers = true;  // a null pointer is refused with an "Error: ..." text, not the status alone
   std::span<const call_variant> variants{};          // other calls whose output bits compare_libraries checks
   // Output bits differ between runs on several threads (sums rounded in the order the threads add): the same bits
   // only on one thread.

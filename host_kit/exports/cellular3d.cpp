@@ -36,6 +36,8 @@ const export_row rows[] = {
      .usable_call = cellular_call,
      .misuse = "null id grid",
      .misuse_call = [](export_call& call) { call.argument("ids").given = false; },
+     .unusable_size = without_columns<Cellular3DParameters>,
+     .names_missing_pointers = false,
      .variants = variants,
      .invoke = invoke_export<decltype(Cellular3D_Render)>,
      .benchmarks = benchmarks,

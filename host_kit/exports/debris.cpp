@@ -33,6 +33,7 @@ const export_row rows[] = {
      .usable_call = debris_call,
      .misuse = "resolution 0",
      .misuse_call = [](export_call& call) { call.record<DebrisParameters>().resolution = 0; },
+     .unusable_size = [](export_call& call) { call.record<DebrisParameters>().resolution = 0; },
      .invoke = invoke_export<decltype(DebrisSimulation)>,
      .benchmarks = benchmarks,
      .fuzz_target = "debris_fuzz"},

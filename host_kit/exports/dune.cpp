@@ -32,6 +32,7 @@ const export_row rows[] = {
      .usable_call = dune_call,
      .misuse = "a grid that is not square",
      .misuse_call = [](export_call& call) { --call.record<DuneParameters>().height; },
+     .unusable_size = without_columns<DuneParameters>,
      .invoke = invoke_export<decltype(DuneSimulation)>,
      .benchmarks = benchmarks,
      .fuzz_target = "dune_fuzz"},

@@ -61,6 +61,7 @@ const export_row rows[] = {
      .usable_call = shade_call,
      .misuse = "null shadow grid with shadows on",
      .misuse_call = [](export_call& call) { call.argument("shadow").given = false; },
+     .unusable_size = without_columns<ShadeParameters>,
      .variants = shade_variants,
      .invoke = invoke_export<decltype(Shade)>,
      .benchmarks = shade_benchmarks,
@@ -79,6 +80,7 @@ const export_row rows[] = {
            call.record<ShadeParameters>().first_day = 1;
            call.record<ShadeParameters>().last_day = 367;
          },
+     .unusable_size = without_columns<ShadeParameters>,
      .variants = sun_variants,
      .invoke = invoke_export<decltype(SunLightIntegral)>,
      .benchmarks = sun_benchmarks,

@@ -38,6 +38,7 @@ const export_row rows[] = {
      .usable_call = median_call,
      .misuse = "null grid",
      .misuse_call = [](export_call& call) { call.argument("grid").given = false; },
+     .unusable_size = [](export_call& call) { call.record<MedianFilterParameters>().size = 0; },
      .variants = variants,
      .invoke = invoke_export<decltype(MedianFilter)>,
      .benchmarks = benchmarks,

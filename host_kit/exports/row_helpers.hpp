@@ -46,6 +46,12 @@ std::shared_ptr<void> record_of(const Record& record) {
 // Gives the call's arguments of those names (left out of the usable call).
 void give(export_call& call, std::initializer_list<const char*> names);
 
+// The unusable size of the rows whose record leads with width and height: no columns.
+template <typename Record>
+void without_columns(export_call& call) {
+  call.record<Record>().width = 0;
+}
+
 // The exports that check the device's memory and send the notices around the run, with or without reporting a
 // cancelled run.
 inline constexpr frame_rules checked_frame{

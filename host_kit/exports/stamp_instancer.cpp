@@ -43,6 +43,7 @@ const export_row rows[] = {
      .usable_call = stamp_call,
      .misuse = "a stamp outside the atlas",
      .misuse_call = stamp_outside_the_atlas,
+     .unusable_size = without_columns<StampInstancerParameters>,
      .invoke = invoke_export<decltype(StampInstancer_Populate)>,
      .benchmarks = benchmarks,
      .fuzz_target = "stamp_instancer_fuzz"},

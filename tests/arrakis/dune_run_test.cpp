@@ -57,17 +57,17 @@ class DuneRun : public frame_fixture {
   RunStatus status = -1;
 };
 
+// The texts of the refusals; that every pointer and an unusable size are refused before the run, with nothing
+// written, the contract test checks for every export.
 TEST_F(DuneRun, RefusesUnusableArgumentsBeforeTheRun) {
-  const std::string missing = "Error: dune simulation needs a queue, three grids, parameters and callbacks";
   struct {
     const char* what;
-    int missing_pointer;  // 0 queue, 1 to 3 the grids, 4 the record; -1 none
+    bool sand;
     std::int32_t height;
     std::string text;
   } const cases[] = {
-      {"no queue", 0, 32, missing}, {"no height", 1, 32, missing}, {"no sand", 2, 32, missing},
-      {"no trails", 3, 32, missing}, {"no record", 4, 32, missing},
-      {"not square", -1, 33, "Error: dune simulation needs a square grid"},
+      {"no sand", false, 32, "Error: dune simulation needs a queue, three grids, parameters and callbacks"},
+      {"not square", true, 33, "Error: dune simulation needs a square grid"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -76,10 +76,8 @@ TEST_F(DuneRun, RefusesUnusableArgumentsBeforeTheRun) {
     p.height = c.height;
     grids g(32, 1, 1.0f);
     const grids before = g;
-    float* grid[] = {g.height.data(), g.sand.data(), g.trails.data()};
-    if (c.missing_pointer >= 1 && c.missing_pointer <= 3) grid[c.missing_pointer - 1] = nullptr;
-    EXPECT_EQ(DuneSimulation(c.missing_pointer == 0 ? nullptr : handle_of(&queue), grid[0], grid[1], grid[2],
-                             c.missing_pointer == 4 ? nullptr : &p, &callbacks),
+    EXPECT_EQ(DuneSimulation(handle_of(&queue), g.height.data(), c.sand ? g.sand.data() : nullptr, g.trails.data(),
+                             &p, &callbacks),
               RUN_FAILED);
     EXPECT_EQ(host_a::error, std::vector<std::string>{c.text});
     EXPECT_TRUE(host_a::opened.empty());
@@ -220,17 +218,6 @@ TEST_F(DuneRun, NoticesCarry68BytesPerCellAndAtLeast64MiB) {
   EXPECT_EQ(status, RUN_FINISHED);
   EXPECT_EQ(host_a::opened, notices{71303168});
   EXPECT_EQ(host_a::closed, notices{71303168});
-}
-
-TEST_F(DuneRun, DeviceTooSmallReturnsTwoWithoutNotice) {
-  const simulated_device gpu(with_memory(usable_device("Small GPU"), std::size_t{64} << 20));
-  sycl::queue small = library_queue(gpu.device());
-  const grids before(32, 4, 1.0f);
-  const grids after = run(parameters(32, 0.002f), 1.0f, &small);
-  EXPECT_EQ(status, RUN_OUT_OF_DEVICE_MEMORY);
-  EXPECT_TRUE(host_a::opened.empty());
-  EXPECT_TRUE(host_a::error.empty());
-  EXPECT_TRUE(same_bits(after.height, before.height));
 }
 
 // An asynchronous error of any kernel fails the run once, also one delivered at a progress report.

@@ -15,6 +15,7 @@
 #include "cellular3d/parameters.hpp"
 #include "frame/queues.hpp"
 #include "pelorin_terrain.h"
+#include "tests/support/device_hog.hpp"
 #include "tests/support/frame_fixture.hpp"
 #include "tests/support/grid_comparison.hpp"
 #include "tests/support/simulated_devices.hpp"
@@ -210,30 +211,17 @@ TEST_F(CellularRun, DeviceCheckCountsTheLatticeBuilt) {
 }
 
 // A host that takes device memory between the check and the run: the lattice's arrays do not fit.
-struct device_hog {
-  static inline sycl::queue* queue = nullptr;
-  static inline std::size_t bytes = 0;
-  static inline void* block = nullptr;
-};
-
 TEST_F(CellularRun, DeviceMemoryRunningOutGivesTwoAndTheMemoryText) {
   Cellular3DParameters p = record(1);
   const std::uint64_t estimate = cellular3d::memory_estimate(p);
   const device_config config = with_memory(usable_device("Sim GPU"), 257 * MiB + estimate);
   const simulated_device gpu(config);
   sycl::queue small = library_queue(gpu.device());
-  device_hog::queue = &small;
-  device_hog::bytes = config.memory_capacity - 1024;
-  Callbacks hungry = host_b::run_record();
-  hungry.memory_budget_begin = [](size_t bytes) {
-    host_b::opened.push_back(bytes);
-    device_hog::block = sycl::malloc_device(device_hog::bytes, *device_hog::queue);
-  };
+  Callbacks hungry = device_hog::record<host_b>(small, config.memory_capacity - 1024);
   grids g;
   const grids before = g;
   EXPECT_EQ(run(p, g, nullptr, &small, &hungry), RUN_OUT_OF_DEVICE_MEMORY);
-  ASSERT_NE(device_hog::block, nullptr);
-  sycl::free(device_hog::block, small);
+  ASSERT_TRUE(device_hog::release());
   EXPECT_EQ(host_b::error,
             strings{"Memory allocation error on device Sim GPU (CUDA): Failed to allocate memory on device"});
   EXPECT_TRUE(same_bits(g.heights, before.heights));

@@ -75,30 +75,21 @@ class ColorTransportRun : public frame_fixture {
   std::vector<grid> colours;
 };
 
+// The texts of the refusals; that every pointer and an unusable size are refused before the run, with nothing
+// written, the contract test checks for every export.
 TEST_F(ColorTransportRun, RefusesUnusableArgumentsBeforeTheRun) {
-  const std::string missing =
-      "Error: colour transport needs a queue, heights and three colour grids, parameters and callbacks";
   const color_transport::Parameters p = parameters(width, height);
-  for (int missing_argument = 0; missing_argument < 6; ++missing_argument) {
-    SCOPED_TRACE(missing_argument);
-    host_a::clear();
-    colour_run out{colours[0], colours[1], colours[2]};
-    const auto given = [&](int argument, auto* pointer) { return argument == missing_argument ? nullptr : pointer; };
-    EXPECT_EQ(ColorTransportSimulation(given(0, handle_of(&queue)), given(1, heights.data()),
-                                       given(2, out.colour1.data()), given(3, out.colour2.data()),
-                                       given(4, out.colour3.data()), nullptr, nullptr, given(5, &p), &callbacks),
-              RUN_FAILED);
-    EXPECT_EQ(host_a::error, std::vector<std::string>{missing});
-    EXPECT_TRUE(host_a::opened.empty());
-    EXPECT_EQ(out.colour1, colours[0]);
-  }
+  colour_run missing{colours[0], colours[1], colours[2]};
+  EXPECT_EQ(ColorTransportSimulation(handle_of(&queue), heights.data(), missing.colour1.data(), nullptr,
+                                     missing.colour3.data(), nullptr, nullptr, &p, &callbacks),
+            RUN_FAILED);
+  EXPECT_EQ(host_a::error, std::vector<std::string>{"Error: colour transport needs a queue, heights and three "
+                                                    "colour grids, parameters and callbacks"});
   struct {
     const char* what;
     void (*spoil)(color_transport::Parameters&);
     std::string text;
   } const records[] = {
-      {"width 0", [](color_transport::Parameters& q) { q.width = 0; },
-       "Error: colour transport needs a width and height of at least 1"},
       {"NaN blend rate", [](color_transport::Parameters& q) { q.blend_rate = std::numeric_limits<float>::quiet_NaN(); },
        "Error: blend_rate is not finite"},
       {"carry bias -0.1", [](color_transport::Parameters& q) { q.carry_bias = -0.1f; },
@@ -197,15 +188,6 @@ TEST_F(ColorTransportRun, NoticeCarries64BytesPerCellAndAtLeast64MiB) {
     EXPECT_EQ(host_a::opened, notices{c.notice});
     EXPECT_EQ(host_a::closed, notices{c.notice});
   }
-}
-
-TEST_F(ColorTransportRun, DeviceWithoutRoomReturnsTwoWithoutNotice) {
-  const simulated_device gpu(with_memory(usable_device("Small GPU"), std::size_t{64} << 20));
-  sycl::queue small = library_queue(gpu.device());
-  const colour_run out = run(parameters(width, height), nullptr, nullptr, &small);
-  EXPECT_EQ(out.status, RUN_OUT_OF_DEVICE_MEMORY);
-  EXPECT_TRUE(host_a::opened.empty());
-  EXPECT_TRUE(same_bits(out.colour1, colours[0]));
 }
 
 }  // namespace

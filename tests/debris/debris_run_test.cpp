@@ -55,42 +55,18 @@ class DebrisRun : public frame_fixture {
   RunStatus status = -1;
 };
 
+// The text of a missing pointer; that every pointer and an unusable size are refused before the run, with nothing
+// written, the contract test checks for every export.
 TEST_F(DebrisRun, RefusesUnusableArgumentsBeforeTheRun) {
-  const std::string missing = "Error: debris simulation needs a queue, four grids, parameters and callbacks";
-  struct {
-    const char* what;
-    int missing_pointer;  // 0 queue, 1 to 4 the grids, 5 the record; -1 none
-    std::uint32_t resolution;
-    std::string text;
-  } const cases[] = {
-      {"no queue", 0, side, missing},        {"no height", 1, side, missing},
-      {"no rock values", 2, side, missing},  {"no mask", 3, side, missing},
-      {"no speed trail", 4, side, missing},  {"no record", 5, side, missing},
-      {"resolution 0", -1, 0, "Error: resolution must be at least 1"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
-    host_a::clear();
-    DebrisParameters p = parameters(50);
-    p.resolution = c.resolution;
-    grids g;
-    const grids before = g;
-    float* grid[] = {g.height.data(), g.rock_value.data(), g.debris_mask.data(), g.speed_trail.data()};
-    if (c.missing_pointer >= 1 && c.missing_pointer <= 4) grid[c.missing_pointer - 1] = nullptr;
-    EXPECT_EQ(DebrisSimulation(c.missing_pointer == 0 ? nullptr : handle_of(&queue), grid[0], grid[1], grid[2],
-                               grid[3], c.missing_pointer == 5 ? nullptr : &p, &callbacks),
-              RUN_FAILED);
-    EXPECT_EQ(host_a::error, std::vector<std::string>{c.text});
-    EXPECT_TRUE(host_a::progress.empty());
-    EXPECT_TRUE(same_bits(g.height, before.height));
-    EXPECT_TRUE(same_bits(g.rock_value, before.rock_value));
-    EXPECT_TRUE(same_bits(g.speed_trail, before.speed_trail));
-  }
-  grids g;
   const DebrisParameters p = parameters(50);
-  EXPECT_EQ(DebrisSimulation(handle_of(&queue), g.height.data(), g.rock_value.data(), g.debris_mask.data(),
-                             g.speed_trail.data(), &p, nullptr),
+  grids g;
+  const grids before = g;
+  EXPECT_EQ(DebrisSimulation(handle_of(&queue), g.height.data(), g.rock_value.data(), nullptr, g.speed_trail.data(),
+                             &p, &callbacks),
             RUN_FAILED);
+  EXPECT_EQ(host_a::error,
+            std::vector<std::string>{"Error: debris simulation needs a queue, four grids, parameters and callbacks"});
+  EXPECT_TRUE(same_bits(g.height, before.height));
 }
 
 TEST_F(DebrisRun, NoParticlesClearTheRockGridsAndLeaveTheRest) {

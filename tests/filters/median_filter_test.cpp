@@ -261,27 +261,6 @@ class MedianFilterExportTest : public frame_fixture {
   sycl::queue cpu = library_queue();
 };
 
-TEST_F(MedianFilterExportTest, MissingArgumentsFailWithTheGridUntouched) {
-  const std::vector<float> source = drawn_from(kinds[0].values, 8, 1);
-  const MedianFilterParameters normal{8, 2, 1}, empty{0, 2, 1};
-  struct call {
-    const char* name;
-    bool queue, grid;
-    const MedianFilterParameters* parameters;
-  };
-  const call calls[] = {{"no queue", false, true, &normal},
-                        {"no grid", true, false, &normal},
-                        {"no parameters", true, true, nullptr},
-                        {"size 0", true, true, &empty}};
-  for (const call& c : calls) {
-    SCOPED_TRACE(c.name);
-    std::vector<float> grid = source;
-    EXPECT_EQ(MedianFilter(c.queue ? handle_of(&cpu) : nullptr, c.grid ? grid.data() : nullptr, c.parameters),
-              RUN_FAILED);
-    EXPECT_TRUE(same_bits(grid, source, 8));
-  }
-}
-
 TEST_F(MedianFilterExportTest, FiltersTheGridInPlace) {
   constexpr int size = 24;
   std::vector<float> grid = drawn_from(kinds[3].values, size, 2);

@@ -57,27 +57,23 @@ class FlowRun : public frame_fixture {
   RunStatus status = -1;
 };
 
+// The texts of the refusals; that every pointer and an unusable size are refused before the run, with nothing
+// written, the contract test checks for every export.
 TEST_F(FlowRun, RefusesUnusableArgumentsBeforeTheRun) {
-  const std::string missing = "Error: flow simulation needs a queue, heights and flow map grids, parameters and callbacks";
   constexpr float nan = std::numeric_limits<float>::quiet_NaN();
   const std::vector<float> heights(16, 1.0f);
   struct {
     const char* what;
-    bool queue, heights, map, record;
+    bool heights;
     void (*spoil)(flow::Parameters&);
     std::string text;
   } const cases[] = {
-      {"no queue", false, true, true, true, [](flow::Parameters&) {}, missing},
-      {"no heights", true, false, true, true, [](flow::Parameters&) {}, missing},
-      {"no flow map", true, true, false, true, [](flow::Parameters&) {}, missing},
-      {"no record", true, true, true, false, [](flow::Parameters&) {}, missing},
-      {"width 0", true, true, true, true, [](flow::Parameters& p) { p.width = 0; },
-       "Error: flow simulation needs a width and height of at least 1"},
-      {"2^31 cells", true, true, true, true, [](flow::Parameters& p) { p.width = p.height = 46341; },
+      {"no heights", false, [](flow::Parameters&) {},
+       "Error: flow simulation needs a queue, heights and flow map grids, parameters and callbacks"},
+      {"2^31 cells", true, [](flow::Parameters& p) { p.width = p.height = 46341; },
        "Error: flow simulation takes grids of fewer than 2^31 cells"},
-      {"NaN path raise", true, true, true, true, [](flow::Parameters& p) { p.path_raise = nan; },
-       "Error: path_raise is not finite"},
-      {"walk length 0", true, true, true, true, [](flow::Parameters& p) { p.walk_length_factor = -0.5f; },
+      {"NaN path raise", true, [](flow::Parameters& p) { p.path_raise = nan; }, "Error: path_raise is not finite"},
+      {"walk length 0", true, [](flow::Parameters& p) { p.walk_length_factor = -0.5f; },
        "Error: width x walk_length_factor + 2 must lie in (0, 2^24]"},
   };
   for (const auto& c : cases) {
@@ -86,16 +82,13 @@ TEST_F(FlowRun, RefusesUnusableArgumentsBeforeTheRun) {
     flow::Parameters p = parameters(4, 4);
     c.spoil(p);
     std::vector<float> map(16, junk);
-    EXPECT_EQ(FlowSimulation(c.queue ? handle_of(&queue) : nullptr, c.heights ? heights.data() : nullptr,
-                             c.map ? map.data() : nullptr, nullptr, c.record ? &p : nullptr, &callbacks),
+    EXPECT_EQ(FlowSimulation(handle_of(&queue), c.heights ? heights.data() : nullptr, map.data(), nullptr, &p,
+                             &callbacks),
               RUN_FAILED);
     EXPECT_EQ(host_a::error, std::vector<std::string>{c.text});
     EXPECT_TRUE(host_a::opened.empty());
     EXPECT_EQ(map, std::vector<float>(16, junk));
   }
-  const flow::Parameters p = parameters(4, 4);
-  std::vector<float> map(16, junk);
-  EXPECT_EQ(FlowSimulation(handle_of(&queue), heights.data(), map.data(), nullptr, &p, nullptr), RUN_FAILED);
 }
 
 // Visit counts are whole numbers, so the map has the same bits on any number of threads; the caller's heights and
@@ -160,16 +153,6 @@ TEST_F(FlowRun, NoticeCarries28BytesPerCellAndAtLeast64MiB) {
     EXPECT_EQ(host_a::opened, notices{c.notice});
     EXPECT_EQ(host_a::closed, notices{c.notice});
   }
-}
-
-TEST_F(FlowRun, DeviceWithoutRoomReturnsTwoWithoutNotice) {
-  const simulated_device gpu(with_memory(usable_device("Small GPU"), std::size_t{64} << 20));
-  sycl::queue small = library_queue(gpu.device());
-  const std::vector<float> map = run(rolling_valley(32, 32), parameters(32, 32), nullptr, &small);
-  EXPECT_EQ(status, RUN_OUT_OF_DEVICE_MEMORY);
-  EXPECT_TRUE(host_a::opened.empty());
-  EXPECT_TRUE(host_a::error.empty());
-  EXPECT_EQ(map, std::vector<float>(32 * 32, junk));
 }
 
 // 16 x 16 cells seed 256 points: 32 batches of 8. A report falls due at every further 3.2 of 64 units.

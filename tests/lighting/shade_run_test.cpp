@@ -87,16 +87,13 @@ bool all_written(const std::vector<float>& grid) {
   return std::none_of(grid.begin(), grid.end(), [](float v) { return v == untouched; });
 }
 
+// The texts of the refusals; that every pointer and an unusable size are refused before the run, with nothing
+// written, the contract test checks for every export.
 TEST_F(ShadeRun, RefusesUnusableArgumentsBeforeTheRun) {
-  const std::string missing = "Error: shading needs a queue, heights, three composed grids, parameters and callbacks";
-  enum pointer { none, queue_handle, heights, composed_0, composed_1, composed_2, params, diffuse, shadow, occlusion };
+  enum pointer { none, heights, diffuse, shadow, occlusion };
   const refused_call<Parameters, pointer> cases[] = {
-      {"no queue", queue_handle, [](Parameters&) {}, missing},
-      {"no heights", heights, [](Parameters&) {}, missing},
-      {"no composed 0", composed_0, [](Parameters&) {}, missing},
-      {"no composed 1", composed_1, [](Parameters&) {}, missing},
-      {"no composed 2", composed_2, [](Parameters&) {}, missing},
-      {"no record", params, [](Parameters&) {}, missing},
+      {"no heights", heights, [](Parameters&) {},
+       "Error: shading needs a queue, heights, three composed grids, parameters and callbacks"},
       {"no diffuse grid with direct light", diffuse, [](Parameters&) {}, "Error: direct light needs a diffuse grid"},
       {"no shadow grid with shadows", shadow, [](Parameters&) {}, "Error: shadows need a shadow grid"},
       {"no occlusion grid to keep", occlusion, [](Parameters&) {},
@@ -125,11 +122,9 @@ TEST_F(ShadeRun, RefusesUnusableArgumentsBeforeTheRun) {
     grids g(32);
     const grids before = g;
     const auto given = [&](pointer which, float* grid) { return c.null == which ? nullptr : grid; };
-    EXPECT_EQ(Shade(c.null == queue_handle ? nullptr : handle_of(&queue), given(heights, g.heights.data()),
-                    given(diffuse, g.diffuse.data()), given(shadow, g.shadow.data()),
-                    given(occlusion, g.occlusion.data()), given(composed_0, g.composed[0].data()),
-                    given(composed_1, g.composed[1].data()), given(composed_2, g.composed[2].data()), nullptr,
-                    nullptr, nullptr, c.null == params ? nullptr : &p, &callbacks),
+    EXPECT_EQ(Shade(handle_of(&queue), given(heights, g.heights.data()), given(diffuse, g.diffuse.data()),
+                    given(shadow, g.shadow.data()), given(occlusion, g.occlusion.data()), g.composed[0].data(),
+                    g.composed[1].data(), g.composed[2].data(), nullptr, nullptr, nullptr, &p, &callbacks),
               RUN_FAILED);
     EXPECT_EQ(host_a::error, std::vector<std::string>{c.text});
     EXPECT_TRUE(host_a::opened.empty());
@@ -296,18 +291,6 @@ TEST_F(ShadeRun, NoticesCarrySeventyTwoBytesPerCellAndAtLeast64MiB) {
   EXPECT_EQ(run(p, g), RUN_FINISHED);
   EXPECT_EQ(host_a::opened, notices{75497472});
   EXPECT_EQ(host_a::closed, notices{75497472});
-}
-
-TEST_F(ShadeRun, DeviceTooSmallReturnsTwoWithoutNoticeOrText) {
-  const simulated_device gpu(with_memory(usable_device("Small GPU"), mib_64));
-  sycl::queue small = library_queue(gpu.device());
-  const grids before(32);
-  grids g = before;
-  EXPECT_EQ(run(record(32), g, 0, &small), RUN_OUT_OF_DEVICE_MEMORY);
-  EXPECT_TRUE(host_a::opened.empty());
-  EXPECT_TRUE(host_a::closed.empty());
-  EXPECT_TRUE(host_a::error.empty());
-  expect_same_grids(g, before);
 }
 
 // A kernel that fails on the device, in the surface task (the normals) or on the calling thread (the shadow

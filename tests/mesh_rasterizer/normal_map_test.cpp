@@ -96,6 +96,8 @@ void expect_neutral_at_centres(const normal_map& map, std::int32_t w, std::int32
     }
 }
 
+// One unusable record and one unusable mesh: the checks run before the frame. That every pointer and an unusable
+// size are refused before the run, with nothing written, the contract test checks for every export.
 TEST_F(NormalMapTest, MissingOrUnusableInputsAreRefusedBeforeTheRun) {
   const host_mesh m = sheet_over_grid(2, [](float, float) { return 1.0f; });
   floats heights(16, 1.0f);
@@ -106,25 +108,10 @@ TEST_F(NormalMapTest, MissingOrUnusableInputsAreRefusedBeforeTheRun) {
   const MeshParameters params = grid_of(4, 4);
   float* const h = heights.data();
   float *const x = map.x.data(), *const y = map.y.data(), *const z = map.z.data(), *const p = map.positions.data();
-  const RunStatus missing[] = {
-      MeshRasterizer_ComputeTangentSpaceNormals(nullptr, &data, h, x, y, z, p, &params, &record),
-      MeshRasterizer_ComputeTangentSpaceNormals(q, nullptr, h, x, y, z, p, &params, &record),
-      MeshRasterizer_ComputeTangentSpaceNormals(q, &data, nullptr, x, y, z, p, &params, &record),
-      MeshRasterizer_ComputeTangentSpaceNormals(q, &data, h, nullptr, y, z, p, &params, &record),
-      MeshRasterizer_ComputeTangentSpaceNormals(q, &data, h, x, nullptr, z, p, &params, &record),
-      MeshRasterizer_ComputeTangentSpaceNormals(q, &data, h, x, y, nullptr, p, &params, &record),
-      MeshRasterizer_ComputeTangentSpaceNormals(q, &data, h, x, y, z, nullptr, &params, &record),
-      MeshRasterizer_ComputeTangentSpaceNormals(q, &data, h, x, y, z, p, nullptr, &record),
-      MeshRasterizer_ComputeTangentSpaceNormals(q, &data, h, x, y, z, p, &params, nullptr),
-  };
-  for (const RunStatus status : missing) EXPECT_EQ(status, RUN_FAILED);
-  EXPECT_EQ(host_b::error.size(), 8u);
-  // One unusable record and one unusable mesh: the checks run before the frame.
   MeshData no_vertices = data;
   no_vertices.vertices = nullptr;
   MeshParameters no_ratio = params;
   no_ratio.height_ratio = 0.0f;
-  host_b::clear();
   EXPECT_EQ(MeshRasterizer_ComputeTangentSpaceNormals(q, &no_vertices, h, x, y, z, p, &params, &record), RUN_FAILED);
   EXPECT_EQ(MeshRasterizer_ComputeTangentSpaceNormals(q, &data, h, x, y, z, p, &no_ratio, &record), RUN_FAILED);
   ASSERT_EQ(host_b::error.size(), 2u);

@@ -11,6 +11,7 @@
 #include "host_kit/mesh_shapes.hpp"
 #include "mesh_rasterizer/cell_winner.hpp"
 #include "mesh_rasterizer/parameters.hpp"
+#include "tests/support/device_hog.hpp"
 #include "tests/support/frame_fixture.hpp"
 #include "tests/support/grid_comparison.hpp"
 #include "tests/support/simulated_devices.hpp"
@@ -58,20 +59,15 @@ class RenderMeshTest : public frame_fixture {
   sycl::queue queue = library_queue();
 };
 
+// Unusable meshes and records; that every pointer and an unusable size are refused before the run, with nothing
+// written, the contract test checks for every export.
 TEST_F(RenderMeshTest, MissingOrUnusableInputsAreRefusedBeforeTheRun) {
   host_mesh m = square(1.0f);
   floats heights = ramp(8, 8), ids(64, 0.0f);
   const floats before = heights;
-  MeshParameters params = grid_of(8, 8);
   const MeshData data = m.record();
   const Callbacks record = host_b::run_record();
   PelorinQueue* q = handle_of(&queue);
-  EXPECT_EQ(MeshRasterizer_RenderMesh(nullptr, &data, heights.data(), ids.data(), &params, &record), RUN_FAILED);
-  EXPECT_EQ(MeshRasterizer_RenderMesh(q, nullptr, heights.data(), ids.data(), &params, &record), RUN_FAILED);
-  EXPECT_EQ(MeshRasterizer_RenderMesh(q, &data, nullptr, ids.data(), &params, &record), RUN_FAILED);
-  EXPECT_EQ(MeshRasterizer_RenderMesh(q, &data, heights.data(), ids.data(), nullptr, &record), RUN_FAILED);
-  EXPECT_EQ(MeshRasterizer_RenderMesh(q, &data, heights.data(), ids.data(), &params, nullptr), RUN_FAILED);
-  EXPECT_EQ(host_b::error.size(), 4u);
   const struct {
     const char* what;
     void (*spoil)(MeshData&, MeshParameters&);
@@ -79,7 +75,6 @@ TEST_F(RenderMeshTest, MissingOrUnusableInputsAreRefusedBeforeTheRun) {
       {"no vertices", [](MeshData& d, MeshParameters&) { d.vertices = nullptr; }},
       {"no triangles", [](MeshData& d, MeshParameters&) { d.triangles = nullptr; }},
       {"index at vertex_count", [](MeshData& d, MeshParameters&) { d.vertex_count = 3; }},
-      {"no columns", [](MeshData&, MeshParameters& p) { p.width = 0; }},
       {"negative rows", [](MeshData&, MeshParameters& p) { p.height = -8; }},
       {"doubled past 32 bits", [](MeshData&, MeshParameters& p) { p.width = 1 << 30, p.supersample = 1; }},
   };
@@ -225,12 +220,6 @@ TEST_F(RenderMeshTest, ADeviceWithMemoryOfItsOwnGivesTheSameGrids) {
 }
 
 // A host that takes device memory between the check and the run.
-struct device_hog {
-  static inline sycl::queue* queue = nullptr;
-  static inline std::size_t bytes = 0;
-  static inline void* block = nullptr;
-};
-
 TEST_F(RenderMeshTest, MemoryTakenAfterTheCheckGivesTwoWithTheMemoryText) {
   MeshParameters params = grid_of(64, 64);
   const host_mesh m = torus_mesh(10, 6);
@@ -238,17 +227,11 @@ TEST_F(RenderMeshTest, MemoryTakenAfterTheCheckGivesTwoWithTheMemoryText) {
   const device_config config = with_memory(usable_device("Sim GPU"), 256 * MiB + estimate);
   const simulated_device gpu(config);
   sycl::queue gpu_queue = library_queue(gpu.device());
-  device_hog::queue = &gpu_queue;
-  device_hog::bytes = config.memory_capacity - 64 * 64 * 4;  // room for the vertices and triangles only
-  Callbacks record = host_b::run_record();
-  record.memory_budget_begin = [](size_t bytes) {
-    host_b::opened.push_back(bytes);
-    device_hog::block = sycl::malloc_device(device_hog::bytes, *device_hog::queue);
-  };
+  // Room for the vertices and triangles only.
+  const Callbacks record = device_hog::record<host_b>(gpu_queue, config.memory_capacity - 64 * 64 * 4);
   floats heights = ramp(64, 64);
   EXPECT_EQ(run(m, heights, nullptr, params, &gpu_queue, record), RUN_OUT_OF_DEVICE_MEMORY);
-  ASSERT_NE(device_hog::block, nullptr);
-  sycl::free(device_hog::block, gpu_queue);
+  ASSERT_TRUE(device_hog::release());
   EXPECT_EQ(host_b::error,
             strings{"Memory allocation error on device Sim GPU (CUDA): Failed to allocate memory on device"});
   EXPECT_EQ(host_b::closed, host_b::opened);

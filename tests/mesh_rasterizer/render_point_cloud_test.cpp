@@ -156,41 +156,22 @@ TEST_F(RenderPointCloudTest, ConstantAttributeGridsComeOutConstant) {
   EXPECT_TRUE(same_bits(painted.c, floats(side * side, 8.0f), side));
 }
 
+// Clouds without a triangulation, and a negative point count; that every pointer and an unusable size are refused
+// before the run, with nothing written, the contract test checks for every export.
 TEST_F(RenderPointCloudTest, UnusableInputsAndCloudsFailWithTheirTexts) {
   const floats points = planar_cloud(50, 0.0f, float(side), 4);
   const Callbacks record = host_b::run_record();
   PelorinQueue* q = handle_of(&queue);
   outputs o;
   const MeshParameters usable = record_for(points);
-  const struct {
-    const char* what;
-    bool null_queue, null_points, null_heights, null_ids, null_record, null_callbacks;
-    void (*spoil)(MeshParameters&);
-  } refused[] = {
-      {"no queue", true, false, false, false, false, false, [](MeshParameters&) {}},
-      {"no points", false, true, false, false, false, false, [](MeshParameters&) {}},
-      {"no heights", false, false, true, false, false, false, [](MeshParameters&) {}},
-      {"no ids", false, false, false, true, false, false, [](MeshParameters&) {}},
-      {"no record", false, false, false, false, true, false, [](MeshParameters&) {}},
-      {"no callbacks", false, false, false, false, false, true, [](MeshParameters&) {}},
-      {"no columns", false, false, false, false, false, false, [](MeshParameters& p) { p.width = 0; }},
-      {"negative rows", false, false, false, false, false, false, [](MeshParameters& p) { p.height = -1; }},
-  };
-  for (const auto& c : refused) {
-    SCOPED_TRACE(c.what);
-    host_b::clear();
-    MeshParameters p = usable;
-    c.spoil(p);
-    EXPECT_EQ(MeshRasterizer_RenderPointCloud(c.null_queue ? nullptr : q, c.null_points ? nullptr : points.data(),
-                                              c.null_heights ? nullptr : o.heights.data(),
-                                              c.null_ids ? nullptr : o.ids.data(), o.a.data(), o.b.data(),
-                                              o.c.data(), c.null_record ? nullptr : &p,
-                                              c.null_callbacks ? nullptr : &record),
-              RUN_FAILED);
-    EXPECT_EQ(host_b::error.size(), c.null_callbacks ? 0u : 1u);
-    if (!host_b::error.empty()) EXPECT_EQ(host_b::error[0].rfind("Error: ", 0), 0u) << host_b::error[0];
-    EXPECT_TRUE(host_b::opened.empty());
-  }
+  MeshParameters negative_rows = usable;
+  negative_rows.height = -1;
+  EXPECT_EQ(MeshRasterizer_RenderPointCloud(q, points.data(), o.heights.data(), o.ids.data(), o.a.data(), o.b.data(),
+                                            o.c.data(), &negative_rows, &record),
+            RUN_FAILED);
+  ASSERT_EQ(host_b::error.size(), 1u);
+  EXPECT_EQ(host_b::error[0].rfind("Error: ", 0), 0u) << host_b::error[0];
+  EXPECT_TRUE(host_b::opened.empty());
   const struct {
     const char* what;
     floats cloud;

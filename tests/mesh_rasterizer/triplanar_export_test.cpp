@@ -12,6 +12,7 @@
 #include "frame/queues.hpp"
 #include "host_kit/mesh_shapes.hpp"
 #include "mesh_rasterizer/parameters.hpp"
+#include "tests/support/device_hog.hpp"
 #include "tests/support/frame_fixture.hpp"
 #include "tests/support/grid_comparison.hpp"
 #include "tests/support/simulated_devices.hpp"
@@ -68,6 +69,8 @@ class TriplanarExportTest : public frame_fixture {
   sycl::queue queue = library_queue();
 };
 
+// Unusable meshes and records; that every pointer and an unusable size are refused before the run, with nothing
+// written, the contract test checks for every export.
 TEST_F(TriplanarExportTest, MissingOrUnusableInputsAreRefusedBeforeTheRun) {
   const host_mesh m = sphere();
   const maps on(16, 16);
@@ -77,27 +80,6 @@ TEST_F(TriplanarExportTest, MissingOrUnusableInputsAreRefusedBeforeTheRun) {
   const Callbacks record = host_b::run_record();
   PelorinQueue* q = handle_of(&queue);
   const float* xy = on.xy.data();
-  struct call {
-    PelorinQueue* queue;
-    const MeshData* mesh;
-    float* heights;
-    const float *xy, *xz, *yz;
-    bool params, callbacks;
-  };
-  const call nulls[] = {
-      {nullptr, &data, heights.data(), xy, xy, xy, true, true}, {q, nullptr, heights.data(), xy, xy, xy, true, true},
-      {q, &data, nullptr, xy, xy, xy, true, true},              {q, &data, heights.data(), nullptr, xy, xy, true, true},
-      {q, &data, heights.data(), xy, nullptr, xy, true, true},  {q, &data, heights.data(), xy, xy, nullptr, true, true},
-      {q, &data, heights.data(), xy, xy, xy, false, true},      {q, &data, heights.data(), xy, xy, xy, true, false},
-  };
-  for (const call& c : nulls) {
-    MeshParameters params = grid_of(16, 16);
-    EXPECT_EQ(MeshRasterizer_RenderMeshWithTriplanarDisplacement(c.queue, c.mesh, c.heights, c.xy, c.xz, c.yz,
-                                                                 c.params ? &params : nullptr,
-                                                                 c.callbacks ? &record : nullptr),
-              RUN_FAILED);
-  }
-  EXPECT_EQ(host_b::error.size(), 7u);  // the call without callbacks has nowhere to say why
   const struct {
     const char* what;
     void (*spoil)(MeshData&, MeshParameters&);
@@ -106,7 +88,6 @@ TEST_F(TriplanarExportTest, MissingOrUnusableInputsAreRefusedBeforeTheRun) {
       {"no normals", [](MeshData& d, MeshParameters&) { d.normals = nullptr; }},
       {"no triangles", [](MeshData& d, MeshParameters&) { d.triangles = nullptr; }},
       {"index at vertex_count", [](MeshData& d, MeshParameters&) { d.vertex_count = 40; }},
-      {"no columns", [](MeshData&, MeshParameters& p) { p.width = 0; }},
       {"negative rows", [](MeshData&, MeshParameters& p) { p.height = -16; }},
       {"doubled past 32 bits", [](MeshData&, MeshParameters& p) { p.height = 1 << 30, p.supersample = 1; }},
   };
@@ -345,12 +326,6 @@ TEST_F(TriplanarExportTest, ADeviceWithMemoryOfItsOwnGivesTheSameHeights) {
 }
 
 // A host that takes device memory between the check and the run, leaving room for less than the run needs.
-struct device_hog {
-  static inline sycl::queue* queue = nullptr;
-  static inline std::size_t bytes = 0;
-  static inline void* block = nullptr;
-};
-
 TEST_F(TriplanarExportTest, MemoryRunningOutAtEachAllocationGivesTwoAndLeavesTheHeights) {
   constexpr std::int32_t w = 64, h = 64;
   constexpr std::size_t grid = std::size_t(w) * h * 4;
@@ -366,7 +341,6 @@ TEST_F(TriplanarExportTest, MemoryRunningOutAtEachAllocationGivesTwoAndLeavesThe
     const device_config config = with_memory(usable_device("Sim GPU"), 256 * MiB + estimate);
     const simulated_device gpu(config);
     sycl::queue gpu_queue = library_queue(gpu.device());
-    device_hog::queue = &gpu_queue;
     // Room for all the allocations before each one in turn: the vertices, the triangles, the three maps, the
     // normals; with supersampling then the doubled heights (the heights fit where the maps were).
     // Without supersampling only the first and the last of the allocations before the displacement: the rest
@@ -379,17 +353,11 @@ TEST_F(TriplanarExportTest, MemoryRunningOutAtEachAllocationGivesTwoAndLeavesThe
     for (const std::size_t room : rooms) {
       SCOPED_TRACE(room);
       host_b::clear();
-      device_hog::bytes = config.memory_capacity - room;
-      Callbacks record = host_b::run_record();
-      record.memory_budget_begin = [](size_t bytes) {
-        host_b::opened.push_back(bytes);
-        device_hog::block = sycl::malloc_device(device_hog::bytes, *device_hog::queue);
-      };
+      const Callbacks record = device_hog::record<host_b>(gpu_queue, config.memory_capacity - room);
       MeshParameters call = params;
       floats heights = floor;
       EXPECT_EQ(run(m, heights, on, call, &gpu_queue, record), RUN_OUT_OF_DEVICE_MEMORY);
-      ASSERT_NE(device_hog::block, nullptr);
-      sycl::free(device_hog::block, gpu_queue);
+      ASSERT_TRUE(device_hog::release());
       EXPECT_EQ(host_b::error,
                 strings{"Memory allocation error on device Sim GPU (CUDA): Failed to allocate memory on device"});
       EXPECT_EQ(host_b::closed, host_b::opened);

@@ -161,6 +161,9 @@ TEST_F(ErosionRunTest, CancellingAtTheFirstReportReturnsOne) {
   EXPECT_EQ(*std::max_element(grids.flow.begin(), grids.flow.end()), 0.0f);
 }
 
+// Every call the export refuses with a record gets the opening "1" and one "Error: ..." text; that every pointer
+// and an unusable size are refused before the run, with nothing written, the contract test checks for every
+// export.
 TEST_F(ErosionRunTest, UnusableArgumentsAreRefused) {
   Parameters good = test_parameters(16, 16);
   good.reserved20 = NAN;  // the reserved fields may hold anything
@@ -169,7 +172,7 @@ TEST_F(ErosionRunTest, UnusableArgumentsAreRefused) {
   struct refusal_case {
     const char* what;
     Parameters params;
-    bool null_queue = false, null_grid = false, null_params = false;
+    bool heights = true;
   };
   const auto with = [&](auto change) {
     Parameters p = good;
@@ -177,10 +180,7 @@ TEST_F(ErosionRunTest, UnusableArgumentsAreRefused) {
     return p;
   };
   const refusal_case cases[] = {
-      {"no queue", good, true},
-      {"no heights", good, false, true},
-      {"no parameters", good, false, false, true},
-      {"zero width", with([](Parameters& p) { p.width = 0; })},
+      {"no heights", good, false},
       {"negative height", with([](Parameters& p) { p.height = -4; })},
       {"infinite terrain size", with([](Parameters& p) { p.terrain_size = INFINITY; })},
       {"zero terrain size", with([](Parameters& p) { p.terrain_size = 0.0f; })},
@@ -198,18 +198,14 @@ TEST_F(ErosionRunTest, UnusableArgumentsAreRefused) {
     SCOPED_TRACE(c.what);
     host_a::clear();
     const Callbacks record = host_a::run_record();
-    const RunStatus status = ParallelErosionSimulation(
-        c.null_queue ? nullptr : handle, c.null_grid ? nullptr : grid.data(), nullptr, grid.data(), grid.data(),
-        nullptr, grid.data(), c.null_params ? nullptr : &c.params, &record);
+    const RunStatus status = ParallelErosionSimulation(handle, c.heights ? grid.data() : nullptr, nullptr, grid.data(),
+                                                       grid.data(), nullptr, grid.data(), &c.params, &record);
     EXPECT_EQ(status, RUN_FAILED);
     EXPECT_EQ(host_a::info, std::vector<std::string>{"1"});
     ASSERT_EQ(host_a::error.size(), 1u);
     EXPECT_EQ(host_a::error[0].rfind("Error: ", 0), 0u) << host_a::error[0];
     EXPECT_TRUE(host_a::opened.empty());
   }
-  EXPECT_EQ(ParallelErosionSimulation(handle, grid.data(), nullptr, grid.data(), grid.data(), nullptr, grid.data(),
-                                      &good, nullptr),
-            RUN_FAILED);
   host_a::clear();
   const Callbacks record = host_a::run_record();
   EXPECT_EQ(ParallelErosionSimulation(handle, grid.data(), nullptr, grid.data(), grid.data(), nullptr, grid.data(),

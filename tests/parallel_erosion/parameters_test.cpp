@@ -10,6 +10,7 @@
 #include "host_kit/demo_parameters.hpp"
 #include "host_kit/erosion_parameters.hpp"
 #include "parallel_erosion/parameters.hpp"
+#include "tests/support/refusal_table.hpp"
 
 namespace parallel_erosion {
 namespace {
@@ -33,11 +34,7 @@ Parameters single_level() {
 
 TEST(ErosionParameters, EachBadFieldGivesItsText) {
   const text size = "width and height must be positive", finite = "every parameter must be a finite number";
-  const struct {
-    const char* what;
-    void (*spoil)(Parameters&);
-    text reason;
-  } cases[] = {
+  const test_support::refusal_case<Parameters> cases[] = {
       {"width 0", [](Parameters& p) { p.width = 0; }, size},
       {"negative height", [](Parameters& p) { p.height = -4; }, size},
       {"NaN terrain size", [](Parameters& p) { p.terrain_size = nan; }, finite},
@@ -71,39 +68,30 @@ TEST(ErosionParameters, EachBadFieldGivesItsText) {
       {"negative band deposition", [](Parameters& p) { p.band_deposition = below_zero; },
        "band_deposition must not be negative"},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
-    Parameters p = usable();
-    c.spoil(p);
-    EXPECT_EQ(refusal(p), c.reason);
-  }
+  test_support::expect_refusals(usable(), cases, [](const Parameters& p) { return refusal(p); });
 }
 
 TEST(ErosionParameters, GoodRecordsAreAccepted) {
-  const struct {
-    const char* what;
-    void (*change)(Parameters&);
-  } cases[] = {
-      {"as the example host fills it", [](Parameters&) {}},
-      {"one cell", [](Parameters& p) { p.width = p.height = 1; }},
-      {"reserved fields hold anything", [](Parameters& p) { p.reserved20 = nan, p.reserved40 = -inf; }},
-      {"feature size and shape scale 0", [](Parameters& p) { p.feature_size = p.shape_scale = 0.0f; }},
-      {"negative zero feature size", [](Parameters& p) { p.feature_size = -0.0f; }},
+  const test_support::refusal_case<Parameters> cases[] = {
+      {"as the example host fills it", [](Parameters&) {}, std::nullopt},
+      {"one cell", [](Parameters& p) { p.width = p.height = 1; }, std::nullopt},
+      {"reserved fields hold anything", [](Parameters& p) { p.reserved20 = nan, p.reserved40 = -inf; }, std::nullopt},
+      {"feature size and shape scale 0", [](Parameters& p) { p.feature_size = p.shape_scale = 0.0f; }, std::nullopt},
+      {"negative zero feature size", [](Parameters& p) { p.feature_size = -0.0f; }, std::nullopt},
       {"negative angles and shape strength",
-       [](Parameters& p) { p.slope_limit_angle = p.flat_angle = p.band_angle = p.shape_strength = -3.0f; }},
+       [](Parameters& p) { p.slope_limit_angle = p.flat_angle = p.band_angle = p.shape_strength = -3.0f; },
+       std::nullopt},
       {"strengths, rates and blend 0",
-       [](Parameters& p) { p.erosion_strength = p.flat_deposition = p.band_deposition = p.capacity_blend = 0.0f; }},
+       [](Parameters& p) { p.erosion_strength = p.flat_deposition = p.band_deposition = p.capacity_blend = 0.0f; },
+       std::nullopt},
       {"negative zeros",
-       [](Parameters& p) { p.erosion_strength = p.flat_deposition = p.band_deposition = p.capacity_blend = -0.0f; }},
+       [](Parameters& p) { p.erosion_strength = p.flat_deposition = p.band_deposition = p.capacity_blend = -0.0f; },
+       std::nullopt},
       {"capacity blend 1 and large strengths",
-       [](Parameters& p) { p.capacity_blend = 1.0f, p.erosion_strength = p.flat_deposition = 3e38f; }},
+       [](Parameters& p) { p.capacity_blend = 1.0f, p.erosion_strength = p.flat_deposition = 3e38f; },
+       std::nullopt},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
-    Parameters p = usable();
-    c.change(p);
-    EXPECT_EQ(refusal(p), std::nullopt);
-  }
+  test_support::expect_refusals(usable(), cases, [](const Parameters& p) { return refusal(p); });
 }
 
 // Every level that runs iterations shapes with a strength of at most 1 and a smoothing weight within the explicit

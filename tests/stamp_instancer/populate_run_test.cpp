@@ -13,6 +13,7 @@
 #include "pelorin_terrain.h"
 #include "stamp_instancer/parameters.hpp"
 #include "tests/stamp_instancer/stamp_reference.hpp"
+#include "tests/support/device_hog.hpp"
 #include "tests/support/frame_fixture.hpp"
 #include "tests/support/grid_comparison.hpp"
 #include "tests/support/simulated_devices.hpp"
@@ -48,27 +49,20 @@ class StampInstancerExport : public frame_fixture {
   const Callbacks callbacks = host_a::run_record();
 };
 
-// Every pointer, record field and instance a run refuses: status 3 and one text (none without a record) before
-// any notice, nothing touched.
+// The record fields and instances a run refuses, and the texts of missing pointers: status 3 and one text before
+// any notice, nothing touched. That every pointer and an unusable size are refused so, the contract test checks
+// for every export.
 TEST_F(StampInstancerExport, RefusesUnusableArgumentsBeforeTheRun) {
-  const std::string missing = "Error: stamp instancing needs a queue, heights, ids, parameters and callbacks";
-  const std::string no_arrays = "Error: instances need an atlas and an instance array";
-  enum pointer { none, queue_pointer, heights, ids, atlas, instances, params, record };
+  enum pointer { none, heights, atlas };
   const struct {
     const char* what;
     pointer missing_pointer;
     void (*spoil)(arguments&);
-    std::string text;  // empty: no text
+    std::string text;
   } cases[] = {
-      {"no queue", queue_pointer, nullptr, missing},
-      {"no heights", heights, nullptr, missing},
-      {"no ids", ids, nullptr, missing},
-      {"no parameters", params, nullptr, missing},
-      {"no record", record, nullptr, ""},
-      {"no atlas", atlas, nullptr, no_arrays},
-      {"no instances", instances, nullptr, no_arrays},
-      {"width 0", none, [](arguments& a) { a.params.width = 0; },
-       "Error: stamp instancing needs a width and height of at least 1"},
+      {"no heights", heights, nullptr,
+       "Error: stamp instancing needs a queue, heights, ids, parameters and callbacks"},
+      {"no atlas", atlas, nullptr, "Error: instances need an atlas and an instance array"},
       {"negative count", none, [](arguments& a) { a.params.instance_count = -3; },
        "Error: instance_count must not be negative"},
       {"negative atlas height", none, [](arguments& a) { a.params.atlas_height = -1; },
@@ -86,12 +80,10 @@ TEST_F(StampInstancerExport, RefusesUnusableArgumentsBeforeTheRun) {
     if (c.spoil) c.spoil(a);
     const arguments before = a;
     const auto given = [&](pointer p, auto* value) { return c.missing_pointer == p ? nullptr : value; };
-    EXPECT_EQ(StampInstancer_Populate(given(queue_pointer, handle_of(&queue)), given(heights, a.grids.heights.data()),
-                                      given(ids, a.grids.ids.data()), given(atlas, a.atlas.data()),
-                                      given(instances, a.instances.data()), given(params, &a.params),
-                                      given(record, &callbacks)),
+    EXPECT_EQ(StampInstancer_Populate(handle_of(&queue), given(heights, a.grids.heights.data()), a.grids.ids.data(),
+                                      given(atlas, a.atlas.data()), a.instances.data(), &a.params, &callbacks),
               RUN_FAILED);
-    EXPECT_EQ(host_a::error, c.text.empty() ? strings{} : strings{c.text});
+    EXPECT_EQ(host_a::error, strings{c.text});
     EXPECT_TRUE(host_a::opened.empty());
     EXPECT_TRUE(same_bits(a.grids.heights, before.grids.heights));
     EXPECT_TRUE(same_bits(a.grids.ids, before.grids.ids));
@@ -99,14 +91,10 @@ TEST_F(StampInstancerExport, RefusesUnusableArgumentsBeforeTheRun) {
   }
 }
 
-// Notices carry 8 bytes a cell, 4 an atlas value and 16 an instance, at least 64 MiB.
+// Notices carry 8 bytes a cell, 4 an atlas value and 16 an instance, at least 64 MiB (the least, for small grids,
+// the contract test checks for every export).
 TEST_F(StampInstancerExport, NoticesCarryTheGridsAtlasAndInstances) {
   sycl::queue queue = library_queue();
-  arguments small;
-  ASSERT_EQ(small.run(queue, &callbacks), RUN_FINISHED);
-  EXPECT_EQ(host_a::opened, notices{64 * MiB});
-  EXPECT_EQ(host_a::closed, notices{64 * MiB});
-  host_a::clear();
   std::vector<float> heights(4096 * 2048, 1.0f), ids(heights.size());
   const float atlas = 2.0f;
   Instance instance = {5.0f, 5.0f, 0, 0.0f};
@@ -145,50 +133,25 @@ TEST_F(StampInstancerExport, ADeviceWithItsOwnMemoryGivesTheProcessorsGridsAndKe
   EXPECT_TRUE(host_a::error.empty());
 }
 
-TEST_F(StampInstancerExport, DeviceTooSmallReturnsTwoWithoutNotice) {
-  const simulated_device gpu(with_memory(usable_device("Small GPU"), 64 * MiB));
-  sycl::queue small = library_queue(gpu.device());
-  arguments a;
-  const arguments before = a;
-  EXPECT_EQ(a.run(small, &callbacks), RUN_OUT_OF_DEVICE_MEMORY);
-  EXPECT_TRUE(host_a::opened.empty());
-  EXPECT_TRUE(host_a::error.empty());
-  EXPECT_TRUE(same_bits(a.grids.heights, before.grids.heights));
-  EXPECT_TRUE(same_bits(a.grids.ids, before.grids.ids));
-}
-
 // A host that takes device memory in the opening notice's callback, leaving room for fewer and fewer of the
 // run's arrays: each allocation in turn fails with status 2 and the memory text, the closing notice equals the
 // opening one, the grids come back as they were, and the device's memory is all returned.
-struct device_hog {
-  static inline sycl::queue* queue = nullptr;
-  static inline std::size_t bytes = 0;
-  static inline void* block = nullptr;
-};
-
 TEST_F(StampInstancerExport, EachAllocationThatFailsEndsTheRunOutOfMemory) {
   const std::size_t grid = W * H * sizeof(float), instance_array = count * sizeof(Instance);
   const std::size_t atlas = 8 * 8 * stamps * sizeof(float);
   const device_config config = with_memory(usable_device("Sim GPU"), 256 * MiB + stamp_instancer::memory_estimate(usable));
   const simulated_device gpu(config);
   sycl::queue queue = library_queue(gpu.device());
-  device_hog::queue = &queue;
   // Room for the arrays built before the one that fails: heights, ids, instances, atlas, then all of them.
   const std::size_t rooms[] = {0, grid, 2 * grid, 2 * grid + instance_array, 2 * grid + instance_array + atlas};
   for (const std::size_t room : rooms) {
     SCOPED_TRACE(::testing::Message() << room << " bytes of room");
     host_a::clear();
-    device_hog::bytes = config.memory_capacity - room;
-    Callbacks record = host_a::run_record();
-    record.memory_budget_begin = [](size_t bytes) {
-      host_a::opened.push_back(bytes);
-      device_hog::block = sycl::malloc_device(device_hog::bytes, *device_hog::queue);
-    };
+    Callbacks record = device_hog::record<host_a>(queue, config.memory_capacity - room);
     arguments a;
     const arguments before = a;
     const RunStatus status = a.run(queue, &record);
-    ASSERT_NE(device_hog::block, nullptr);
-    sycl::free(device_hog::block, queue);
+    ASSERT_TRUE(device_hog::release());
     const bool fits = room == rooms[4];
     EXPECT_EQ(status, fits ? RUN_FINISHED : RUN_OUT_OF_DEVICE_MEMORY);
     EXPECT_EQ(host_a::error, fits ? strings{}

@@ -20,9 +20,9 @@ class ThermalExport : public frame_fixture {
   const Callbacks callbacks = host_a::run_record();
 };
 
+// The texts of the refusals; that every pointer and an unusable size are refused before the run, with nothing
+// written, the contract test checks for every export.
 TEST_F(ThermalExport, RefusesUnusableArgumentsBeforeTheRun) {
-  const std::string missing =
-      "Error: thermal simulation needs a queue, heights, sediment and erosion grids, parameters and callbacks";
   const std::string size = "Error: thermal simulation grid width and height must be at least 1";
   const std::string world =
       "Error: thermal simulation duration, world size and world height must be finite and positive";
@@ -32,28 +32,21 @@ TEST_F(ThermalExport, RefusesUnusableArgumentsBeforeTheRun) {
   std::vector<float> heights(16, 1.0f), sediment(16), erosion(16);
   struct {
     const char* what;
-    bool queue, heights, sediment, erosion, record;
+    bool sediment;
     void (*change)(thermal::Parameters&);
     std::string text;
   } const cases[] = {
-      {"no queue", false, true, true, true, true, [](thermal::Parameters&) {}, missing},
-      {"no heights", true, false, true, true, true, [](thermal::Parameters&) {}, missing},
-      {"no sediment", true, true, false, true, true, [](thermal::Parameters&) {}, missing},
-      {"no erosion", true, true, true, false, true, [](thermal::Parameters&) {}, missing},
-      {"no record", true, true, true, true, false, [](thermal::Parameters&) {}, missing},
-      {"width 0", true, true, true, true, true, [](thermal::Parameters& p) { p.width = 0; }, size},
-      {"height -4", true, true, true, true, true, [](thermal::Parameters& p) { p.height = -4; }, size},
-      {"duration 0", true, true, true, true, true, [](thermal::Parameters& p) { p.duration = 0.0f; }, world},
-      {"duration NaN", true, true, true, true, true, [](thermal::Parameters& p) { p.duration = nan; }, world},
-      {"duration infinite", true, true, true, true, true, [](thermal::Parameters& p) { p.duration = inf; }, world},
-      {"world size 0", true, true, true, true, true, [](thermal::Parameters& p) { p.world_size = 0.0f; }, world},
-      {"world size negative", true, true, true, true, true, [](thermal::Parameters& p) { p.world_size = -1.0f; },
-       world},
-      {"world height infinite", true, true, true, true, true, [](thermal::Parameters& p) { p.world_height = inf; },
-       world},
-      {"talus angle NaN", true, true, true, true, true, [](thermal::Parameters& p) { p.talus_angle = nan; }, finite},
-      {"feature size NaN", true, true, true, true, true, [](thermal::Parameters& p) { p.feature_size = nan; },
-       feature},
+      {"no sediment", false, [](thermal::Parameters&) {},
+       "Error: thermal simulation needs a queue, heights, sediment and erosion grids, parameters and callbacks"},
+      {"height -4", true, [](thermal::Parameters& p) { p.height = -4; }, size},
+      {"duration 0", true, [](thermal::Parameters& p) { p.duration = 0.0f; }, world},
+      {"duration NaN", true, [](thermal::Parameters& p) { p.duration = nan; }, world},
+      {"duration infinite", true, [](thermal::Parameters& p) { p.duration = inf; }, world},
+      {"world size 0", true, [](thermal::Parameters& p) { p.world_size = 0.0f; }, world},
+      {"world size negative", true, [](thermal::Parameters& p) { p.world_size = -1.0f; }, world},
+      {"world height infinite", true, [](thermal::Parameters& p) { p.world_height = inf; }, world},
+      {"talus angle NaN", true, [](thermal::Parameters& p) { p.talus_angle = nan; }, finite},
+      {"feature size NaN", true, [](thermal::Parameters& p) { p.feature_size = nan; }, feature},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -61,18 +54,13 @@ TEST_F(ThermalExport, RefusesUnusableArgumentsBeforeTheRun) {
     thermal::Parameters p = unit_cell_parameters(4, 4);
     c.change(p);
     const RunStatus status =
-        ThermalSimulation(c.queue ? handle_of(&queue) : nullptr, c.heights ? heights.data() : nullptr,
-                          c.sediment ? sediment.data() : nullptr, c.erosion ? erosion.data() : nullptr, nullptr,
-                          nullptr, c.record ? &p : nullptr, &callbacks);
+        ThermalSimulation(handle_of(&queue), heights.data(), c.sediment ? sediment.data() : nullptr, erosion.data(),
+                          nullptr, nullptr, &p, &callbacks);
     EXPECT_EQ(status, RUN_FAILED);
     EXPECT_EQ(host_a::error, std::vector<std::string>{c.text});
     EXPECT_TRUE(host_a::opened.empty());
     EXPECT_EQ(heights, std::vector<float>(16, 1.0f));
   }
-  thermal::Parameters p = unit_cell_parameters(4, 4);
-  EXPECT_EQ(ThermalSimulation(handle_of(&queue), heights.data(), sediment.data(), erosion.data(), nullptr, nullptr, &p,
-                              nullptr),
-            RUN_FAILED);
 }
 
 TEST_F(ThermalExport, NoticesCarrySeventeenFloatsPerCellAndAtLeast64MiB) {
@@ -89,15 +77,6 @@ TEST_F(ThermalExport, NoticesCarrySeventeenFloatsPerCellAndAtLeast64MiB) {
     EXPECT_EQ(host_a::opened, notices{c.notice});
     EXPECT_EQ(host_a::closed, notices{c.notice});
   }
-}
-
-TEST_F(ThermalExport, ADeviceWithoutRoomReturnsTwoAtOnce) {
-  const simulated_device gpu(with_memory(usable_device("Small GPU"), std::size_t{64} << 20));
-  sycl::queue small = library_queue(gpu.device());
-  const thermal_run run = run_thermal(small, noisy_hills(32, 32, 1), unit_cell_parameters(32, 32), callbacks);
-  EXPECT_EQ(run.status, RUN_OUT_OF_DEVICE_MEMORY);
-  EXPECT_TRUE(host_a::error.empty());
-  EXPECT_TRUE(host_a::opened.empty());
 }
 
 // The record is read, never written, and what sediment and erosion hold on entry does not matter.

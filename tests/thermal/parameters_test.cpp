@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "tests/support/refusal_table.hpp"
 #include "thermal/parameters.hpp"
 #include "thermal_test_support.hpp"
 
@@ -27,11 +28,7 @@ TEST(ThermalParameters, EachBadFieldGivesItsText) {
   const text world = "thermal simulation duration, world size and world height must be finite and positive";
   const text finite = "thermal simulation parameters must be finite numbers";
   const text cell_size = "world_size / (width x world_height) gives a cell size of 0 or one that is not finite";
-  const struct {
-    const char* what;
-    void (*spoil)(thermal::Parameters&);
-    text reason;
-  } cases[] = {
+  const test_support::refusal_case<thermal::Parameters> cases[] = {
       {"width 0", [](thermal::Parameters& p) { p.width = 0; }, size},
       {"negative height", [](thermal::Parameters& p) { p.height = -4; }, size},
       {"duration 0", [](thermal::Parameters& p) { p.duration = 0.0f; }, world},
@@ -66,37 +63,30 @@ TEST(ThermalParameters, EachBadFieldGivesItsText) {
       {"cell size underflows", [](thermal::Parameters& p) { p.world_size = 1e-30f, p.world_height = 1e10f; },
        cell_size},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
-    thermal::Parameters p = unit_cell_parameters(16, 12);
-    c.spoil(p);
-    EXPECT_EQ(thermal::refusal(p), c.reason);
-  }
+  test_support::expect_refusals(unit_cell_parameters(16, 12), cases,
+                                [](const thermal::Parameters& p) { return thermal::refusal(p); });
 }
 
 TEST(ThermalParameters, GoodRecordsAreAccepted) {
-  const struct {
-    const char* what;
-    void (*change)(thermal::Parameters&);
-  } cases[] = {
-      {"a unit cell record", [](thermal::Parameters&) {}},
-      {"one cell", [](thermal::Parameters& p) { p.width = p.height = 1; }},
-      {"infinite feature size", [](thermal::Parameters& p) { p.feature_size = inf; }},
+  const test_support::refusal_case<thermal::Parameters> cases[] = {
+      {"a unit cell record", [](thermal::Parameters&) {}, std::nullopt},
+      {"one cell", [](thermal::Parameters& p) { p.width = p.height = 1; }, std::nullopt},
+      {"infinite feature size", [](thermal::Parameters& p) { p.feature_size = inf; }, std::nullopt},
       {"feature size, rates, angles and fractions 0",
        [](thermal::Parameters& p) {
          p.feature_size = p.erosion_rate = p.curvature = p.talus_angle = p.sediment_removal = 0.0f;
-       }},
-      {"negative zeros", [](thermal::Parameters& p) { p.feature_size = p.erosion_rate = p.talus_angle = -0.0f; }},
-      {"fractions 1", [](thermal::Parameters& p) { p.curvature = p.sediment_removal = 1.0f; }},
-      {"large rates and angles", [](thermal::Parameters& p) { p.erosion_rate = p.talus_angle = 3e38f; }},
-      {"masks asked for", [](thermal::Parameters& p) { p.use_erosion_mask = p.use_sediment_mask = true; }},
+       },
+       std::nullopt},
+      {"negative zeros", [](thermal::Parameters& p) { p.feature_size = p.erosion_rate = p.talus_angle = -0.0f; },
+       std::nullopt},
+      {"fractions 1", [](thermal::Parameters& p) { p.curvature = p.sediment_removal = 1.0f; }, std::nullopt},
+      {"large rates and angles", [](thermal::Parameters& p) { p.erosion_rate = p.talus_angle = 3e38f; },
+       std::nullopt},
+      {"masks asked for", [](thermal::Parameters& p) { p.use_erosion_mask = p.use_sediment_mask = true; },
+       std::nullopt},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
-    thermal::Parameters p = unit_cell_parameters(16, 12);
-    c.change(p);
-    EXPECT_EQ(thermal::refusal(p), std::nullopt);
-  }
+  test_support::expect_refusals(unit_cell_parameters(16, 12), cases,
+                                [](const thermal::Parameters& p) { return thermal::refusal(p); });
 }
 
 // A mask is read only when it is in use, and then every value must be a weight from 0 to 1.

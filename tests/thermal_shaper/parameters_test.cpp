@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "tests/support/refusal_table.hpp"
 #include "thermal_shaper/parameters.hpp"
 
 namespace thermal_shaper {
@@ -24,11 +25,7 @@ TEST(ShaperParameters, EachBadFieldGivesItsText) {
   const text slope_scale = "scale / slope_divisor gives a slope scale of 0 or one that is not finite";
   const text depth_ratio = "width x level_span / scale is negative or not finite";
   const text opposite_signs = "scale and slope_divisor must have the same sign";
-  const struct {
-    const char* what;
-    void (*spoil)(Parameters&);
-    text reason;
-  } cases[] = {
+  const test_support::refusal_case<Parameters> cases[] = {
       {"width 0", [](Parameters& p) { p.width = 0; }, no_cells},
       {"negative height", [](Parameters& p) { p.height = -5; }, no_cells},
       {"2^31 cells", [](Parameters& p) { p.width = p.height = 46341; }, too_many_cells},
@@ -51,37 +48,30 @@ TEST(ShaperParameters, EachBadFieldGivesItsText) {
       {"negative scale", [](Parameters& p) { p.scale = -1000.0f, p.level_span = -100.0f; }, opposite_signs},
       {"negative slope divisor", [](Parameters& p) { p.slope_divisor = -4.0f; }, opposite_signs},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
-    Parameters spoiled = usable;
-    c.spoil(spoiled);
-    EXPECT_EQ(refusal(spoiled), c.reason);
+  test_support::expect_refusals(usable, cases, [&](const Parameters& p) {
+    const text reason = refusal(p);
     // The sizes alone are refused before the frame.
-    const bool size = c.reason == no_cells || c.reason == too_many_cells;
-    EXPECT_EQ(size_refusal(spoiled), size ? c.reason : std::nullopt);
-  }
+    const bool size = reason == no_cells || reason == too_many_cells;
+    EXPECT_EQ(size_refusal(p), size ? reason : std::nullopt);
+    return reason;
+  });
 }
 
 TEST(ShaperParameters, GoodRecordsAreAccepted) {
-  const struct {
-    const char* what;
-    void (*change)(Parameters&);
-  } cases[] = {
-      {"a usable record", [](Parameters&) {}},
-      {"one cell", [](Parameters& p) { p.width = p.height = 1; }},
-      {"just under 2^31 cells", [](Parameters& p) { p.width = 46340, p.height = 46341; }},
+  const test_support::refusal_case<Parameters> cases[] = {
+      {"a usable record", [](Parameters&) {}, std::nullopt},
+      {"one cell", [](Parameters& p) { p.width = p.height = 1; }, std::nullopt},
+      {"just under 2^31 cells", [](Parameters& p) { p.width = 46340, p.height = 46341; }, std::nullopt},
       {"negative scale and slope divisor",
-       [](Parameters& p) { p.scale = -1000.0f, p.level_span = -100.0f, p.slope_divisor = -4.0f; }},
-      {"depth ratio 0", [](Parameters& p) { p.level_span = 0.0f; }},
-      {"strength, blend and gain 0", [](Parameters& p) { p.strength = p.blend = p.detail_gain = 0.0f; }},
+       [](Parameters& p) { p.scale = -1000.0f, p.level_span = -100.0f, p.slope_divisor = -4.0f; }, std::nullopt},
+      {"depth ratio 0", [](Parameters& p) { p.level_span = 0.0f; }, std::nullopt},
+      {"strength, blend and gain 0", [](Parameters& p) { p.strength = p.blend = p.detail_gain = 0.0f; },
+       std::nullopt},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
-    Parameters p = usable;
-    c.change(p);
-    EXPECT_EQ(refusal(p), std::nullopt);
+  test_support::expect_refusals(usable, cases, [](const Parameters& p) {
     EXPECT_EQ(size_refusal(p), std::nullopt);
-  }
+    return refusal(p);
+  });
 }
 
 // A mask weighs the lowering: any finite weight of 0 or more.

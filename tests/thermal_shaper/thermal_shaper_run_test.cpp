@@ -10,6 +10,7 @@
 
 #include "frame/queues.hpp"
 #include "shaper_test_support.hpp"
+#include "tests/support/device_hog.hpp"
 #include "tests/support/frame_fixture.hpp"
 #include "tests/support/simulated_devices.hpp"
 #include "tests/support/work_item_order.hpp"
@@ -50,21 +51,15 @@ class ThermalShaperRunTest : public frame_fixture {
   }
 };
 
-TEST_F(ThermalShaperRunTest, MissingArgumentsAndUnusableSizesAreRefusedAtOnce) {
+// Sizes the shaper cannot take are refused at once; that every pointer (without a text) and a width of 0 are
+// refused so, with nothing written, the contract test checks for every export.
+TEST_F(ThermalShaperRunTest, UnusableSizesAreRefusedAtOnce) {
   floats heights = terrain;
   const Parameters usable = pyramid_parameters(1.0f);
-  const Callbacks record = host_b::run_record();
-  Parameters no_columns = usable, negative_rows = usable;
-  no_columns.width = 0;
+  Parameters negative_rows = usable, too_many_cells = usable;
   negative_rows.height = -3;
-  EXPECT_EQ(ThermalShaper_Process(nullptr, heights.data(), nullptr, &usable, &record), RUN_FAILED);
-  EXPECT_EQ(ThermalShaper_Process(handle_of(&cpu_queue), nullptr, nullptr, &usable, &record), RUN_FAILED);
-  EXPECT_EQ(ThermalShaper_Process(handle_of(&cpu_queue), heights.data(), nullptr, nullptr, &record), RUN_FAILED);
-  EXPECT_EQ(ThermalShaper_Process(handle_of(&cpu_queue), heights.data(), nullptr, &usable, nullptr), RUN_FAILED);
-  EXPECT_TRUE(host_b::error.empty()) << "no record, or no record yet, to send a text to";
-  Parameters too_many_cells = usable;
   too_many_cells.width = too_many_cells.height = 46341;  // just over 2^31 cells
-  for (const Parameters* sized : {&no_columns, &negative_rows, &too_many_cells}) {
+  for (const Parameters* sized : {&negative_rows, &too_many_cells}) {
     host_b::clear();
     EXPECT_EQ(run(cpu_queue, heights, *sized), RUN_FAILED);
     ASSERT_EQ(host_b::error.size(), 1u);
@@ -309,28 +304,17 @@ TEST_F(ThermalShaperRunTest, RunOutOfMemoryAnywhereLeavesTheHeightsAsTheyCame) {
 }
 
 // The same through the export: a host that takes device memory between the check and the run.
-struct device_hog {
-  static inline sycl::queue* queue = nullptr;
-  static inline std::size_t bytes = 0;
-  static inline void* block = nullptr;
-};
-
 TEST_F(ThermalShaperRunTest, ExportReportsMemoryRunningOutMidRun) {
   const std::uint64_t estimate = thermal_shaper::memory_estimate(pyramid_parameters(1.0f), false);
   const device_config config = with_memory(usable_device("Sim GPU"), 256 * MiB + estimate);
   const simulated_device gpu(config);
   sycl::queue queue = library_queue(gpu.device());
-  device_hog::queue = &queue;
-  device_hog::bytes = config.memory_capacity - (3 * grid_bytes + grid_bytes / 8);  // the pyramid does not fit
-  Callbacks record = host_b::run_record();
-  record.memory_budget_begin = [](size_t bytes) {
-    host_b::opened.push_back(bytes);
-    device_hog::block = sycl::malloc_device(device_hog::bytes, *device_hog::queue);
-  };
+  // The pyramid does not fit.
+  const Callbacks record =
+      device_hog::record<host_b>(queue, config.memory_capacity - (3 * grid_bytes + grid_bytes / 8));
   floats heights = terrain;
   EXPECT_EQ(run(queue, heights, pyramid_parameters(1.0f), nullptr, record), RUN_OUT_OF_DEVICE_MEMORY);
-  ASSERT_NE(device_hog::block, nullptr);
-  sycl::free(device_hog::block, queue);
+  ASSERT_TRUE(device_hog::release());
   EXPECT_GT(gpu.counters().kernel_launches, 0u) << "the run failed before the terrain was inverted";
   EXPECT_EQ(host_b::error,
             strings{"Memory allocation error on device Sim GPU (CUDA): Failed to allocate memory on device"});
