@@ -44,8 +44,7 @@ Arrakis::Arrakis(sycl::queue& queue, float* height, float* sand, float* trails, 
 
 void Arrakis::process() {
   const float iterations = iterations_of(parameters);
-  plan_work(static_cast<double>(static_cast<std::uint64_t>(static_cast<std::int32_t>(iterations)) * size[0] *
-                                size[1]));
+  plan_work(static_cast<double>(static_cast<std::uint64_t>(static_cast<std::int32_t>(iterations)) * size[0] * size[1]));
   simulation(iterations, level);
 }
 

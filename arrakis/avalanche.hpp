@@ -84,7 +84,8 @@ template <typename Cell>
     ((s.w[k] = cell.template weight<N>(h, threshold), s.total += s.w[k],
       s.largest = s.w[k] > s.largest ? s.w[k] : s.largest, ++k),
      ...);
-  }(avalanche_order{});
+  }
+  (avalanche_order{});
   return s;
 }
 

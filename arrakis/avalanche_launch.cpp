@@ -29,11 +29,13 @@ void launch_avalanche_applied(sycl::queue& queue, std::int32_t width, std::int32
   queue.parallel_for(tiles, [=](sycl::id<2> id) {
     const std::int64_t y0 = static_cast<std::int64_t>(id[0]) * tile_rows;
     const std::int64_t x0 = static_cast<std::int64_t>(id[1]) * tile_columns;
-    with_flag(!tile_is_inner(g, y0, x0), [&](auto masked) __attribute__((always_inline)) {
-      with_flag(rule.threshold >= 0.0f, [&](auto at_least_zero) __attribute__((always_inline)) {
-        gathered_tile<masked.value, at_least_zero.value>(g, y0, x0, rule);
-      });
-    });
+    with_flag(
+        !tile_is_inner(g, y0, x0), [&](auto masked) __attribute__((always_inline)) {
+          with_flag(
+              rule.threshold >= 0.0f, [&](auto at_least_zero) __attribute__((always_inline)) {
+                gathered_tile<masked.value, at_least_zero.value>(g, y0, x0, rule);
+              });
+        });
   });
 }
 

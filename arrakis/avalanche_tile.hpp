@@ -88,9 +88,9 @@ template <bool Masked, bool ThresholdAtLeastZero>
     simd::float8 c = -simd::load8(sheds[1]->amount + j);
     [&]<typename... N>(stencils::neighbour_order<N...>) __attribute__((always_inline)) {
       // Neighbour N moves to this cell along the opposite offset.
-      ((c += simd::load8(sheds[1 + N::dr]->move[visiting_index<-N::dr, -N::dc>(avalanche_order{})] + j + N::dc)),
-       ...);
-    }(avalanche_order{});
+      ((c += simd::load8(sheds[1 + N::dr]->move[visiting_index<-N::dr, -N::dc>(avalanche_order{})] + j + N::dc)), ...);
+    }
+    (avalanche_order{});
     simd::store8(change + j - 1, c);
   }
 }
@@ -174,10 +174,9 @@ inline void gathered_tile(const gathered_grids& g, std::int64_t y0, std::int64_t
   shed_row sheds[3];
   const auto shed = [&](std::int64_t y) __attribute__((always_inline)) {
     shed_row& out = sheds[(y - y0 + 3) % 3];
-    sources.with_row(y, [&](const float* const (&heights)[3], const float* const (&inside)[3], const float* sand)
-                            __attribute__((always_inline)) {
-                              shed_row_of<Masked, ThresholdAtLeastZero>(heights, inside, sand, rule, out);
-                            });
+    sources.with_row(
+        y, [&](const float* const(&heights)[3], const float* const(&inside)[3], const float* sand) __attribute__((
+               always_inline)) { shed_row_of<Masked, ThresholdAtLeastZero>(heights, inside, sand, rule, out); });
   };
   alignas(32) float change[tile_columns];
   shed(y0 - 1);

@@ -57,9 +57,13 @@ std::unique_ptr<LaplacianLevel> LaplacianLevel::create_subsequent_level() {
 }
 
 void LaplacianLevel::reconstruct(const Parameters& params) {
-  const reconstruct_grids grids{height->data,       sand->data,         finer_level->sand_delta->data,
-                                sand_delta->data,   finer_level->sand_delta->data,
-                                finer_level->height->data, finer_level->sand->data};
+  const reconstruct_grids grids{height->data,
+                                sand->data,
+                                finer_level->sand_delta->data,
+                                sand_delta->data,
+                                finer_level->sand_delta->data,
+                                finer_level->height->data,
+                                finer_level->sand->data};
   launch_reconstruct(*queue, finer_level->size, size, grids, params.detail_limit);
 }
 

@@ -15,7 +15,8 @@ std::optional<std::string_view> refusal(const Parameters& params) {
   if (params.width <= 0 || params.height <= 0) return "dune simulation needs a width and height of at least 1";
   if (params.width != params.height) return "dune simulation needs a square grid";
   if (params.width < 26) return "dune simulation needs a grid at least 26 cells wide";
-  if (!fewer_than_2_31_cells(params.width, params.height)) return "dune simulation takes grids of fewer than 2^31 cells";
+  if (!fewer_than_2_31_cells(params.width, params.height))
+    return "dune simulation takes grids of fewer than 2^31 cells";
   const struct {
     bool usable;
     std::string_view text;

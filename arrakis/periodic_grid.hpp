@@ -44,13 +44,12 @@ inline float wrap_coordinate(float v, float period) {
 // The linear offset of the cell that holds p, each coordinate clamped into the grid (NaN to 0), so that a
 // position outside the movers' range still reads a cell of the grid.
 inline std::size_t cell_of(point p, grid_extent extent) {
-  return offset_of(kernels::saturating_index(p.x, extent.width), kernels::saturating_index(p.y, extent.height),
-                   extent);
+  return offset_of(kernels::saturating_index(p.x, extent.width), kernels::saturating_index(p.y, extent.height), extent);
 }
 
-// The bilinear spread of something dropped at p (cell centres at half-integers): the corner cell (ix, iy), both clamped so that the 2 x 2 block lies in the grid, and
-// the weights tx, ty of the far column and row, clamped to [0, 1], so that a point within half a cell of the
-// border puts all of its sand on the border cells.
+// The bilinear spread of something dropped at p (cell centres at half-integers): the corner cell (ix, iy), both clamped
+// so that the 2 x 2 block lies in the grid, and the weights tx, ty of the far column and row, clamped to [0, 1], so
+// that a point within half a cell of the border puts all of its sand on the border cells.
 struct bilinear_drop {
   std::uint32_t ix, iy;
   float tx, ty;

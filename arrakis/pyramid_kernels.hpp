@@ -62,7 +62,6 @@ inline merged_cell merge_cell(float a, float sum_b, float c, float d, float limi
   return {c, a + d, sum_b * resampling::upsample_normalisation};
 }
 
-
 void launch_reconstruct(sycl::queue& queue, sycl::range<2> fine_size, sycl::range<2> coarse_size,
                         const reconstruct_grids& grids, float limit);
 

@@ -45,10 +45,10 @@ inline point jitter_of(float u2, float u3) {
 
 // What a grain draws once for all its hops.
 struct hop_draws {
-  float length;  // L, the factor of the wind in every hop, in [0.4, 1]
-  point jitter;  // j, added to every hop
-  point start;   // a random point of the source cell
-  float stretch; // F in [0, 20], the factor of a hop from a cell of exposure exactly 0.0
+  float length;   // L, the factor of the wind in every hop, in [0.4, 1]
+  point jitter;   // j, added to every hop
+  point start;    // a random point of the source cell
+  float stretch;  // F in [0, 20], the factor of a hop from a cell of exposure exactly 0.0
 };
 
 inline hop_draws draw_hops(std::uint32_t state, std::uint32_t x, std::uint32_t y) {
@@ -58,8 +58,10 @@ inline hop_draws draw_hops(std::uint32_t state, std::uint32_t x, std::uint32_t y
   const float u4 = kernel_random::draw(state);
   const float u5 = kernel_random::draw(state);
   const float u6 = kernel_random::draw(state);
-  return {0.4f + 0.6f * u1, jitter_of(u2, u3),
-          {static_cast<float>(x) + 0.99f * u4, static_cast<float>(y) + 0.99f * u5}, 20.0f * u6};
+  return {0.4f + 0.6f * u1,
+          jitter_of(u2, u3),
+          {static_cast<float>(x) + 0.99f * u4, static_cast<float>(y) + 0.99f * u5},
+          20.0f * u6};
 }
 
 // Where a grain from cell `source` lands: it hops along the wind of the cell it stands in while that cell is
@@ -116,8 +118,8 @@ inline void saltate(std::uint32_t x, std::uint32_t y, std::uint32_t iteration, g
   const hop_draws d = draw_hops(saltation_start_state(x, y, extent, iteration), x, y);
   kernels::add_units(grids.sand_delta[source], -scale.units_of(lifted));
 
-  const bilinear_drop drop = drop_at(landing_point(d, source, extent, grids.exposure, grids.wind_x, grids.wind_y),
-                                     extent);
+  const bilinear_drop drop =
+      drop_at(landing_point(d, source, extent, grids.exposure, grids.wind_x, grids.wind_y), extent);
   const std::size_t corner = offset_of(drop.ix, drop.iy, extent);
   const float near_x = 1.0f - drop.tx;
   const float near_y = 1.0f - drop.ty;

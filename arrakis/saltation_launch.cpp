@@ -11,14 +11,13 @@ void launch_saltation(sycl::queue& queue, const device_grid& sand, const device_
   float* const largest = sand_delta.largest_term->data;
   kernels::fixed_point_scale* const scale = sand_delta.scale->data;
   queue.submit([&](sycl::handler& cgh) {
-    cgh.parallel_for(sycl::range<1>(extent.height),
-                     sycl::reduction(largest, sycl::maximum<float>(),
-                                     sycl::property::reduction::initialize_to_identity{}),
-                     [=, sand = sand->data, exposure = exposure->data](sycl::id<1> row, auto& lift) {
-                       const std::size_t start = offset_of(0, static_cast<std::uint32_t>(row[0]), extent);
-                       lift.combine(largest_lift_of_row(sand + start, exposure + start, extent.width,
-                                                        cell_height_scale));
-                     });
+    cgh.parallel_for(
+        sycl::range<1>(extent.height),
+        sycl::reduction(largest, sycl::maximum<float>(), sycl::property::reduction::initialize_to_identity{}),
+        [=, sand = sand->data, exposure = exposure->data](sycl::id<1> row, auto& lift) {
+          const std::size_t start = offset_of(0, static_cast<std::uint32_t>(row[0]), extent);
+          lift.combine(largest_lift_of_row(sand + start, exposure + start, extent.width, cell_height_scale));
+        });
   });
   queue.single_task([=] { *scale = saltation_scale(*largest, extent); });
   const saltation_grids grids{sand->data, exposure->data, wind_x->data, wind_y->data, sand_delta.units->data};

@@ -23,9 +23,8 @@ void deposit_trails(sycl::queue& queue, std::int32_t width, std::int32_t height,
   std::int64_t* const sum = sums->data;
   queue.fill(sum, std::int64_t{0}, size.size());
   queue.parallel_for(sycl::range<1>(walkers), [=](sycl::id<1> id) {
-    walk_trail(static_cast<std::uint32_t>(id[0]), walk, wind_x, wind_y, [&](std::int64_t offset, float value) {
-      kernels::add_units(sum[offset], scale.units_of(value));
-    });
+    walk_trail(static_cast<std::uint32_t>(id[0]), walk, wind_x, wind_y,
+               [&](std::int64_t offset, float value) { kernels::add_units(sum[offset], scale.units_of(value)); });
   });
   queue.parallel_for(sycl::range<1>(size.size()), [=](sycl::id<1> i) { trails[i] = scale.value_of(sum[i]); });
   queue.wait();

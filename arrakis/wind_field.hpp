@@ -66,8 +66,8 @@ inline wind wind_at(std::uint32_t x, std::uint32_t y, grid_extent extent, const 
 
 // The steepest rise above cell (x, y), in height per cell length, over 16 steps of one cell length against the
 // wind (which wraps around the grid), at least 0. The winds of every cell the trace visits must be written.
-inline float upwind_rise(std::uint32_t x, std::uint32_t y, grid_extent extent, const float* height,
-                         const float* wind_x, const float* wind_y) {
+inline float upwind_rise(std::uint32_t x, std::uint32_t y, grid_extent extent, const float* height, const float* wind_x,
+                         const float* wind_y) {
   const float period_x = extent.period_x();
   const float period_y = extent.period_y();
   const std::size_t own = offset_of(x, y, extent);

@@ -1,7 +1,8 @@
 // The dune module on one thread and on all cores (argument 1 or 0): a run of 128 iterations over a 1024 x 1024
-// fractal terrain in iterations per second; over the same terrain the wind field and the saltation in cells per second, apply_sand_delta as a multiple of copying the bytes it
-// moves; one avalanche sub-step with its application over 2048 x 2048 sand as a multiple of copying the 20 bytes
-// per cell it must move (height, sand and bedrock read; sand and height written).
+// fractal terrain in iterations per second; over the same terrain the wind field and the saltation in cells per second,
+// apply_sand_delta as a multiple of copying the bytes it moves; one avalanche sub-step with its application over 2048 x
+// 2048 sand as a multiple of copying the 20 bytes per cell it must move (height, sand and bedrock read; sand and height
+// written).
 #include <benchmark/benchmark.h>
 
 #include <cstddef>
@@ -99,8 +100,15 @@ void BM_DuneSimulation(benchmark::State& state) {
   constexpr int iterations = 128;
   const thread_count threads(state);
   sycl::queue queue = cpu_queue();
-  const DuneParameters params{static_cast<std::int32_t>(side), static_cast<std::int32_t>(side),
-                              iterations / 2560.0f, 0.0f, 0, 30.0f, 0, 100.0f, 0.1f};
+  const DuneParameters params{static_cast<std::int32_t>(side),
+                              static_cast<std::int32_t>(side),
+                              iterations / 2560.0f,
+                              0.0f,
+                              0,
+                              30.0f,
+                              0,
+                              100.0f,
+                              0.1f};
   float_grid terrain = fractal_terrain(side, 5);
   for (float& h : terrain.cells) h *= 40.0f;
   std::vector<float> height, sand, trails(cells);
@@ -109,8 +117,8 @@ void BM_DuneSimulation(benchmark::State& state) {
     height = terrain.cells;
     sand.assign(cells, 1.0f);
     state.ResumeTiming();
-    if (DuneSimulation(handle_of(&queue), height.data(), sand.data(), trails.data(), &params,
-                       &do_nothing_callbacks) != RUN_FINISHED)
+    if (DuneSimulation(handle_of(&queue), height.data(), sand.data(), trails.data(), &params, &do_nothing_callbacks) !=
+        RUN_FINISHED)
       state.SkipWithError("the run failed");
   }
   state.counters["iterations"] =

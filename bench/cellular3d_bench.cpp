@@ -29,9 +29,20 @@ using namespace cellular3d;
 constexpr std::int32_t side = 2048;
 
 Parameters lattice_record(float frequency, float vertical) {
-  return {.width = side, .height = side, .frequency = frequency, .mask_strength = 0.1f, .extent_x = 1.0f,
-          .extent_y = 1.0f, .height_range = vertical / frequency, .jitter_x = 1.0f, .jitter_y = 1.0f,
-          .jitter_z = 1.0f, .seed = 7, .world_size = 1.0f, .z_stretch = 1.0f, .generator = 1};
+  return {.width = side,
+          .height = side,
+          .frequency = frequency,
+          .mask_strength = 0.1f,
+          .extent_x = 1.0f,
+          .extent_y = 1.0f,
+          .height_range = vertical / frequency,
+          .jitter_x = 1.0f,
+          .jitter_y = 1.0f,
+          .jitter_z = 1.0f,
+          .seed = 7,
+          .world_size = 1.0f,
+          .z_stretch = 1.0f,
+          .generator = 1};
 }
 
 // A lattice over the terrain with its cell arrays, made by the feature-point kernel (Draws).
@@ -41,9 +52,20 @@ struct lattice_cells {
     points.resize(cells);
     weights.resize(cells);
     values.resize(cells);
-    inputs = {static_cast<std::int32_t>(shape.cell_count[0]), static_cast<std::int32_t>(shape.cell_count[1]),
-              p.seed, p.jitter_x, p.jitter_y, p.jitter_z, 1.0f / shape.cell_scale[0], 1.0f / shape.cell_scale[1],
-              1.0f / shape.cell_scale[2], p.width, p.height, p.mask_strength, terrain.cells.data(), nullptr};
+    inputs = {static_cast<std::int32_t>(shape.cell_count[0]),
+              static_cast<std::int32_t>(shape.cell_count[1]),
+              p.seed,
+              p.jitter_x,
+              p.jitter_y,
+              p.jitter_z,
+              1.0f / shape.cell_scale[0],
+              1.0f / shape.cell_scale[1],
+              1.0f / shape.cell_scale[2],
+              p.width,
+              p.height,
+              p.mask_strength,
+              terrain.cells.data(),
+              nullptr};
   }
 
   template <typename Draws>
@@ -75,8 +97,13 @@ struct surface_setup {
   }
 
   surface_lattice view() const {
-    return {lattice.weights.data(), lattice.points.data(), lattice.values.data(), column_top_max.data(),
-            lattice.inputs.cx, lattice.inputs.cy, static_cast<std::int32_t>(lattice.shape.cell_count[2]) - 3,
+    return {lattice.weights.data(),
+            lattice.points.data(),
+            lattice.values.data(),
+            column_top_max.data(),
+            lattice.inputs.cx,
+            lattice.inputs.cy,
+            static_cast<std::int32_t>(lattice.shape.cell_count[2]) - 3,
             lattice.inputs.uz};
   }
 
@@ -98,8 +125,7 @@ double direct_pixels_per_second(const surface_setup& s, std::int32_t sample_step
       sum += direct_top_surface<float>(s.view(), s.lattice.shape.cell_scale[0], s.lattice.shape.cell_scale[1], i, j)
                  .height;
   benchmark::DoNotOptimize(sum);
-  return static_cast<double>(pixels) /
-         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  return static_cast<double>(pixels) / std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
 void BM_TopSurface(benchmark::State& state) {

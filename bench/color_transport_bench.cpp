@@ -21,7 +21,6 @@
 
 namespace {
 
-
 constexpr std::int32_t side = 1024;
 
 ColorTransportParameters run_parameters() { return {side, side, 0.5f, 0.5f, 0.5f, 1.0f, 0.5f, 0, {}, 7}; }
@@ -41,7 +40,8 @@ struct colours {
   }
 };
 
-// The walk steps of a run, counted in a run of its own, which takes the same steps as every timed run (paths do not depend on colours).
+// The walk steps of a run, counted in a run of its own, which takes the same steps as every timed run (paths do not
+// depend on colours).
 double steps_of_a_run(sycl::queue& queue, const float_grid& terrain) {
   colours channels(terrain);
   color_transport::ColorTransport run(queue, run_parameters(), terrain.cells.data(), channels.height.data(),
@@ -62,8 +62,8 @@ void BM_ColorTransportSimulation(benchmark::State& state) {
     state.PauseTiming();
     channels = start;
     state.ResumeTiming();
-    if (ColorTransportSimulation(handle_of(&queue), terrain.cells.data(), channels.height.data(),
-                                 channels.slope.data(), channels.depth.data(), nullptr, nullptr, &params,
+    if (ColorTransportSimulation(handle_of(&queue), terrain.cells.data(), channels.height.data(), channels.slope.data(),
+                                 channels.depth.data(), nullptr, nullptr, &params,
                                  &do_nothing_callbacks) != RUN_FINISHED)
       state.SkipWithError("the run failed");
   }
@@ -88,7 +88,8 @@ void BM_ComposeKernel(benchmark::State& state) {
   queue.wait();
   const color_transport::compose_weights weights{0.7f, 2.0f, 0.5f, 1e-5f};
   against_copy_bound(state, 64.0 * large_cells, [&] {
-    queue.parallel_for(sycl::range<1>(large_side), [=](sycl::id<1> row) { compose_row(grids, row[0], large_side, weights); });
+    queue.parallel_for(sycl::range<1>(large_side),
+                       [=](sycl::id<1> row) { compose_row(grids, row[0], large_side, weights); });
     queue.wait();
   });
   sycl::free(visits, queue);

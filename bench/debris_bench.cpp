@@ -90,8 +90,8 @@ void BM_BatchMotion(benchmark::State& state) {
     launch_motion(queue, buffers, batch_capacity, cell_size_of(batch.constants.parameters), batch_index++);
     queue.wait();
   }
-  state.counters["steps"] = benchmark::Counter(static_cast<double>(state.iterations()) * steps,
-                                               benchmark::Counter::kIsRate);
+  state.counters["steps"] =
+      benchmark::Counter(static_cast<double>(state.iterations()) * steps, benchmark::Counter::kIsRate);
   state.SetLabel(std::to_string(threads.threads(state)) + " threads");
 }
 BENCHMARK(BM_BatchMotion)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -101,8 +101,8 @@ void BM_DebrisSimulation(benchmark::State& state) {
   constexpr std::uint32_t side = 1024;
   const thread_count threads(state);
   sycl::queue queue = cpu_queue();
-  const DebrisParameters params{side, 100.0f, 30.0f, 16384, 2.0f, 0.5f, 0.3f, 0.5f, 0, 0, {}, 
-                                static_cast<std::int32_t>(state.range(1)), 7};
+  const DebrisParameters params{
+      side, 100.0f, 30.0f, 16384, 2.0f, 0.5f, 0.3f, 0.5f, 0, 0, {}, static_cast<std::int32_t>(state.range(1)), 7};
   const float_grid terrain = fractal_terrain(side, 3);
   std::vector<float> height, rock_value(terrain.cells.size()), debris_mask(terrain.cells.size()),
       speed_trail(terrain.cells.size());
@@ -168,8 +168,8 @@ struct rock_batch : motion_batch {
 };
 
 void report_cell_rate(benchmark::State& state, const thread_count& threads, double cells) {
-  state.counters["cells"] = benchmark::Counter(static_cast<double>(state.iterations()) * cells,
-                                               benchmark::Counter::kIsRate);
+  state.counters["cells"] =
+      benchmark::Counter(static_cast<double>(state.iterations()) * cells, benchmark::Counter::kIsRate);
   state.SetLabel(std::to_string(threads.threads(state)) + " threads, " + std::to_string(static_cast<long>(cells)) +
                  " footprint cells");
 }
@@ -241,10 +241,10 @@ constexpr double grid_bytes = double{large_side} * large_side * sizeof(float);
 struct rock_grids {
   std::vector<float> values = std::vector<float>(large_side * large_side, 0.25f);
   std::vector<float> mask = std::vector<float>(large_side * large_side, 0.0f);
-  sycl::buffer<float, 2> rock_value{values.data(), sycl::range<2>(large_side, large_side),
-                                    {sycl::property::buffer::use_host_ptr{}}};
-  sycl::buffer<float, 2> debris_mask{mask.data(), sycl::range<2>(large_side, large_side),
-                                     {sycl::property::buffer::use_host_ptr{}}};
+  sycl::buffer<float, 2> rock_value{
+      values.data(), sycl::range<2>(large_side, large_side), {sycl::property::buffer::use_host_ptr{}}};
+  sycl::buffer<float, 2> debris_mask{
+      mask.data(), sycl::range<2>(large_side, large_side), {sycl::property::buffer::use_host_ptr{}}};
 };
 
 // A whole-grid kernel over the rock grids: clearing writes both, masking reads one and writes the other, 8 bytes

@@ -115,14 +115,17 @@ std::vector<float> noise_grid(std::size_t n) {
 // values), and the example host's speckled terrain.
 std::vector<float> median_input(sycl::queue& q, std::int64_t kind, std::uint32_t size) {
   switch (kind) {
-    case 0: return ramp_grid(size);
-    case 1: return noise_grid(size);
+    case 0:
+      return ramp_grid(size);
+    case 1:
+      return noise_grid(size);
     case 2: {
       std::vector<float> smooth = noise_grid(size);
       median_filter::filter<256>(q, smooth.data(), {size, 8, 3});
       return smooth;
     }
-    default: return with_speckles(fractal_terrain(size, 7), 7).cells;
+    default:
+      return with_speckles(fractal_terrain(size, 7), 7).cells;
   }
 }
 

@@ -29,9 +29,9 @@ sycl::buffer<float, 2> terrain() {
   sycl::buffer<float, 2> heights{sycl::range<2>(large_side, large_side)};
   sycl::host_accessor cells(heights, sycl::write_only, sycl::no_init);
   for (std::size_t i = 0; i < large_side * large_side; ++i)
-    cells.get_pointer()[i] =
-        40.0f * std::sin(0.013f * static_cast<float>(i % large_side)) * std::cos(0.021f * static_cast<float>(i / large_side)) +
-        0.5f * static_cast<float>((i * 2654435761u) >> 24 & 0xff) / 255.0f;
+    cells.get_pointer()[i] = 40.0f * std::sin(0.013f * static_cast<float>(i % large_side)) *
+                                 std::cos(0.021f * static_cast<float>(i / large_side)) +
+                             0.5f * static_cast<float>((i * 2654435761u) >> 24 & 0xff) / 255.0f;
   return heights;
 }
 
@@ -78,8 +78,8 @@ void BM_FlowSimulation(benchmark::State& state) {
   static const double steps_per_run = steps_of_a_run(queue, params, terrain);
   std::vector<float> map(terrain.cells.size());
   for (auto _ : state) {
-    if (FlowSimulation(handle_of(&queue), terrain.cells.data(), map.data(), nullptr, &params,
-                       &do_nothing_callbacks) != RUN_FINISHED)
+    if (FlowSimulation(handle_of(&queue), terrain.cells.data(), map.data(), nullptr, &params, &do_nothing_callbacks) !=
+        RUN_FINISHED)
       state.SkipWithError("the run failed");
   }
   report_walk_rates(state, threads, double{side} * side, steps_per_run);

@@ -322,22 +322,18 @@ void BM_DirectShade(benchmark::State& state) {
   std::vector<float> diffuse(terrain.size()), composed_0(terrain.size()), composed_1(terrain.size()),
       composed_2(terrain.size());
   const auto run = [&] {
-    LightingSYCL shading(queue, terrain.data(), diffuse.data(), nullptr, nullptr, composed_0.data(),
-                         composed_1.data(), composed_2.data(), nullptr, nullptr, nullptr, params, silent_callbacks());
+    LightingSYCL shading(queue, terrain.data(), diffuse.data(), nullptr, nullptr, composed_0.data(), composed_1.data(),
+                         composed_2.data(), nullptr, nullptr, nullptr, params, silent_callbacks());
     shading.process();
   };
   run();  // the caller's grids are first touched here, as a caller's would be before it shades them
   against_copy_bound(state, 20.0 * static_cast<double>(terrain.size()), run);
-  state.counters["ns_per_cell"] = benchmark::Counter(static_cast<double>(terrain.size()),
-                                                     benchmark::Counter::kIsIterationInvariantRate |
-                                                         benchmark::Counter::kInvert);
+  state.counters["ns_per_cell"] = benchmark::Counter(
+      static_cast<double>(terrain.size()), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
   state.SetLabel(std::to_string(threads.threads(state)) + " threads");
 }
 
-BENCHMARK(BM_DirectShade)
-    ->ArgsProduct({{1, 0}, {512, 1024, 2048, 4096}})
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+BENCHMARK(BM_DirectShade)->ArgsProduct({{1, 0}, {512, 1024, 2048, 4096}})->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

@@ -56,7 +56,8 @@ void BM_BoundingBox(benchmark::State& state) {
   sycl::queue queue = cpu_queue();
   std::vector<sycl::float3> v = random_vertices();
   usm_ptr<sycl::float3, 1> vertices(v.size(), queue, v.data(), false, true);
-  against_copy_bound(state, 16.0 * vertex_count, [&] { benchmark::DoNotOptimize(compute_bounding_box(vertices, queue)); });
+  against_copy_bound(state, 16.0 * vertex_count,
+                     [&] { benchmark::DoNotOptimize(compute_bounding_box(vertices, queue)); });
   state.SetLabel(std::to_string(threads.threads(state)) + " threads");
 }
 
@@ -94,7 +95,8 @@ host_mesh mixed_render_mesh() {
   std::uniform_real_distribution<float> corner(0.0f, 1023.0f), z(0.0f, 1024.0f);
   for (int t = 0; t < 8; ++t) {
     const std::uint32_t base = mesh.vertex_count();
-    for (int k = 0; k < 3; ++k) mesh.add_vertex(k == 1 ? 1023.0f : corner(random), k == 2 ? 1023.0f : corner(random), z(random));
+    for (int k = 0; k < 3; ++k)
+      mesh.add_vertex(k == 1 ? 1023.0f : corner(random), k == 2 ? 1023.0f : corner(random), z(random));
     mesh.add_vertex(0, 0, z(random));
     mesh.add_triangle(base, base + 1, base + 2);
     mesh.add_triangle(base + 3, base + 1, base + 2);
@@ -205,8 +207,8 @@ void BM_DelaunayTriangulation(benchmark::State& state) {
     const DelaunayTriangulation triangulation(points);
     benchmark::DoNotOptimize(triangulation.triangle_indices.data());
   }
-  state.counters["points"] =
-      benchmark::Counter(static_cast<double>(state.iterations()) * static_cast<double>(count), benchmark::Counter::kIsRate);
+  state.counters["points"] = benchmark::Counter(static_cast<double>(state.iterations()) * static_cast<double>(count),
+                                                benchmark::Counter::kIsRate);
 }
 
 constexpr std::int32_t cloud_side = 1024;
@@ -275,8 +277,7 @@ void BM_PointCloudRasterization(benchmark::State& state) {
     heights = ids = a = b = c = blank;
     state.ResumeTiming();
     rasterize_cloud(queue, cloud, heights.data(), ids.data(),
-                    attribute_outputs{attributes ? a.data() : nullptr, b.data(), c.data()}, params,
-                    silent_callbacks());
+                    attribute_outputs{attributes ? a.data() : nullptr, b.data(), c.data()}, params, silent_callbacks());
   }
   state.SetLabel(std::to_string(threads.threads(state)) + " threads" + (attributes ? ", attributes" : ""));
 }
@@ -307,8 +308,8 @@ void BM_TriplanarDisplacement(benchmark::State& state) {
   }
   const std::vector<float> xy = displacement_map(map_side, 0.0f), xz = displacement_map(map_side, 1.0f),
                            yz = displacement_map(map_side, 2.0f);
-  const triplanar_displacement displacement{xy.data(), xz.data(), yz.data(), map_side, map_side, 1.0f,
-                                            float(map_side), float(map_side), 0.02f, -0.5f, 2.0f};
+  const triplanar_displacement displacement{xy.data(),       xz.data(),       yz.data(), map_side, map_side, 1.0f,
+                                            float(map_side), float(map_side), 0.02f,     -0.5f,    2.0f};
   const auto run = [&] {
     launch_displacement<false>(queue, displacement, v.data(), n.data(), out.data(), vertex_count);
     queue.wait();
@@ -364,8 +365,8 @@ void BM_TriplanarRender(benchmark::State& state) {
     MeshParameters record = params;
     state.ResumeTiming();
     const auto start = std::chrono::steady_clock::now();
-    if (MeshRasterizer_RenderMeshWithTriplanarDisplacement(handle_of(&queue), &data, heights.data(),
-                                                           xy.data(), xz.data(), yz.data(), &record,
+    if (MeshRasterizer_RenderMeshWithTriplanarDisplacement(handle_of(&queue), &data, heights.data(), xy.data(),
+                                                           xz.data(), yz.data(), &record,
                                                            &silent_callbacks()) != RUN_FINISHED)
       state.SkipWithError("the run failed");
     seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

@@ -21,8 +21,7 @@ constexpr std::int32_t side = 1024;
 // to its level's visits, so the visits of every level, once its iterations are done, add up to the run's
 // steps. Counted in a run of its own, which gives the same steps as every timed run.
 double particle_steps_of_run(sycl::queue& queue, const ParallelErosionParameters& params, const float_grid& terrain) {
-  std::vector<float> heights = terrain.cells, flow(heights.size()), deposition(heights.size()),
-                     erosion(heights.size());
+  std::vector<float> heights = terrain.cells, flow(heights.size()), deposition(heights.size()), erosion(heights.size());
   parallel_erosion::ParallelErosion run(queue, params, heights.data(), nullptr, flow.data(), deposition.data(),
                                         erosion.data(), do_nothing_callbacks);
   double steps = 0.0;
@@ -47,9 +46,9 @@ void BM_ParticleErosion(benchmark::State& state) {
     state.PauseTiming();
     heights = terrain.cells;
     state.ResumeTiming();
-    const RunStatus status = ParallelErosionSimulation(handle_of(&queue), heights.data(), nullptr, flow.data(),
-                                                       deposition.data(), nullptr, erosion.data(), &params,
-                                                       &do_nothing_callbacks);
+    const RunStatus status =
+        ParallelErosionSimulation(handle_of(&queue), heights.data(), nullptr, flow.data(), deposition.data(), nullptr,
+                                  erosion.data(), &params, &do_nothing_callbacks);
     if (status != RUN_FINISHED) state.SkipWithError("the run failed");
   }
   state.counters["particle_steps"] =

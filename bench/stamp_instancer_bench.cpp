@@ -31,7 +31,7 @@ struct scene {
   float_grid terrain = fractal_terrain(side, 7);
   float_grid atlas = stamp_atlas(stamp_size, stamps, 0.2f);
   std::vector<Instance> instances = scattered_instances(instance_count, side, side, stamps, 8);
-  Parameters params = {side, side, stamp_size, stamp_size * stamps, stamp_size, stamp_size, instance_count};
+  Parameters params = {side, side, stamp_size, stamp_size* stamps, stamp_size, stamp_size, instance_count};
 };
 
 const scene& the_scene() {
@@ -72,8 +72,8 @@ void BM_StampInstancerPopulateExport(benchmark::State& state) {
   sycl::queue queue = cpu_queue();
   time_stamping(state, std::to_string(threads.threads(state)) + " threads",
                 [&](float* heights, float* ids, Instance* instances) {
-                  StampInstancer_Populate(handle_of(&queue), heights, ids, the_scene().atlas.cells.data(),
-                                          instances, &the_scene().params, &silent_callbacks());
+                  StampInstancer_Populate(handle_of(&queue), heights, ids, the_scene().atlas.cells.data(), instances,
+                                          &the_scene().params, &silent_callbacks());
                 });
 }
 
@@ -82,8 +82,7 @@ void BM_PlainSequentialStamping(benchmark::State& state) {
   const scene& s = the_scene();
   time_stamping(state, "1 thread", [&](float* heights, float* ids, Instance* instances) {
     const std::int64_t width = side, height = side, size = stamp_size;
-    for (std::size_t n = 0; n < instance_count; ++n)
-      instances[n].z = base_height(instances[n], heights, width, height);
+    for (std::size_t n = 0; n < instance_count; ++n) instances[n].z = base_height(instances[n], heights, width, height);
     for (std::size_t n = 0; n < instance_count; ++n) {
       const Instance& instance = instances[n];
       const float id = instance_id(n);

@@ -88,10 +88,10 @@ void BM_ExposureUpsampling(benchmark::State& state) {
   const thread_count threads(state);
   sycl::queue queue = cpu_queue();
   std::vector<float> half_cells(side * side / 4, 0.6f), whole_cells(side * side, 0.0f);
-  sycl::buffer<float, 2> half{half_cells.data(), sycl::range<2>(side / 2, side / 2),
-                              {sycl::property::buffer::use_host_ptr{}}};
-  sycl::buffer<float, 2> whole{whole_cells.data(), sycl::range<2>(side, side),
-                               {sycl::property::buffer::use_host_ptr{}}};
+  sycl::buffer<float, 2> half{
+      half_cells.data(), sycl::range<2>(side / 2, side / 2), {sycl::property::buffer::use_host_ptr{}}};
+  sycl::buffer<float, 2> whole{
+      whole_cells.data(), sycl::range<2>(side, side), {sycl::property::buffer::use_host_ptr{}}};
   against_copy_bound(state, 5.0 * side * side, [&] {
     upsample_exposure(half, whole, queue);
     queue.wait();

@@ -20,7 +20,6 @@ constexpr std::size_t cells = std::size_t{side} * side;
 constexpr double bytes_per_cell_iteration = 44.0;  // release: 3 grids read, 3 written; transfer: 3 read, 2 written
 constexpr int single_level_iterations = 100;
 
-
 std::vector<float> terrain() {
   std::vector<float> heights(cells);
   for (std::size_t i = 0; i < cells; ++i)

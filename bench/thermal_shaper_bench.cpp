@@ -21,7 +21,6 @@ constexpr std::int32_t side = 2048;
 // whose heights span 0 to 1 around the response's midpoint.
 constexpr ThermalShaperParameters example_parameters{side, side, 1000.0f, 512.0f, 100.0f, 1.0f, 1.0f, 1.0f};
 
-
 void BM_ShapingPass(benchmark::State& state) {
   const thread_count threads(state);
   sycl::queue q = cpu_queue();
@@ -33,8 +32,8 @@ void BM_ShapingPass(benchmark::State& state) {
     thermal_shaper::submit_shaping_pass<false>(q, terrain.cells.data(), shaped.data(), nullptr, side, side, constants);
     q.wait();
   }
-  state.counters["cells"] = benchmark::Counter(static_cast<double>(state.iterations()) * side * side,
-                                               benchmark::Counter::kIsRate);
+  state.counters["cells"] =
+      benchmark::Counter(static_cast<double>(state.iterations()) * side * side, benchmark::Counter::kIsRate);
 }
 
 void BM_ThermalShaperRun(benchmark::State& state) {
@@ -66,8 +65,8 @@ void BM_SlopeResponse(benchmark::State& state) {
     }
     benchmark::DoNotOptimize(responses.data());
   }
-  state.counters["slopes"] = benchmark::Counter(static_cast<double>(state.iterations()) * slopes.size(),
-                                                benchmark::Counter::kIsRate);
+  state.counters["slopes"] =
+      benchmark::Counter(static_cast<double>(state.iterations()) * slopes.size(), benchmark::Counter::kIsRate);
 }
 
 }  // namespace

@@ -122,8 +122,7 @@ class row_filter {
       // Blocks start where position + line_phase is a multiple of block_positions (a cache line boundary of the
       // destination), so that each block writes whole lines, and past r + 1, where the block reads begin.
       const std::int64_t first_block =
-          (std::max(next_, r + 2) + line_phase + block_positions - 1) / block_positions * block_positions -
-          line_phase;
+          (std::max(next_, r + 2) + line_phase + block_positions - 1) / block_positions * block_positions - line_phase;
       if (first_block + block_positions <= middle_stop) {
         middle_steps(first_block, write);
         // With a whole radius (f = 0) a step's two fused operations, fma(0, a, fma(1, b, v)), come to
@@ -237,7 +236,8 @@ void fastblur_half_pass(sycl::queue& queue, float* src, float* dst, std::int32_t
       }
       for (std::int64_t row = tail_first; row < band_first + rows; ++row) {
         const auto write = [&](int, std::int64_t i, float v) { write_to(row, i, v); };
-        single[row - tail_first].advance(end, write, [](std::int64_t, auto&) {}, 0);
+        single[row - tail_first].advance(
+            end, write, [](std::int64_t, auto&) {}, 0);
       }
       if (end == stride) break;
     }

@@ -44,8 +44,8 @@ void Cellular3D::render(float* heights, float* ids, const float* mask) {
   const usm_ptr<float, 2> height_grid(pixels, q, heights, true, true);
   const usm_ptr<float, 2> id_grid(pixels, q, ids, true, true);
   // The mask is only read: it is never written back.
-  const usm_ptr<float, 2> mask_grid(mask != nullptr ? pixels : sycl::range<2>(0, 0), q, const_cast<float*>(mask),
-                                    false, true);
+  const usm_ptr<float, 2> mask_grid(mask != nullptr ? pixels : sycl::range<2>(0, 0), q, const_cast<float*>(mask), false,
+                                    true);
 
   const feature_inputs inputs{cx,
                               cy,
@@ -72,7 +72,7 @@ void Cellular3D::render(float* heights, float* ids, const float* mask) {
   const usm_ptr<pixel_span, 1> column_spans(columns.size(), q, columns.data(), false, true);
 
   launch_column_tops(q, (*weights)->data, cx, cy, cz, column_top->data, column_top_max->data);
-  const surface_lattice lattice{(*weights)->data, (*points)->data, (*values)->data, column_top_max->data, cx, cy,
+  const surface_lattice lattice{(*weights)->data,      (*points)->data,   (*values)->data, column_top_max->data, cx, cy,
                                 cell_bounds[2].second, inv_cell_scale.z()};
   const surface_grids grids{height_grid->data, id_grid->data, parameters.width, planar_scale.x(), planar_scale.y()};
   launch_top_surface(q, lattice, grids, row_spans->data, rows.size(), column_spans->data, columns.size());

@@ -43,7 +43,7 @@ class Cellular3D : public ModuleBase {
   sycl::float3 inv_cell_scale;  // pixels per cell along x and y, height units per cell along z
   sycl::float4 planar_scale;    // cell_scale.x, cell_scale.y, inv_cell_scale.x, inv_cell_scale.y
   std::array<std::pair<std::int32_t, std::int32_t>, 3> cell_bounds;  // first (-2) and last lattice coordinate
-  std::array<std::int32_t, 3> cell_count;                             // cx, cy, cz
+  std::array<std::int32_t, 3> cell_count;                            // cx, cy, cz
 };
 
 }  // namespace cellular3d

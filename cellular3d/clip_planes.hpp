@@ -16,7 +16,9 @@ struct affine_plane {
   float at_origin, du, dv;
 };
 
-inline float value_at(const affine_plane& p, float u, float v) { return std::fma(p.dv, v, std::fma(p.du, u, p.at_origin)); }
+inline float value_at(const affine_plane& p, float u, float v) {
+  return std::fma(p.dv, v, std::fma(p.du, u, p.at_origin));
+}
 
 // How a plane bounds the cell over a pixel: from above or below at the plane's height, or, for a vertical plane,
 // not in height but wholly: the cell is cut off where the plane's function is above 0.

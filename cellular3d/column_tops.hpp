@@ -22,8 +22,8 @@ inline std::int32_t column_top_of(const float* weights, std::int32_t cx, std::in
 }
 
 // The largest column_top of the column in row r and column c and its neighbours inside the grid.
-inline std::int32_t column_top_max_of(const std::int32_t* column_top, std::int32_t cx, std::int32_t cy,
-                                      std::int32_t r, std::int32_t c) {
+inline std::int32_t column_top_max_of(const std::int32_t* column_top, std::int32_t cx, std::int32_t cy, std::int32_t r,
+                                      std::int32_t c) {
   std::int32_t m = INT32_MIN;
   for (std::int32_t rn = r - 1; rn <= r + 1; ++rn)
     for (std::int32_t cn = c - 1; cn <= c + 1; ++cn)

@@ -167,9 +167,10 @@ template <typename Draws, typename PixelIndex>
       SIMD_VECTORISED_LOOP
       for (std::int32_t k = 0; k < count; ++k)
         run_weights[k] = weight_at(terrain_probe<PixelIndex>{pixels[k], levels[k]}, in);
-      const std::size_t at = (static_cast<std::size_t>(zi) * static_cast<std::size_t>(in.cy) +
-                              static_cast<std::size_t>(yi)) * static_cast<std::size_t>(in.cx) +
-                             static_cast<std::size_t>(start);
+      const std::size_t at =
+          (static_cast<std::size_t>(zi) * static_cast<std::size_t>(in.cy) + static_cast<std::size_t>(yi)) *
+              static_cast<std::size_t>(in.cx) +
+          static_cast<std::size_t>(start);
       const auto cells = static_cast<std::size_t>(count);
       kernels::stream_copy(points + at, run_points, cells);
       kernels::stream_copy(weights + at, run_weights, cells);
@@ -187,8 +188,7 @@ inline void feature_rows(std::int32_t yi, std::int32_t z_first, std::int32_t z_e
   feature_inputs in = row_inputs;  // a copy that no store can reach
   const auto rows = [&](auto pixel_index) {
     using PixelIndex = decltype(pixel_index);
-    if (in.mask != nullptr)
-      return feature_cells<Draws, PixelIndex>(yi, z_first, z_end, in, points, weights, values);
+    if (in.mask != nullptr) return feature_cells<Draws, PixelIndex>(yi, z_first, z_end, in, points, weights, values);
     in.mask = nullptr;  // known here, so this copy of the loops leaves the mask out
     feature_cells<Draws, PixelIndex>(yi, z_first, z_end, in, points, weights, values);
   };

@@ -21,9 +21,9 @@ void launch_feature_points(sycl::queue& queue, const feature_inputs& in, std::in
   });
 }
 
-template void launch_feature_points<lcg_draws>(sycl::queue&, const feature_inputs&, std::int32_t, sycl::float3*,
-                                               float*, float*);
-template void launch_feature_points<xorshift_draws>(sycl::queue&, const feature_inputs&, std::int32_t,
-                                                    sycl::float3*, float*, float*);
+template void launch_feature_points<lcg_draws>(sycl::queue&, const feature_inputs&, std::int32_t, sycl::float3*, float*,
+                                               float*);
+template void launch_feature_points<xorshift_draws>(sycl::queue&, const feature_inputs&, std::int32_t, sycl::float3*,
+                                                    float*, float*);
 
 }  // namespace cellular3d

@@ -62,8 +62,9 @@ class cell_update {
  public:
   cell_update(sycl::handler& cgh, sycl::buffer<float, 2>& height, sycl::buffer<float, 2>& rock_value,
               sycl::buffer<std::uint32_t>& locks)
-      : height_{height, cgh, sycl::read_write}, value_{rock_value, cgh, sycl::read_write}, locks_{locks, cgh,
-                                                                                                   sycl::read_write} {}
+      : height_{height, cgh, sycl::read_write},
+        value_{rock_value, cgh, sycl::read_write},
+        locks_{locks, cgh, sycl::read_write} {}
 
   void offer(std::uint32_t column, std::uint32_t row, float surface, float rock_value) const {
     const sycl::id<2> cell(row, column);

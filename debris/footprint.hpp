@@ -36,8 +36,9 @@ std::uint64_t first_holding(const Holds& holds, double guess, std::uint64_t limi
     else
       lo = i + 1;
   };
-  const std::uint64_t g = !(guess > 0.0) ? 0 : guess >= static_cast<double>(limit) ? limit
-                                                                                    : static_cast<std::uint64_t>(std::ceil(guess));
+  const std::uint64_t g = !(guess > 0.0)                        ? 0
+                          : guess >= static_cast<double>(limit) ? limit
+                                                                : static_cast<std::uint64_t>(std::ceil(guess));
   probe(g);
   if (g > 0) probe(g - 1);
   probe(g + 1);
@@ -55,8 +56,8 @@ struct footprint_span {
 
 inline footprint_span footprint_span_of(float position, std::uint64_t side, float resolution) {
   const float start = position - static_cast<float>(side / 2);
-  const std::uint64_t first = first_holding(
-      [&](std::uint64_t i) { return footprint_coordinate(start, i) >= 0.0f; }, -static_cast<double>(start), side);
+  const std::uint64_t first = first_holding([&](std::uint64_t i) { return footprint_coordinate(start, i) >= 0.0f; },
+                                            -static_cast<double>(start), side);
   const std::uint64_t end =
       first_holding([&](std::uint64_t i) { return !(footprint_coordinate(start, i) < resolution); },
                     static_cast<double>(resolution) - static_cast<double>(start), side);
@@ -85,8 +86,8 @@ inline void place_footprint(const DebrisPosition& position, const DebrisConstant
   particle.cell_position = {c * position.x, c * position.y};
   particle.size_in_cells = c * position.size;
   const bool unmoved = position.x == particle.start_position.x && position.y == particle.start_position.y;
-  particle.work = unmoved && !renders_unmoved(block.parameters) ? 0
-                                                                 : footprint_of(particle, block.parameters.resolution).cells();
+  particle.work =
+      unmoved && !renders_unmoved(block.parameters) ? 0 : footprint_of(particle, block.parameters.resolution).cells();
 }
 
 }  // namespace debris

@@ -171,8 +171,7 @@ inline void move_particle(DebrisMotionState& state, DebrisPosition& position, fl
   position.x = position.x + step * state.surface_velocity.x / cell_size;
   position.y = position.y + step * state.surface_velocity.y / cell_size;
   position.z = 0.0f;
-  if (!(position.x >= 0.0f && position.y >= 0.0f && position.x <= extent && position.y <= extent))
-    state.active = false;
+  if (!(position.x >= 0.0f && position.y >= 0.0f && position.x <= extent && position.y <= extent)) state.active = false;
 }
 
 // Every step of the one-kernel form for one particle; returns the steps it took before it stopped or ran out.
@@ -194,8 +193,6 @@ inline int run_particle(DebrisMotionState& state, DebrisPosition& position, cons
 }
 
 // The cell size the moves divide by: extent / N, N converted to float.
-inline float cell_size_of(const Parameters& params) {
-  return params.extent / static_cast<float>(params.resolution);
-}
+inline float cell_size_of(const Parameters& params) { return params.extent / static_cast<float>(params.resolution); }
 
 }  // namespace debris

@@ -35,8 +35,8 @@ void launch_motion(sycl::queue& queue, const motion_buffers& buffers, std::uint3
   });
 }
 
-void launch_two_kernel_motion(sycl::queue& queue, const motion_buffers& buffers, std::uint32_t count,
-                              float cell_size, float friction, std::uint64_t batch_index) {
+void launch_two_kernel_motion(sycl::queue& queue, const motion_buffers& buffers, std::uint32_t count, float cell_size,
+                              float friction, std::uint64_t batch_index) {
   const motion_form form = two_kernel_form(friction);
   const std::uint64_t stamp = batch_stamp(batch_index);
   for (std::uint32_t pass = 0; pass < std::uint32_t{motion_passes}; ++pass) {

@@ -26,7 +26,7 @@ void launch_motion(sycl::queue& queue, const motion_buffers& buffers, std::uint3
                    std::uint64_t batch_index);
 
 // Submits the passes of the two-kernel form, a force kernel and a move kernel each; nothing waits.
-void launch_two_kernel_motion(sycl::queue& queue, const motion_buffers& buffers, std::uint32_t count,
-                              float cell_size, float friction, std::uint64_t batch_index);
+void launch_two_kernel_motion(sycl::queue& queue, const motion_buffers& buffers, std::uint32_t count, float cell_size,
+                              float friction, std::uint64_t batch_index);
 
 }  // namespace debris

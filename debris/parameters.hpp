@@ -21,9 +21,9 @@ static_assert(sizeof(Parameters) == 48 && offsetof(Parameters, resolution) == 0 
 // render_unmoved is a byte of which any non-zero value is true.
 inline bool renders_unmoved(const Parameters& params) { return params.render_unmoved != 0; }
 
-// Why a run cannot use the record, or none when it can: a resolution of 0 or of 2^31 and more; an extent, height_scale or max_size
-// that is not finite or not above 0 (the kernels divide by extent and max_size); a min_size that is not finite or
-// is negative; a friction or deflection that is not finite.
+// Why a run cannot use the record, or none when it can: a resolution of 0 or of 2^31 and more; an extent, height_scale
+// or max_size that is not finite or not above 0 (the kernels divide by extent and max_size); a min_size that is not
+// finite or is negative; a friction or deflection that is not finite.
 std::optional<std::string_view> refusal(const Parameters& params);
 
 }  // namespace debris

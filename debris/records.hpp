@@ -31,17 +31,17 @@ struct DebrisParticle {
   std::uint64_t work;           // cells of the footprint inside the grid: a large rock holds more than 2^32
   std::uint32_t seed;           // 31-bit seed of the rock's shape
   float size_in_cells;
-  float relative_size;          // size / max_size
+  float relative_size;  // size / max_size
   float rock_height;
-  plane_vector gradient;        // slope gradient under the rock
-  float slope;                  // length of the gradient
-  float base_height;            // terrain height under the rock
+  plane_vector gradient;  // slope gradient under the rock
+  float slope;            // length of the gradient
+  float base_height;      // terrain height under the rock
 };
 
 struct DebrisMotionState {
-  plane_vector velocity;         // planar velocity
-  space_vector surface_velocity; // the planar velocity carried along the terrain surface
-  bool active;                   // cleared when a step takes the particle out of the domain
+  plane_vector velocity;          // planar velocity
+  space_vector surface_velocity;  // the planar velocity carried along the terrain surface
+  bool active;                    // cleared when a step takes the particle out of the domain
 };
 
 static_assert(std::is_trivially_copyable_v<DebrisPosition> && sizeof(DebrisPosition) == 16 &&

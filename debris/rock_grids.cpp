@@ -35,7 +35,8 @@ void lay_speed_trail(sycl::queue& queue, sycl::buffer<std::uint64_t, 2>& speed_m
   queue.submit([&](sycl::handler& cgh) {
     const sycl::accessor marks{speed_marks, cgh, sycl::read_only};
     const sycl::accessor trail{speed_trail, cgh, sycl::read_write};
-    cgh.parallel_for(speed_trail.get_range(), [=](sycl::id<2> cell) { trail[cell] = trail_cell(marks[cell], trail[cell]); });
+    cgh.parallel_for(speed_trail.get_range(),
+                     [=](sycl::id<2> cell) { trail[cell] = trail_cell(marks[cell], trail[cell]); });
   });
 }
 

@@ -31,15 +31,15 @@ struct rock_sample {
 // Whether the cell position (X, Y) lies in the n x n grid, tested before any rounding; false for NaN.
 inline bool inside_grid(float x, float y, float n) { return 0.0f <= x && x < n && 0.0f <= y && y < n; }
 
-inline constexpr float facet_stretch = 0x1.051eb8p-2f;        // 0.255, bits 0x3E828F5C
-inline constexpr float facet_shape_scale = 0x1.333334p+0f;    // 1.2, bits 0x3F99999A
-inline constexpr float facet_profile_weight = 0x1.c28f5cp-3f;  // 0.22, bits 0x3E6147AE
+inline constexpr float facet_stretch = 0x1.051eb8p-2f;          // 0.255, bits 0x3E828F5C
+inline constexpr float facet_shape_scale = 0x1.333334p+0f;      // 1.2, bits 0x3F99999A
+inline constexpr float facet_profile_weight = 0x1.c28f5cp-3f;   // 0.22, bits 0x3E6147AE
 inline constexpr float facet_profile_floor = -0x1.869fe6p+16f;  // -99999.9, bits 0xC7C34FF3
-inline constexpr float facet_warp_weight = 0x1.99999ap-6f;     // 0.025, bits 0x3CCCCCCD
-inline constexpr float steep_height_gain = 0x1.666666p-1f;     // 0.7, bits 0x3F333333
-inline constexpr float rounded_stretch = 0x1.19999ap-1f;       // 0.55, bits 0x3F0CCCCD
-inline constexpr float rounded_warp_weight = 0x1.0a3d70p-3f;   // 0.13, bits 0x3E051EB8
-inline constexpr float hundred_of_draw = 0x1.9p-26f;           // 100 x 2^-32, bits 0x32C80000
+inline constexpr float facet_warp_weight = 0x1.99999ap-6f;      // 0.025, bits 0x3CCCCCCD
+inline constexpr float steep_height_gain = 0x1.666666p-1f;      // 0.7, bits 0x3F333333
+inline constexpr float rounded_stretch = 0x1.19999ap-1f;        // 0.55, bits 0x3F0CCCCD
+inline constexpr float rounded_warp_weight = 0x1.0a3d70p-3f;    // 0.13, bits 0x3E051EB8
+inline constexpr float hundred_of_draw = 0x1.9p-26f;            // 100 x 2^-32, bits 0x32C80000
 
 namespace detail {
 
@@ -71,8 +71,8 @@ struct warp_samples {
 inline warp_samples sample_warp(const warp_grids& grids, float row, float column, std::uint32_t last_row) {
   const std::uint32_t r = kernels::saturating_uint32(row);
   const std::uint32_t c = kernels::saturating_uint32(column);
-  const std::uint64_t offset = std::uint64_t{r < last_row ? r : last_row} * grids.columns +
-                               (c < grids.columns - 1u ? c : grids.columns - 1u);
+  const std::uint64_t offset =
+      std::uint64_t{r < last_row ? r : last_row} * grids.columns + (c < grids.columns - 1u ? c : grids.columns - 1u);
   return {grids.a[offset], grids.b[offset]};
 }
 
@@ -153,10 +153,9 @@ inline rock_sample rounded_surface(float x, float y, const DebrisParticle& parti
   const float cap = e > 1.0f ? -10.0f : std::sqrt(1.0f - e);
 
   const float shape = (1.0f + 0.5f * t) * (cap + rounded_warp_weight * (w.a + w.b)) - 0.5f * t;
-  const float height =
-      (0.3f - 0.1f * particle.relative_size) * s * cell_height_scale * (1.0f + steep_height_gain * t);
-  const float z = ((sx - cx) * particle.gradient.x + particle.base_height) + (sy - cy) * particle.gradient.y +
-                  height * shape;
+  const float height = (0.3f - 0.1f * particle.relative_size) * s * cell_height_scale * (1.0f + steep_height_gain * t);
+  const float z =
+      ((sx - cx) * particle.gradient.x + particle.base_height) + (sy - cy) * particle.gradient.y + height * shape;
   return {z, kernel_random::unit_value(draw[5])};
 }
 

@@ -41,8 +41,8 @@ inline void sample_slope(const float* height, std::uint32_t resolution, float ce
   plane_vector gradient{gradient_factor * ((h01 - (h00 + h10)) + h11) / static_cast<float>(x1 - x0),
                         gradient_factor * ((h11 + h10) - (h01 + h00)) / static_cast<float>(y1 - y0)};
   const float twist = std::fabs((h01 + h10) - (h00 + h11));
-  particle.rock_height = ((0.3f - 0.1f * particle.relative_size) * s * cell_height_scale) /
-                         (1.0f + twist_factor * twist * slope_scale);
+  particle.rock_height =
+      ((0.3f - 0.1f * particle.relative_size) * s * cell_height_scale) / (1.0f + twist_factor * twist * slope_scale);
 
   const float mean = 0.2f * (((h11 + h10) + (h01 + h00)) + hc);
   const float hi = std::fmax(std::fmax(std::fmax(h00, h01), std::fmax(h10, h11)), hc);

@@ -28,7 +28,9 @@ inline std::uint64_t kept_mark(std::uint64_t stamp, std::uint32_t step, float ma
 }
 
 // The mark a kept number holds.
-inline float mark_of(std::uint64_t kept) { return std::bit_cast<float>(static_cast<std::uint32_t>(kept) & 0x7FFFFFFFu); }
+inline float mark_of(std::uint64_t kept) {
+  return std::bit_cast<float>(static_cast<std::uint32_t>(kept) & 0x7FFFFFFFu);
+}
 
 // Keeps the larger of a cell's number and kept, whichever work-item comes first.
 inline void keep_mark(std::uint64_t& cell, std::uint64_t kept) {

@@ -8,7 +8,7 @@
 
 namespace debris {
 
-inline constexpr float lattice_hash_scale = 0x1.a64c3p-4f;  // 0.1031, bits 0x3DD32618
+inline constexpr float lattice_hash_scale = 0x1.a64c3p-4f;    // 0.1031, bits 0x3DD32618
 inline constexpr float lattice_hash_offset = 0x1.0aa3d8p+5f;  // 33.33, bits 0x420551EC
 
 // A value in [0, 1) for the lattice point (i, j), from fractional parts only; hash(0, 0) is exactly 0.

@@ -69,22 +69,21 @@ inline footprint_cell flat_footprint_cell(const std::uint64_t* work_sums, const 
 // The walking form: visits the cells of work items begin to end - 1 in order, with one bisection for the whole
 // run and one division per particle it enters.
 template <typename Visit>
-void walk_footprint_cells(const std::uint64_t* work_sums, const DebrisParticle* particles,
-                          const footprint_batch& batch, std::uint64_t begin, std::uint64_t end, const Visit& visit) {
+void walk_footprint_cells(const std::uint64_t* work_sums, const DebrisParticle* particles, const footprint_batch& batch,
+                          std::uint64_t begin, std::uint64_t end, const Visit& visit) {
   if (begin >= end) return;
   std::uint64_t w = batch.work.work_offset + begin;
   const std::uint64_t w_end = batch.work.work_offset + end;
   for (std::uint32_t p = owner_of(work_sums, batch, w); w < w_end; ++p) {
     const std::uint64_t start = work_start(work_sums, p);
     const std::uint64_t stop = std::min(work_sums[p], w_end) - start;  // the particle's last local index here, + 1
-    if (w - start >= stop) continue;                                      // no work
+    if (w - start >= stop) continue;                                   // no work
     const footprint f = footprint_of(particles[p], batch.resolution);
     const std::uint64_t columns = f.columns.length;
     std::uint64_t k = w - start, row = k / columns, column = k % columns;
     while (k < stop) {
       const std::uint64_t run = std::min(columns - column, stop - k);
-      for (std::uint64_t j = 0; j < run; ++j)
-        visit(cell_at(p, f, f.columns.first + column + j, f.rows.first + row));
+      for (std::uint64_t j = 0; j < run; ++j) visit(cell_at(p, f, f.columns.first + column + j, f.rows.first + row));
       k += run;
       column = 0;
       ++row;

@@ -10,11 +10,12 @@ cellular_grids cellular_surface(const library& terrain_library, PelorinQueue* qu
                                 const cellular_options& options) {
   const auto render = terrain_library.symbol<decltype(Cellular3D_Render)>("Cellular3D_Render");
   cellular_grids grids{terrain, float_grid(terrain.width, terrain.height)};
-  Cellular3DParameters p = demo_cellular_parameters(static_cast<std::int32_t>(terrain.width),
-                                                    static_cast<std::int32_t>(terrain.height), options.generator,
-                                                    options.gap);
-  const RunStatus status = render(queue, grids.heights.cells.data(), options.mask ? options.mask->cells.data() : nullptr,
-                                  grids.ids.cells.data(), &p, &console_callbacks());
+  Cellular3DParameters p =
+      demo_cellular_parameters(static_cast<std::int32_t>(terrain.width), static_cast<std::int32_t>(terrain.height),
+                               options.generator, options.gap);
+  const RunStatus status =
+      render(queue, grids.heights.cells.data(), options.mask ? options.mask->cells.data() : nullptr,
+             grids.ids.cells.data(), &p, &console_callbacks());
   if (status != RUN_FINISHED) throw std::runtime_error("Cellular3D_Render returned " + std::to_string(status));
   return grids;
 }

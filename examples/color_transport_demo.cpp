@@ -32,7 +32,6 @@ colour_grids transported_colours(const library& terrain_library, PelorinQueue* q
                                                                      static_cast<std::int32_t>(terrain.height));
   const RunStatus status = simulation(queue, terrain.cells.data(), colours[0].cells.data(), colours[1].cells.data(),
                                       colours[2].cells.data(), nullptr, nullptr, &p, &console_callbacks());
-  if (status != RUN_FINISHED)
-    throw std::runtime_error("ColorTransportSimulation returned " + std::to_string(status));
+  if (status != RUN_FINISHED) throw std::runtime_error("ColorTransportSimulation returned " + std::to_string(status));
   return colours;
 }

@@ -13,8 +13,8 @@ eroded_terrain particle_eroded(const library& terrain_library, PelorinQueue* que
   const ParallelErosionParameters p =
       demo_erosion_parameters(static_cast<std::int32_t>(w), static_cast<std::int32_t>(h));
   const RunStatus status =
-      simulation(queue, out.heights.cells.data(), nullptr, out.flow.cells.data(), out.deposition.cells.data(),
-                 nullptr, out.erosion.cells.data(), &p, &console_callbacks());
+      simulation(queue, out.heights.cells.data(), nullptr, out.flow.cells.data(), out.deposition.cells.data(), nullptr,
+                 out.erosion.cells.data(), &p, &console_callbacks());
   if (status != RUN_FINISHED) throw std::runtime_error("ParallelErosionSimulation returned " + std::to_string(status));
   return out;
 }

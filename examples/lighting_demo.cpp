@@ -11,15 +11,17 @@ lighting_grids shaded_terrain(const library& terrain_library, PelorinQueue* queu
   if (terrain.width != terrain.height) throw std::invalid_argument("the shadow pass needs a square terrain");
   const auto shade = terrain_library.symbol<decltype(Shade)>("Shade");
   const std::size_t side = terrain.width;
-  lighting_grids grids{float_grid(side, side), float_grid(side, side), float_grid(side, side),
+  lighting_grids grids{float_grid(side, side),
+                       float_grid(side, side),
+                       float_grid(side, side),
                        {float_grid(side, side), float_grid(side, side), float_grid(side, side)},
                        float_grid(side, side)};
   ShadeParameters p = demo_shade_parameters(static_cast<std::int32_t>(side));
   const auto run = [&](float* diffuse, float* shadow, float* occlusion, colour_grids& composed) {
     // No albedo grids: the record's albedo.
-    const RunStatus status = shade(queue, terrain.cells.data(), diffuse, shadow, occlusion, composed[0].cells.data(),
-                                   composed[1].cells.data(), composed[2].cells.data(), nullptr, nullptr, nullptr, &p,
-                                   &console_callbacks());
+    const RunStatus status =
+        shade(queue, terrain.cells.data(), diffuse, shadow, occlusion, composed[0].cells.data(),
+              composed[1].cells.data(), composed[2].cells.data(), nullptr, nullptr, nullptr, &p, &console_callbacks());
     if (status != RUN_FINISHED) throw std::runtime_error("Shade returned " + std::to_string(status));
   };
   run(grids.diffuse.cells.data(), grids.shadow.cells.data(), grids.occlusion.cells.data(), grids.composed);

@@ -55,16 +55,16 @@ point_cloud_renders rendered_point_cloud(const library& terrain_library, Pelorin
   params.point_count = static_cast<std::int32_t>(points.size() / 3);
   const float_grid flat(terrain.width, terrain.height);
   point_cloud_renders renders{{flat, flat}, terrain_colours(terrain), terrain_colours(terrain)};
-  expect_finished(render_cloud(queue, points.data(), renders.surface.heights.cells.data(),
-                               renders.surface.ids.cells.data(), nullptr, nullptr, nullptr, &params,
-                               &console_callbacks()),
-                  "MeshRasterizer_RenderPointCloud");
+  expect_finished(
+      render_cloud(queue, points.data(), renders.surface.heights.cells.data(), renders.surface.ids.cells.data(),
+                   nullptr, nullptr, nullptr, &params, &console_callbacks()),
+      "MeshRasterizer_RenderPointCloud");
   mesh_render painted_surface{flat, flat};
-  expect_finished(render_cloud(queue, points.data(), painted_surface.heights.cells.data(),
-                               painted_surface.ids.cells.data(), renders.painted[0].cells.data(),
-                               renders.painted[1].cells.data(), renders.painted[2].cells.data(), &params,
-                               &console_callbacks()),
-                  "MeshRasterizer_RenderPointCloud");
+  expect_finished(
+      render_cloud(queue, points.data(), painted_surface.heights.cells.data(), painted_surface.ids.cells.data(),
+                   renders.painted[0].cells.data(), renders.painted[1].cells.data(), renders.painted[2].cells.data(),
+                   &params, &console_callbacks()),
+      "MeshRasterizer_RenderPointCloud");
   return renders;
 }
 
@@ -74,26 +74,26 @@ mesh_renders rendered_meshes(const library& terrain_library, PelorinQueue* queue
   const host_mesh torus = torus_mesh(48, 24);
   MeshParameters supersampled = demo_torus_parameters(side);
   supersampled.supersample = 1;
-  return {render(terrain_library, queue, terrain, torus, demo_torus_parameters(side)),
-          render(terrain_library, queue, terrain, torus, supersampled),
-          render(terrain_library, queue, terrain, terrain_mesh(terrain, coarse_step),
-                 demo_coarse_mesh_parameters(side))};
+  return {
+      render(terrain_library, queue, terrain, torus, demo_torus_parameters(side)),
+      render(terrain_library, queue, terrain, torus, supersampled),
+      render(terrain_library, queue, terrain, terrain_mesh(terrain, coarse_step), demo_coarse_mesh_parameters(side))};
 }
 
 normal_map baked_normal_map(const library& terrain_library, PelorinQueue* queue, const float_grid& terrain) {
   const auto bake = terrain_library.symbol<decltype(MeshRasterizer_ComputeTangentSpaceNormals)>(
       "MeshRasterizer_ComputeTangentSpaceNormals");
-  const MeshParameters params = demo_normal_map_parameters(static_cast<std::int32_t>(terrain.width),
-                                                           static_cast<std::int32_t>(terrain.height));
+  const MeshParameters params =
+      demo_normal_map_parameters(static_cast<std::int32_t>(terrain.width), static_cast<std::int32_t>(terrain.height));
   const host_mesh mesh = normal_map_mesh(terrain, coarse_step, params.height_ratio);
   const MeshData data = mesh.record();
   float_grid heights = terrain;
   const float_grid blank(terrain.width, terrain.height);
   normal_map map{{blank, blank, blank}, blank};
   std::vector<float> positions(2 * terrain.cells.size());
-  const RunStatus status = bake(queue, &data, heights.cells.data(), map.channels[0].cells.data(),
-                                map.channels[1].cells.data(), map.channels[2].cells.data(), positions.data(), &params,
-                                &console_callbacks());
+  const RunStatus status =
+      bake(queue, &data, heights.cells.data(), map.channels[0].cells.data(), map.channels[1].cells.data(),
+           map.channels[2].cells.data(), positions.data(), &params, &console_callbacks());
   if (status != RUN_FINISHED)
     throw std::runtime_error("MeshRasterizer_ComputeTangentSpaceNormals returned " + std::to_string(status));
   for (std::size_t y = 0; y < terrain.height; ++y)

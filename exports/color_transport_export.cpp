@@ -9,8 +9,8 @@ extern "C" PELORIN_API RunStatus ColorTransportSimulation(PelorinQueue* handle, 
                                                           const float* seed_mask, const float* length_grid,
                                                           const ColorTransportParameters* parameters,
                                                           const Callbacks* callbacks) {
-  if (handle == nullptr || input_heights == nullptr || colour1 == nullptr || colour2 == nullptr ||
-      colour3 == nullptr || parameters == nullptr || callbacks == nullptr)
+  if (handle == nullptr || input_heights == nullptr || colour1 == nullptr || colour2 == nullptr || colour3 == nullptr ||
+      parameters == nullptr || callbacks == nullptr)
     return refuse_run(callbacks,
                       "colour transport needs a queue, heights and three colour grids, parameters and callbacks");
   if (const auto reason = color_transport::refusal(*parameters)) return refuse_run(callbacks, *reason);

@@ -16,12 +16,11 @@ extern "C" PELORIN_API RunStatus DebrisSimulation(PelorinQueue* handle, float* h
   const Callbacks record = *callbacks;
   // The run checks no device memory and sends no memory notices, so it has no estimate to give.
   constexpr std::uint64_t no_estimate = 0;
-  return run_export(
-      queue, record, module_id::debris, no_estimate, cancellation::not_reported,
-      [&] {
-        debris::Debris module(queue, height, rock_value, debris_mask, speed_trail, params, record);
-        module.run();
-        return false;
-      },
-      {.memory_check = false, .memory_notices = false});
+  return run_export(queue, record, module_id::debris, no_estimate, cancellation::not_reported,
+                    [&] {
+                      debris::Debris module(queue, height, rock_value, debris_mask, speed_trail, params, record);
+                      module.run();
+                      return false;
+                    },
+                    {.memory_check = false, .memory_notices = false});
 }

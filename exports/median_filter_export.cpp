@@ -5,7 +5,7 @@
 #include "pelorin_terrain.h"
 
 extern "C" PELORIN_API RunStatus MedianFilter(PelorinQueue* handle, float* grid,
-                                             const MedianFilterParameters* parameters) {
+                                              const MedianFilterParameters* parameters) {
   sycl::queue* queue = queue_of(handle);
   if (queue == nullptr || grid == nullptr || parameters == nullptr) return RUN_FAILED;
   // The filter takes no callbacks record: it tells the host nothing but its status.

@@ -42,13 +42,12 @@ extern "C" PELORIN_API RunStatus MeshRasterizer_RenderPointCloud(PelorinQueue* h
   const mesh_rasterizer::Parameters params = *parameters;
   const Callbacks record = *callbacks;
   const mesh_rasterizer::attribute_outputs attributes{attribute_a, attribute_b, attribute_c};
-  return run_export(queue, record, module_id::mesh_rasterizer,
-                    mesh_rasterizer::point_cloud_memory_estimate(params, attribute_a != nullptr),
-                    cancellation::not_reported, [&] {
-                      mesh_rasterizer::render_point_cloud(queue, points, heights, triangle_ids, attributes, params,
-                                                          record);
-                      return false;
-                    });
+  return run_export(
+      queue, record, module_id::mesh_rasterizer,
+      mesh_rasterizer::point_cloud_memory_estimate(params, attribute_a != nullptr), cancellation::not_reported, [&] {
+        mesh_rasterizer::render_point_cloud(queue, points, heights, triangle_ids, attributes, params, record);
+        return false;
+      });
 }
 
 extern "C" PELORIN_API RunStatus MeshRasterizer_ComputeTangentSpaceNormals(

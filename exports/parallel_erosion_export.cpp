@@ -5,8 +5,8 @@
 #include "pelorin_terrain.h"
 
 extern "C" PELORIN_API RunStatus ParallelErosionSimulation(PelorinQueue* handle, float* heights,
-                                                           const float* spawn_density, float* flow,
-                                                           float* deposition, void* /*unused*/, float* erosion,
+                                                           const float* spawn_density, float* flow, float* deposition,
+                                                           void* /*unused*/, float* erosion,
                                                            const ParallelErosionParameters* parameters,
                                                            const Callbacks* callbacks) {
   if (callbacks == nullptr) return RUN_FAILED;

@@ -13,11 +13,10 @@ extern "C" PELORIN_API RunStatus SunLightIntegral(PelorinQueue* handle, const fl
   // A handle of the run's own on the caller's queue. No module object: no progress and no cancel query.
   sycl::queue queue = *queue_of(handle);
   const Callbacks record = *callbacks;
-  return run_export(
-      queue, record, module_id::lighting, lighting::memory_estimate(params), cancellation::not_reported,
-      [&] {
-        lighting::integrate_sun_light(queue, heights, exposure, params);
-        return false;
-      },
-      {.memory_notices = false});
+  return run_export(queue, record, module_id::lighting, lighting::memory_estimate(params), cancellation::not_reported,
+                    [&] {
+                      lighting::integrate_sun_light(queue, heights, exposure, params);
+                      return false;
+                    },
+                    {.memory_notices = false});
 }

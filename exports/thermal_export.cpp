@@ -10,8 +10,8 @@ extern "C" PELORIN_API RunStatus ThermalSimulation(PelorinQueue* handle, float* 
                                                    const Callbacks* callbacks) {
   if (handle == nullptr || heights == nullptr || sediment == nullptr || erosion == nullptr || parameters == nullptr ||
       callbacks == nullptr)
-    return refuse_run(callbacks,
-                      "thermal simulation needs a queue, heights, sediment and erosion grids, parameters and callbacks");
+    return refuse_run(
+        callbacks, "thermal simulation needs a queue, heights, sediment and erosion grids, parameters and callbacks");
   if (const auto reason = thermal::refusal(*parameters)) return refuse_run(callbacks, *reason);
   if (const auto reason = thermal::mask_refusal(*parameters, erosion_mask, sediment_mask))
     return refuse_run(callbacks, *reason);

@@ -5,8 +5,8 @@
 #include "thermal_shaper/thermal_shaper.hpp"
 
 extern "C" PELORIN_API RunStatus ThermalShaper_Process(PelorinQueue* handle, float* heights, const float* mask,
-                                                      const ThermalShaperParameters* parameters,
-                                                      const Callbacks* callbacks) {
+                                                       const ThermalShaperParameters* parameters,
+                                                       const Callbacks* callbacks) {
   sycl::queue* queue = queue_of(handle);
   if (queue == nullptr || heights == nullptr || parameters == nullptr || callbacks == nullptr) return RUN_FAILED;
   // The memory estimate needs a usable size; the rest of the record is refused by the run itself, inside the frame.

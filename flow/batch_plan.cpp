@@ -29,8 +29,8 @@ batch batch_plan::at(std::int32_t first) const {
   const std::int32_t long_count = std::min(long_share_, count);
   // steps: those of a batch with a full long share, short walks at their capped length. The weight moves x toward
   // points / steps by the fraction -weight_offset_; each fused multiply-add is part of its definition.
-  const float steps = std::fma(short_length_, static_cast<float>(short_count),
-                               long_length_ * static_cast<float>(long_share_));
+  const float steps =
+      std::fma(short_length_, static_cast<float>(short_count), long_length_ * static_cast<float>(long_share_));
   const float inverse = 1.0f / steps;
   const float x = inverse * ((short_length_ + long_length_) * static_cast<float>(short_count + long_share_));
   const float y = std::fma(-static_cast<float>(points_), inverse, x);

@@ -16,12 +16,12 @@ namespace {
 using kernels::pointer_of;
 
 constexpr std::uint32_t short_walk_steps = 16;
-constexpr double progress_units = 64.0;                // one per batch: a full run of 32 batches ends at 50 %
+constexpr double progress_units = 64.0;  // one per batch: a full run of 32 batches ends at 50 %
 
 }  // namespace
 
-Flow::Flow(sycl::queue& queue, const Parameters& params, const float* heights, float* flow_map,
-           const float* seed_mask, const Callbacks& callbacks)
+Flow::Flow(sycl::queue& queue, const Parameters& params, const float* heights, float* flow_map, const float* seed_mask,
+           const Callbacks& callbacks)
     : ModuleBase(queue, callbacks, module_id::flow),
       kernel_queue(queue),
       grid_range(static_cast<std::size_t>(params.height), static_cast<std::size_t>(params.width)),
@@ -56,8 +56,8 @@ void Flow::process() {
     if (batch.short_count > 0)
       flow(points, order, static_cast<std::uint32_t>(first), static_cast<std::uint32_t>(batch.short_count),
            short_walk_steps, working_heights, visits, directions);
-    flow(points, order, static_cast<std::uint32_t>(batch.long_first()),
-         static_cast<std::uint32_t>(batch.long_count), long_steps, working_heights, visits, directions);
+    flow(points, order, static_cast<std::uint32_t>(batch.long_first()), static_cast<std::uint32_t>(batch.long_count),
+         long_steps, working_heights, visits, directions);
     if (batch_walked) batch_walked(visits);
     fold_batch(batch.weight, rise);
     if (count_work(1.0)) break;
@@ -67,8 +67,8 @@ void Flow::process() {
 void Flow::flow(sycl::buffer<sycl::vec<float, 2>, 1>& points, sycl::buffer<std::uint32_t, 1>& order,
                 std::uint32_t first, std::uint32_t count, std::uint32_t steps, sycl::buffer<float, 2>& heights,
                 sycl::buffer<std::uint32_t, 2>& visits, sycl::buffer<sycl::vec<float, 2>, 1>& directions) {
-  launch_flow_walks(kernel_queue, static_cast<std::uint32_t>(params.seed), points, order, first, count, steps,
-                    heights, visits, directions);
+  launch_flow_walks(kernel_queue, static_cast<std::uint32_t>(params.seed), points, order, first, count, steps, heights,
+                    visits, directions);
 }
 
 void Flow::fill_pits(sycl::buffer<float, 2>& heights, sycl::buffer<float, 2>& scratch,
@@ -80,9 +80,7 @@ void Flow::fill_pits(sycl::buffer<float, 2>& heights, sycl::buffer<float, 2>& sc
   fill_pits_pass(kernel_queue, heights, scratch, nullptr);
 }
 
-void Flow::fill_pits_pyramid() {
-  flow::fill_pits_pyramid<LaplacianLevel>(working_heights, kernel_queue, params.width);
-}
+void Flow::fill_pits_pyramid() { flow::fill_pits_pyramid<LaplacianLevel>(working_heights, kernel_queue, params.width); }
 
 void Flow::clear_results() {
   kernel_queue.submit([&](sycl::handler& cgh) {

@@ -29,8 +29,8 @@ class Flow : public ModuleBase {
  private:
   // One launch of count walks from the points whose indices order holds at first .. first + count - 1, each of at
   // most steps - 1 recorded positions (no limit for steps 0 or 1), counting its visits.
-  void flow(sycl::buffer<sycl::vec<float, 2>, 1>& points, sycl::buffer<std::uint32_t, 1>& order,
-            std::uint32_t first, std::uint32_t count, std::uint32_t steps, sycl::buffer<float, 2>& heights,
+  void flow(sycl::buffer<sycl::vec<float, 2>, 1>& points, sycl::buffer<std::uint32_t, 1>& order, std::uint32_t first,
+            std::uint32_t count, std::uint32_t steps, sycl::buffer<float, 2>& heights,
             sycl::buffer<std::uint32_t, 2>& visits, sycl::buffer<sycl::vec<float, 2>, 1>& directions);
   // One pit-filling pass over heights, marking fill_mask where a cell rises or holds; and the same without marks.
   void fill_pits(sycl::buffer<float, 2>& heights, sycl::buffer<float, 2>& scratch, sycl::buffer<float, 2>& fill_mask);

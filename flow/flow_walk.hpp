@@ -15,8 +15,8 @@
 
 namespace flow {
 
-inline constexpr float inertia = 1.2f;              // 0x3F99999A: weight of the previous direction
-inline constexpr float stall_share = 0.08f;         // 0x3DA3D70A: share of the step budget a walk may stall for
+inline constexpr float inertia = 1.2f;       // 0x3F99999A: weight of the previous direction
+inline constexpr float stall_share = 0.08f;  // 0x3DA3D70A: share of the step budget a walk may stall for
 inline constexpr float least_stall_limit = 4.0f;
 
 // Walks the seed point start, the walk with index index (its random numbers depend on seed + index alone), for

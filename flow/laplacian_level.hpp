@@ -39,7 +39,7 @@ class BasicLaplacianLevel {
 
   sycl::queue* queue;
   sycl::range<2> range;
-  BasicLaplacianLevel* parent;       // the next finer level; null at the root
+  BasicLaplacianLevel* parent;  // the next finer level; null at the root
   sycl::buffer<float, 2> heights;
   sycl::buffer<float, 2> detail;     // heights minus the upsampled heights of the next coarser level
   sycl::buffer<float, 2> fill_mask;  // 1.0 where pit filling marked a cell, 0.0 elsewhere

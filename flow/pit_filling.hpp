@@ -81,8 +81,8 @@ inline void fill_pits_row(const float* heights, float* filled, float* fill_mask,
   float* filled_row = filled + r * columns;
   const auto row_with = [=](auto mark) __attribute__((always_inline)) {
     const auto cell = [=](std::int64_t c, std::int64_t, std::int64_t, auto interior) __attribute__((always_inline)) {
-      const float threshold = decltype(interior)::value ? threshold_at(grid, c, -1, 1, -1, 1)
-                                                        : threshold_inside(grid, rows, columns, r, c);
+      const float threshold =
+          decltype(interior)::value ? threshold_at(grid, c, -1, 1, -1, 1) : threshold_inside(grid, rows, columns, r, c);
       const filled_cell result = fill_pit(grid.row[c], threshold);
       filled_row[c] = result.height;
       mark(c, result.marked);
@@ -94,9 +94,8 @@ inline void fill_pits_row(const float* heights, float* filled, float* fill_mask,
   } else {
     float* mask_row = fill_mask + r * columns;
     // Unmarked cells keep their value; writing it back lets the loop vectorise.
-    row_with([=](std::int64_t c, bool marked) __attribute__((always_inline)) {
-      mask_row[c] = marked ? fill_mark : mask_row[c];
-    });
+    row_with([=](std::int64_t c, bool marked)
+                 __attribute__((always_inline)) { mask_row[c] = marked ? fill_mark : mask_row[c]; });
   }
 }
 

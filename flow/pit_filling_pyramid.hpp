@@ -24,7 +24,7 @@ inline constexpr int pit_filling_passes = 20;
 inline int coarser_pit_filling_levels(std::int32_t width, const sycl::range<2>& root) {
   constexpr std::int32_t narrowest_coarsened = 512;
   constexpr float per_128_cells = 0.0078125f;  // 1 / 128
-  if (width < narrowest_coarsened) return 0;  // also keeps log2f off zero and negative widths
+  if (width < narrowest_coarsened) return 0;   // also keeps log2f off zero and negative widths
   const int level_count = static_cast<int>(std::log2f(static_cast<float>(width) * per_128_cells));
   return std::min(level_count - 1,
                   resampling::deepest_pyramid(static_cast<std::int64_t>(root[0]), static_cast<std::int64_t>(root[1])));

@@ -21,8 +21,10 @@ void turn(float& dx, float& dy, float inertia, const kernels::height_sample& her
           sycl::vec<float, 2> r) {
   const auto summed = [&](float d, float g, float entry) {
     const float random = random_share * entry, downhill = g / gradient_length;
-    if constexpr (Order == turn_order::table_entry_first) return random + inertia * d - downhill;
-    else return inertia * d - downhill + random;
+    if constexpr (Order == turn_order::table_entry_first)
+      return random + inertia * d - downhill;
+    else
+      return inertia * d - downhill + random;
   };
   const float vx = summed(dx, here.gx, r.x());
   const float vy = summed(dy, here.gy, r.y());

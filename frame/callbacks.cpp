@@ -8,7 +8,7 @@ void ignore_text(const char*) {}
 void ignore_bytes(size_t) {}
 void ignore() {}
 
-constexpr Callbacks defaults = {ignore_progress, never_cancel, ignore_text, ignore,
+constexpr Callbacks defaults = {ignore_progress, never_cancel, ignore_text,  ignore,
                                 ignore_text,     ignore_bytes, ignore_bytes, never_cancel};
 
 constinit Callbacks copies[] = {defaults, defaults, defaults, defaults, defaults, defaults,

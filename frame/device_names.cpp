@@ -5,12 +5,18 @@
 
 std::string backend_name(const sycl::device& device) {
   switch (runtime::backend(device)) {
-    case runtime::cuda: return "CUDA";
-    case runtime::hip: return "HIP";
-    case runtime::level_zero: return "Level Zero";
-    case runtime::opencl: return "OpenCL";
-    case runtime::openmp_host: return "Native";
-    default: return "Unknown";
+    case runtime::cuda:
+      return "CUDA";
+    case runtime::hip:
+      return "HIP";
+    case runtime::level_zero:
+      return "Level Zero";
+    case runtime::opencl:
+      return "OpenCL";
+    case runtime::openmp_host:
+      return "Native";
+    default:
+      return "Unknown";
   }
 }
 

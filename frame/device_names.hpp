@@ -10,7 +10,8 @@
 // 32-bit text hash: h = h * 33 + each byte as a signed 8-bit value, from 5385.
 constexpr std::uint32_t string_hash(std::string_view text) {
   std::uint32_t h = 5385;
-  for (const char c : text) h = h * 33 + static_cast<std::uint32_t>(static_cast<std::int32_t>(static_cast<signed char>(c)));
+  for (const char c : text)
+    h = h * 33 + static_cast<std::uint32_t>(static_cast<std::int32_t>(static_cast<signed char>(c)));
   return h;
 }
 

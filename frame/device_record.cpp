@@ -31,9 +31,12 @@ char* duplicate(const char* text) {
 
 bool has_outdated_driver(const sycl::device& device) {
   switch (runtime::backend(device)) {
-    case runtime::cuda: return stoi_like(runtime::driver_version(device)) < oldest_cuda_driver;
-    case runtime::hip: return stoi_like(runtime::driver_version(device)) < oldest_hip_driver;
-    default: return false;
+    case runtime::cuda:
+      return stoi_like(runtime::driver_version(device)) < oldest_cuda_driver;
+    case runtime::hip:
+      return stoi_like(runtime::driver_version(device)) < oldest_hip_driver;
+    default:
+      return false;
   }
 }
 
@@ -131,8 +134,8 @@ bool device_record::same_device(const device_record& other) const {
     return a == b || (a != nullptr && b != nullptr && std::strcmp(a, b) == 0);
   };
   return same_text(reserved_text, other.reserved_text) && same_text(backend, other.backend) &&
-         same_text(vendor, other.vendor) && same_text(name, other.name) &&
-         same_text(property47, other.property47) && reserved_flag == other.reserved_flag && type == other.type;
+         same_text(vendor, other.vendor) && same_text(name, other.name) && same_text(property47, other.property47) &&
+         reserved_flag == other.reserved_flag && type == other.type;
 }
 
 DeviceRecord* make_counted_records(const std::vector<device_record>& records) {

@@ -30,8 +30,7 @@ class device_record : public DeviceRecord {
   device_record() : DeviceRecord{} {}
   // Describes a device; throws what the device queries and the driver-version conversion throw.
   explicit device_record(const sycl::device& device);
-  device_record(std::int32_t type, const char* backend, const char* vendor, const char* name,
-                const char* property47);
+  device_record(std::int32_t type, const char* backend, const char* vendor, const char* name, const char* property47);
   device_record(const device_record& other);
   device_record& operator=(const device_record& other);
   ~device_record();

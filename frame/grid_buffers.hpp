@@ -17,8 +17,7 @@ sycl::buffer<T, Dims> placeholder_buffer() {
 }
 
 template <typename T, int Dims>
-sycl::buffer<T, Dims> buffer_over(T* host, const sycl::range<Dims>& extent, const sycl::queue& queue,
-                                  bool write_back) {
+sycl::buffer<T, Dims> buffer_over(T* host, const sycl::range<Dims>& extent, const sycl::queue& queue, bool write_back) {
   if (host == nullptr) return placeholder_buffer<T, Dims>();
   sycl::buffer<T, Dims> buffer = queue.get_device().is_cpu()
                                      ? sycl::buffer<T, Dims>(host, extent, {sycl::property::buffer::use_host_ptr{}})
@@ -31,8 +30,7 @@ sycl::buffer<T, Dims> buffer_over(T* host, const sycl::range<Dims>& extent, cons
 }
 
 // A (height, width) grid over the caller's floats; a null grid gives the one-cell placeholder.
-inline sycl::buffer<float, 2> make_buffer(float* host, sycl::range<2> size, const sycl::queue& queue,
-                                          bool write_back) {
+inline sycl::buffer<float, 2> make_buffer(float* host, sycl::range<2> size, const sycl::queue& queue, bool write_back) {
   return buffer_over(host, size, queue, write_back);
 }
 

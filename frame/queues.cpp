@@ -94,12 +94,18 @@ void report_device_failure(const std::string& prefix, const std::string& unknown
 // The words are "Cpu", "CpuAccelerated", "GpuIntegrated", "GpuDiscrete" and "Accelerator".
 std::int32_t type_code_of_word(std::string_view word) {
   switch (string_hash(word)) {
-    case 0x0b8a1051: return native_cpu_type;
-    case 0x504a2f1e: return other_cpu_type;
-    case 0x54c35c5c: return integrated_gpu_type;
-    case 0x150d17a8: return discrete_gpu_type;
-    case 0xcb60d22e: return other_device_type;
-    default: return 0;
+    case 0x0b8a1051:
+      return native_cpu_type;
+    case 0x504a2f1e:
+      return other_cpu_type;
+    case 0x54c35c5c:
+      return integrated_gpu_type;
+    case 0x150d17a8:
+      return discrete_gpu_type;
+    case 0xcb60d22e:
+      return other_device_type;
+    default:
+      return 0;
   }
 }
 

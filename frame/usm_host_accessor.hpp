@@ -23,7 +23,8 @@ class usm_host_accessor {
     } else {
       const std::shared_ptr<HostPinnedMemoryPool> pool = pinned_pool_for(queue);
       T* block = static_cast<T*>(pool->allocate(count * sizeof(T)));
-      pinned = std::unique_ptr<T, std::function<void(T*)>>(block, HostPinnedMemoryPool::Deleter{pool->shared_from_this()});
+      pinned =
+          std::unique_ptr<T, std::function<void(T*)>>(block, HostPinnedMemoryPool::Deleter{pool->shared_from_this()});
       if (mode != sycl::access_mode::write && array->data != nullptr)
         queue.memcpy(block, array->data, count * sizeof(T)).wait();
       data = block;

@@ -18,15 +18,19 @@ class usm_ptr {
   using extent_type = std::conditional_t<Dim == 1, std::size_t, sycl::range<2>>;
 
   struct shared_state {
-    T* data;                 // device allocation, the caller's memory in place, or null (an absent array)
-    T* host;                 // the caller's array that receives the data when the state goes; null for none
+    T* data;  // device allocation, the caller's memory in place, or null (an absent array)
+    T* host;  // the caller's array that receives the data when the state goes; null for none
     sycl::queue queue;
     sycl::range<Dim> range;  // (height, width), or the element count
     bool host_device;        // the queue's device is a CPU
     bool owns_data;
 
     shared_state(T* data_, T* host_, sycl::queue& queue_, sycl::range<Dim> range_, bool owns_data_)
-        : data(data_), host(host_), queue(queue_), range(range_), host_device(queue_.get_device().is_cpu()),
+        : data(data_),
+          host(host_),
+          queue(queue_),
+          range(range_),
+          host_device(queue_.get_device().is_cpu()),
           owns_data(owns_data_) {}
     shared_state(const shared_state&) = delete;
     shared_state& operator=(const shared_state&) = delete;
@@ -78,7 +82,8 @@ class usm_ptr {
       data = sycl::malloc_device<T>(count, queue);
     }
     if (data == nullptr)
-      throw sycl::exception(sycl::make_error_code(sycl::errc::memory_allocation), "Failed to allocate memory on device");
+      throw sycl::exception(sycl::make_error_code(sycl::errc::memory_allocation),
+                            "Failed to allocate memory on device");
     return data;
   }
 

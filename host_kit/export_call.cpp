@@ -25,8 +25,8 @@ const call_argument& export_call::argument(std::string_view name) const {
 }
 
 call_pointers export_call::pointers(PelorinQueue* queue, const Callbacks* callbacks) const {
-  call_pointers call{queue_given ? queue : nullptr, {}, record_given ? record_.get() : nullptr,
-                     callbacks_given ? callbacks : nullptr};
+  call_pointers call{
+      queue_given ? queue : nullptr, {}, record_given ? record_.get() : nullptr, callbacks_given ? callbacks : nullptr};
   for (const call_argument& a : arguments_) call.arguments.push_back(a.address());
   return call;
 }

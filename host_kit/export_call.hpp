@@ -19,12 +19,12 @@ enum class argument_role {
 
 // One pointer argument of a call, between the queue and the record, with what it points to.
 struct call_argument {
-  const char* name;    // the parameter's name in the header
+  const char* name;  // the parameter's name in the header
   argument_role role;
-  bool optional;       // the export takes null here and leaves the input out or the output unwritten
-  float_grid grid;     // a float array's values: a grid of width x height cells, or rows of a few floats each
+  bool optional;               // the export takes null here and leaves the input out or the output unwritten
+  float_grid grid;             // a float array's values: a grid of width x height cells, or rows of a few floats each
   std::shared_ptr<void> data;  // what any other argument points to (a mesh record over its arrays, instances)
-  bool given = true;   // false: the call passes null
+  bool given = true;           // false: the call passes null
 
   // What the call passes: the grid's cells, the data, or null when not given (or empty).
   void* address() const;

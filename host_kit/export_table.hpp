@@ -44,7 +44,7 @@ struct call_variant {
 using export_invoker = RunStatus (*)(void* function, const call_pointers& call);
 
 struct export_row {
-  const char* name;    // the function's name in the header
+  const char* name;  // the function's name in the header
   export_kind kind;
   const char* module;  // the folder of the code it runs, e.g. "thermal" ("frame" for the device functions)
   const char* source;  // the file that defines it, e.g. "exports/thermal_export.cpp"
@@ -55,11 +55,11 @@ struct export_row {
   // A call the export runs to the end with RUN_FINISHED and no error text, on a terrain of width x height cells
   // with the records of host_kit/demo_parameters.hpp (particle and iteration counts scaled to the size).
   export_call (*usable_call)(std::size_t width, std::size_t height) = nullptr;
-  const char* misuse = nullptr;                      // how the misused call differs from the usable one
-  void (*misuse_call)(export_call& call) = nullptr;  // turns the usable call into one refused with RUN_FAILED
+  const char* misuse = nullptr;                        // how the misused call differs from the usable one
+  void (*misuse_call)(export_call& call) = nullptr;    // turns the usable call into one refused with RUN_FAILED
   void (*unusable_size)(export_call& call) = nullptr;  // gives the record a size the export refuses (no columns)
   bool names_missing_pointers = true;  // a null pointer is refused with an "Error: ..." text, not the status alone
-  std::span<const call_variant> variants{};          // other calls whose output bits compare_libraries checks
+  std::span<const call_variant> variants{};  // other calls whose output bits compare_libraries checks
   // Output bits differ between runs on several threads (sums rounded in the order the threads add): the same bits
   // only on one thread.
   bool bits_depend_on_thread_count = false;
@@ -77,5 +77,5 @@ std::span<const export_row> export_table();
 const export_row& export_row_named(std::string_view name);
 
 // Runs the row's computing export, found by its name in the loaded library, with the call's pointers.
-RunStatus run_export_call(const export_row& row, const library& exports, const export_call& call,
-                          PelorinQueue* queue, const Callbacks* callbacks);
+RunStatus run_export_call(const export_row& row, const library& exports, const export_call& call, PelorinQueue* queue,
+                          const Callbacks* callbacks);

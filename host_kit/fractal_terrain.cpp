@@ -29,8 +29,14 @@ std::uint32_t lattice_hash(std::int32_t x, std::int32_t y, std::uint32_t seed) {
 // Eight unit gradients, evenly spaced, so the noise has no preferred direction beyond 45 degrees.
 constexpr float diagonal = 0.70710678f;
 constexpr std::array<std::array<float, 2>, 8> gradients{{
-    {1.0f, 0.0f}, {diagonal, diagonal}, {0.0f, 1.0f}, {-diagonal, diagonal},
-    {-1.0f, 0.0f}, {-diagonal, -diagonal}, {0.0f, -1.0f}, {diagonal, -diagonal},
+    {1.0f, 0.0f},
+    {diagonal, diagonal},
+    {0.0f, 1.0f},
+    {-diagonal, diagonal},
+    {-1.0f, 0.0f},
+    {-diagonal, -diagonal},
+    {0.0f, -1.0f},
+    {diagonal, -diagonal},
 }};
 
 // Quintic ease curve: continuous second derivative, so slopes show no creases along lattice lines.

@@ -15,8 +15,8 @@ void unused() {}
 }  // namespace
 
 const Callbacks& console_callbacks() {
-  static const Callbacks callbacks = {show_progress,     never_cancel,    show_info, unused,
-                                      show_error,        show_memory_begin, show_memory_end, never_cancel};
+  static const Callbacks callbacks = {show_progress, never_cancel,      show_info,       unused,
+                                      show_error,    show_memory_begin, show_memory_end, never_cancel};
   return callbacks;
 }
 

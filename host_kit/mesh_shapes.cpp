@@ -13,7 +13,7 @@ void host_mesh::add_triangle(std::uint32_t a, std::uint32_t b, std::uint32_t c) 
 }
 
 MeshData host_mesh::record() const {
-  return {vertices.empty() ? nullptr : vertices.data(), vertex_count(), 0,
+  return {vertices.empty() ? nullptr : vertices.data(),   vertex_count(),   0,
           triangles.empty() ? nullptr : triangles.data(), triangle_count(), 0,
           normals.empty() ? nullptr : normals.data()};
 }
@@ -23,8 +23,9 @@ namespace {
 // Adds the triangle a, b, c wound so that ((b - a) x (c - a)) points against outward: a face looking up then
 // has a cross product whose z is not positive, as the renders draw.
 void add_inward_triangle(host_mesh& mesh, std::uint32_t a, std::uint32_t b, std::uint32_t c, const point3& outward) {
-  const auto at = [&](std::uint32_t i) { return point3{mesh.vertices[4 * i], mesh.vertices[4 * i + 1],
-                                                       mesh.vertices[4 * i + 2]}; };
+  const auto at = [&](std::uint32_t i) {
+    return point3{mesh.vertices[4 * i], mesh.vertices[4 * i + 1], mesh.vertices[4 * i + 2]};
+  };
   const point3 p = at(a), q = at(b), r = at(c);
   const point3 u{q.x - p.x, q.y - p.y, q.z - p.z}, v{r.x - p.x, r.y - p.y, r.z - p.z};
   const point3 cross{u.y * v.z - u.z * v.y, u.z * v.x - u.x * v.z, u.x * v.y - u.y * v.x};

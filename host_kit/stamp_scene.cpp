@@ -11,9 +11,12 @@ namespace {
 float shape(std::size_t kind, float d) {
   if (d >= 1.0f) return 0.0f;
   switch (kind % 3) {
-    case 0: return 1.0f - d;
-    case 1: return std::sqrt(1.0f - d * d);
-    default: return std::max(0.0f, 1.0f - std::abs(d - 0.7f) / 0.25f);
+    case 0:
+      return 1.0f - d;
+    case 1:
+      return std::sqrt(1.0f - d * d);
+    default:
+      return std::max(0.0f, 1.0f - std::abs(d - 0.7f) / 0.25f);
   }
 }
 

@@ -23,35 +23,30 @@ extern "C" {
    null cancel_requested never asks to stop), so a zero-filled record means "no callbacks"; texts are valid only
    during the call. */
 typedef struct Callbacks {
-  void (*progress)(double percent);           /* 0 to 100 */
-  bool (*cancel_requested)(void);             /* true asks the run to stop */
+  void (*progress)(double percent); /* 0 to 100 */
+  bool (*cancel_requested)(void);   /* true asks the run to stop */
   void (*info)(const char* text);
-  void (*reserved3)(void);                    /* never called */
+  void (*reserved3)(void); /* never called */
   void (*error)(const char* text);
-  void (*memory_budget_begin)(size_t bytes);  /* before a run */
-  void (*memory_budget_end)(size_t bytes);    /* after a run, with the same value */
-  bool (*reserved7)(void);                    /* never called */
+  void (*memory_budget_begin)(size_t bytes); /* before a run */
+  void (*memory_budget_end)(size_t bytes);   /* after a run, with the same value */
+  bool (*reserved7)(void);                   /* never called */
 } Callbacks;
 
 /* What every algorithm export returns. */
 typedef int32_t RunStatus;
-enum {
-  RUN_FINISHED = 0,
-  RUN_CANCELLED = 1,
-  RUN_OUT_OF_DEVICE_MEMORY = 2,
-  RUN_FAILED = 3
-};
+enum { RUN_FINISHED = 0, RUN_CANCELLED = 1, RUN_OUT_OF_DEVICE_MEMORY = 2, RUN_FAILED = 3 };
 
 /* One compute device. Strings are owned by the library: release records with FreeDevices or FreeDeviceInfo. */
 typedef struct DeviceRecord {
-  char* reserved_text;         /* always "" */
-  int32_t type;                /* 1 native CPU, 2 other CPU, 3 integrated GPU, 4 discrete GPU, 5 other */
-  char* backend;               /* "CUDA", "HIP", "Level Zero", "OpenCL", "Native" or "Unknown" */
+  char* reserved_text; /* always "" */
+  int32_t type;        /* 1 native CPU, 2 other CPU, 3 integrated GPU, 4 discrete GPU, 5 other */
+  char* backend;       /* "CUDA", "HIP", "Level Zero", "OpenCL", "Native" or "Unknown" */
   char* vendor;
   char* name;
-  char* property47;            /* decimal text of the device's vendor number */
-  bool reserved_flag;          /* always false */
-  bool driver_outdated;        /* listed, but CreateSyclQueue refuses it */
+  char* property47;     /* decimal text of the device's vendor number */
+  bool reserved_flag;   /* always false */
+  bool driver_outdated; /* listed, but CreateSyclQueue refuses it */
 } DeviceRecord;
 
 /* An opened device queue. */
@@ -78,9 +73,9 @@ PELORIN_API void FreeDeviceInfo(DeviceRecord* record);
 
 /* Median filter of a square grid, in place. */
 typedef struct MedianFilterParameters {
-  uint32_t size;        /* the grid is size x size floats, row-major */
-  int32_t radius;       /* window radius, 1 to 8 (larger radii filter as 8, smaller as 1) */
-  uint32_t iterations;  /* number of passes */
+  uint32_t size;       /* the grid is size x size floats, row-major */
+  int32_t radius;      /* window radius, 1 to 8 (larger radii filter as 8, smaller as 1) */
+  uint32_t iterations; /* number of passes */
 } MedianFilterParameters;
 
 /* Returns 0, or 3 for a missing queue, grid or record, a size of 0, an asynchronous device error, or any other
@@ -103,27 +98,27 @@ PELORIN_API RunStatus MedianFilter(PelorinQueue* queue, float* grid, const Media
    overflow, at once for shape_factors beyond about 1e19. Carving moves a cell by at most 256 height units per flow
    launch (its sums saturate beyond). */
 typedef struct ParallelErosionParameters {
-  int32_t width;            /* columns of every grid */
-  int32_t height;           /* rows of every grid */
-  float terrain_size;       /* above 0 */
-  float height_scale;       /* above 0 */
-  float feature_size;       /* world length of the largest features shaped; sets the number of levels; 0 or more */
-  float reserved20;         /* not read */
-  float iterations;         /* particle iterations per level, before the level's weight */
-  uint32_t reserved28;      /* not read */
+  int32_t width;       /* columns of every grid */
+  int32_t height;      /* rows of every grid */
+  float terrain_size;  /* above 0 */
+  float height_scale;  /* above 0 */
+  float feature_size;  /* world length of the largest features shaped; sets the number of levels; 0 or more */
+  float reserved20;    /* not read */
+  float iterations;    /* particle iterations per level, before the level's weight */
+  uint32_t reserved28; /* not read */
   int32_t seed;
-  float erosion_strength;   /* 0 or more */
-  float reserved40;         /* not read */
-  float shape_strength;     /* shaping after every iteration when above 0; bounded by level (above) */
-  float shape_factor;       /* 0 smooths, 1 only cuts steep slopes back, above 1 sharpens */
-  float shape_scale;        /* relative size below which shaping fades; 0 for no fading; 0 or more */
+  float erosion_strength; /* 0 or more */
+  float reserved40;       /* not read */
+  float shape_strength;   /* shaping after every iteration when above 0; bounded by level (above) */
+  float shape_factor;     /* 0 smooths, 1 only cuts steep slopes back, above 1 sharpens */
+  float shape_scale;      /* relative size below which shaping fades; 0 for no fading; 0 or more */
   float slope_factor;
   float slope_limit_angle;
-  float flat_deposition;    /* 0 or more */
+  float flat_deposition; /* 0 or more */
   float flat_angle;
-  float band_deposition;    /* 0 or more */
+  float band_deposition; /* 0 or more */
   float band_angle;
-  float capacity_blend;     /* weight of the constant part of the carving depth against the slope-driven one, 0 to 1 */
+  float capacity_blend; /* weight of the constant part of the carving depth against the slope-driven one, 0 to 1 */
 } ParallelErosionParameters;
 
 /* Erodes heights in place and fills flow (min(1, visits / 1000)), deposition and erosion; all grids are
@@ -139,16 +134,16 @@ PELORIN_API RunStatus ParallelErosionSimulation(PelorinQueue* queue, float* heig
 
 /* Thermal shaping of a heightfield over a Laplacian pyramid, in place. */
 typedef struct ThermalShaperParameters {
-  int32_t width;        /* columns of every grid */
-  int32_t height;       /* rows of every grid; width x height must be below 2^31 */
-  float scale;          /* non-zero; the pyramid has about log2(width x level_span / scale) levels */
-  float slope_divisor;  /* non-zero and of the sign of scale; a level's slopes are scaled by its columns x scale /
-                           slope_divisor: slope_divisor / (columns x scale) and its reciprocal must be normal
-                           floats (not 0, subnormal or infinite) for width columns and for min(width, 2) */
-  float level_span;     /* width x level_span / scale must be finite and not negative */
-  float blend;          /* 0 returns the input bit for bit, 1 the fully shaped heights; other values extrapolate */
-  float strength;       /* zero or positive fills valleys and cuts peaks; negative wears down ridges and fills pits */
-  float detail_gain;    /* gain of each finer level's detail when a coarser level is merged back */
+  int32_t width;       /* columns of every grid */
+  int32_t height;      /* rows of every grid; width x height must be below 2^31 */
+  float scale;         /* non-zero; the pyramid has about log2(width x level_span / scale) levels */
+  float slope_divisor; /* non-zero and of the sign of scale; a level's slopes are scaled by its columns x scale /
+                          slope_divisor: slope_divisor / (columns x scale) and its reciprocal must be normal
+                          floats (not 0, subnormal or infinite) for width columns and for min(width, 2) */
+  float level_span;    /* width x level_span / scale must be finite and not negative */
+  float blend;         /* 0 returns the input bit for bit, 1 the fully shaped heights; other values extrapolate */
+  float strength;      /* zero or positive fills valleys and cuts peaks; negative wears down ridges and fills pits */
+  float detail_gain;   /* gain of each finer level's detail when a coarser level is merged back */
 } ThermalShaperParameters;
 
 /* Reshapes heights (height x width floats, row-major) in place; mask (optional, same size, read only) weights
@@ -163,17 +158,17 @@ PELORIN_API RunStatus ThermalShaper_Process(PelorinQueue* queue, float* heights,
 /* Thermal erosion over a Laplacian pyramid: material weathers off slopes steeper than the talus angle and slides
    downhill. All grids are height x width floats, row-major. */
 typedef struct ThermalParameters {
-  int32_t width;            /* columns of every grid */
-  int32_t height;           /* rows of every grid */
-  float duration;           /* 1 runs 2560 iterations on the coarsest levels; finite and positive */
-  float erosion_rate;       /* finite, 0 or more */
-  float curvature;          /* 0 to 1: 0 weathers uniformly, 0.25 by slope, 1 by slope and convexity */
-  float talus_angle;        /* degrees; finite, 0 or more */
-  float feature_size;       /* world length that sets the number of levels; 0 or more (infinite: the deepest) */
-  float world_size;         /* world width of the grid; finite and positive */
-  float world_height;       /* world height of a grid value of 1; finite and positive, and the cell size
-                               world_size / (columns x world_height) a normal float for 2 to width columns */
-  float sediment_removal;   /* fraction of arriving loose material that is lost, 0 to 1 */
+  int32_t width;          /* columns of every grid */
+  int32_t height;         /* rows of every grid */
+  float duration;         /* 1 runs 2560 iterations on the coarsest levels; finite and positive */
+  float erosion_rate;     /* finite, 0 or more */
+  float curvature;        /* 0 to 1: 0 weathers uniformly, 0.25 by slope, 1 by slope and convexity */
+  float talus_angle;      /* degrees; finite, 0 or more */
+  float feature_size;     /* world length that sets the number of levels; 0 or more (infinite: the deepest) */
+  float world_size;       /* world width of the grid; finite and positive */
+  float world_height;     /* world height of a grid value of 1; finite and positive, and the cell size
+                             world_size / (columns x world_height) a normal float for 2 to width columns */
+  float sediment_removal; /* fraction of arriving loose material that is lost, 0 to 1 */
   bool use_erosion_mask;
   bool use_sediment_mask;
 } ThermalParameters;
@@ -194,11 +189,11 @@ PELORIN_API RunStatus ThermalSimulation(PelorinQueue* queue, float* heights, flo
    mask) over the pit-filled heights, in at most 32 batches, and the flow map counts how often each cell is crossed,
    with a weight that saturates. Grids are height x width floats, row-major. */
 typedef struct FlowParameters {
-  int32_t width;             /* columns of every grid */
-  int32_t height;            /* rows of every grid; width x height must be below 2^31 */
-  float walk_length_factor;  /* long walks take L = width x walk_length_factor + 2 steps; L must lie in (0, 2^24] */
-  float path_raise;          /* finite; after each batch every visit raises the walked heights by 1e-5 x path_raise */
-  int32_t seed;              /* seeds the points, the shuffles and the walks; used as its 32 unsigned bits */
+  int32_t width;            /* columns of every grid */
+  int32_t height;           /* rows of every grid; width x height must be below 2^31 */
+  float walk_length_factor; /* long walks take L = width x walk_length_factor + 2 steps; L must lie in (0, 2^24] */
+  float path_raise;         /* finite; after each batch every visit raises the walked heights by 1e-5 x path_raise */
+  int32_t seed;             /* seeds the points, the shuffles and the walks; used as its 32 unsigned bits */
 } FlowParameters;
 
 /* Fills flow_map (its input contents are ignored) with values in [0, 1]. heights and seed_mask (optional, null:
@@ -208,24 +203,23 @@ typedef struct FlowParameters {
    or callbacks, a size below 1, 2^31 cells or more, a walk_length_factor or path_raise that is not finite, an L
    outside its range) or any other failure. Heights are not checked: NaN heights stop the walks that meet them, and
    a pit-filled height is one of the heights given. */
-PELORIN_API RunStatus FlowSimulation(PelorinQueue* queue, const float* heights, float* flow_map,
-                                     const float* seed_mask, const FlowParameters* parameters,
-                                     const Callbacks* callbacks);
+PELORIN_API RunStatus FlowSimulation(PelorinQueue* queue, const float* heights, float* flow_map, const float* seed_mask,
+                                     const FlowParameters* parameters, const Callbacks* callbacks);
 
 /* Colour transport over a heightfield: walks run downhill from one jittered point per cell (thinned by an optional
    seeding mask) over the pit-filled heights, in at most 32 batches, carrying the colours of the cells they pass and
    blending them into the cells further down. Grids are height x width floats, row-major. */
 typedef struct ColorTransportParameters {
-  int32_t width;               /* columns of every grid */
-  int32_t height;              /* rows of every grid; width x height must be below 2^31 */
-  float walk_length_factor;    /* long walks take L = width x walk_length_factor + 2 steps; L must lie in (0, 2^24] */
-  float carry_bias;            /* finite, not -0.1; a cell's own colour weighs 16 / (carry_bias + 0.1) - 14 */
-  float blend_rate;            /* finite; the fraction of the way to the blended colour a batch moves a cell */
-  float path_raise;            /* finite; after each batch every visit raises the walked heights by 1e-5 x path_raise */
-  float transport_amount;      /* finite; how far a walk carries a colour before it picks up the cell's own */
+  int32_t width;            /* columns of every grid */
+  int32_t height;           /* rows of every grid; width x height must be below 2^31 */
+  float walk_length_factor; /* long walks take L = width x walk_length_factor + 2 steps; L must lie in (0, 2^24] */
+  float carry_bias;         /* finite, not -0.1; a cell's own colour weighs 16 / (carry_bias + 0.1) - 14 */
+  float blend_rate;         /* finite; the fraction of the way to the blended colour a batch moves a cell */
+  float path_raise;         /* finite; after each batch every visit raises the walked heights by 1e-5 x path_raise */
+  float transport_amount;   /* finite; how far a walk carries a colour before it picks up the cell's own */
   uint8_t no_random_directions; /* non-zero: walks follow the slope and their own momentum only */
-  uint8_t reserved29[3];       /* never read */
-  int32_t seed;                /* seeds the points, the shuffles and the walks; used as its 32 unsigned bits */
+  uint8_t reserved29[3];        /* never read */
+  int32_t seed;                 /* seeds the points, the shuffles and the walks; used as its 32 unsigned bits */
 } ColorTransportParameters;
 
 /* Moves the colours of colour1, colour2 and colour3 (changed in place) downhill. input_heights, seed_mask
@@ -386,13 +380,13 @@ typedef struct MeshParameters {
 
 /* A triangle mesh; its arrays are never written. Elements are four 32-bit values, the fourth never read. */
 typedef struct MeshData {
-  const float* vertices;     /* x, y, z, unused: 4 floats per vertex */
+  const float* vertices; /* x, y, z, unused: 4 floats per vertex */
   uint32_t vertex_count;
   uint32_t reserved12;       /* never read */
   const uint32_t* triangles; /* three vertex indices below vertex_count, unused: 4 values per triangle */
   uint32_t triangle_count;
-  uint32_t reserved28;       /* never read */
-  const float* normals;      /* per-vertex normals of any length, 4 floats each; displacement only */
+  uint32_t reserved28;  /* never read */
+  const float* normals; /* per-vertex normals of any length, 4 floats each; displacement only */
 } MeshData;
 
 /* Renders mesh over heights (the floor: a cell keeps the larger of its height and the mesh's surface) and, when
@@ -416,8 +410,7 @@ PELORIN_API RunStatus MeshRasterizer_RenderMesh(PelorinQueue* queue, const MeshD
    count, or a triangle index at or above vertex_count. */
 PELORIN_API RunStatus MeshRasterizer_RenderMeshWithTriplanarDisplacement(
     PelorinQueue* queue, const MeshData* mesh, float* heights, const float* displacement_xy,
-    const float* displacement_xz, const float* displacement_yz, MeshParameters* parameters,
-    const Callbacks* callbacks);
+    const float* displacement_xz, const float* displacement_yz, MeshParameters* parameters, const Callbacks* callbacks);
 
 /* Bakes the tangent-space normal map of heights relative to a coarse mesh laid over them: mesh x and y are
    fractions of the grid (x times width and y times height are cells), z is a height times height_ratio; only
@@ -446,22 +439,22 @@ PELORIN_API RunStatus MeshRasterizer_ComputeTangentSpaceNormals(PelorinQueue* qu
    lies below the terrain, and the levels far above the highest height, which no cell fills, are left out. Pixel
    (j, i) lies at lattice point (j x cells per pixel, i x cells per pixel), with no half-pixel offset. */
 typedef struct Cellular3DParameters {
-  int32_t width;        /* columns of every grid, at least 1 */
-  int32_t height;       /* rows of every grid, at least 1 */
-  float frequency;      /* lattice cells per unit of extent, 0 or more (NaN: 512); the run writes back the value it
-                           used: at most 512, lowered so that the estimated lattice holds about 1e8 cells */
-  float mask_strength;  /* gap between filled cells, in lattice units (times the mask value when there is a mask):
-                           a filled cell's weight is 1 - gap, and a weight of exactly 0 empties the cell */
-  float extent_x;       /* finite, 0 or more */
-  float extent_y;       /* finite, 0 or more */
-  float height_range;   /* finite, 0 or more: multiplies the vertical cells */
-  float jitter_x;       /* amplitude of the feature point's offset from the cell's centre, in cells */
+  int32_t width;       /* columns of every grid, at least 1 */
+  int32_t height;      /* rows of every grid, at least 1 */
+  float frequency;     /* lattice cells per unit of extent, 0 or more (NaN: 512); the run writes back the value it
+                          used: at most 512, lowered so that the estimated lattice holds about 1e8 cells */
+  float mask_strength; /* gap between filled cells, in lattice units (times the mask value when there is a mask):
+                          a filled cell's weight is 1 - gap, and a weight of exactly 0 empties the cell */
+  float extent_x;      /* finite, 0 or more */
+  float extent_y;      /* finite, 0 or more */
+  float height_range;  /* finite, 0 or more: multiplies the vertical cells */
+  float jitter_x;      /* amplitude of the feature point's offset from the cell's centre, in cells */
   float jitter_y;
   float jitter_z;
   int32_t seed;
-  float world_size;     /* finite, above 0: divides the vertical cells */
-  float z_stretch;      /* finite, 0 or more: multiplies the vertical cells */
-  int32_t generator;    /* 0: feature points from a linear congruential generator; else from xorshift */
+  float world_size;  /* finite, above 0: divides the vertical cells */
+  float z_stretch;   /* finite, 0 or more: multiplies the vertical cells */
+  int32_t generator; /* 0: feature points from a linear congruential generator; else from xorshift */
 } Cellular3DParameters;
 
 /* Renders the top surface of the Voronoi cells of the filled cells' feature points over heights (height x width

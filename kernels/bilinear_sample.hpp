@@ -16,8 +16,7 @@ struct height_sample {
 // The sample at (x, y), for a position whose x - 0.5 and y - 0.5 fit a 32-bit integer. The cell indices truncate
 // toward zero while the fractions take the floor, so that 0 <= x < 0.5 blends columns 0 and 1 with weight x + 0.5
 // on column 1 (and rows likewise); indices clamp to the grid.
-inline height_sample sample_bilinear(const float* heights, std::int64_t columns, std::int64_t rows, float x,
-                                     float y) {
+inline height_sample sample_bilinear(const float* heights, std::int64_t columns, std::int64_t rows, float x, float y) {
   const float fx = x - 0.5f, fy = y - 0.5f;
   const std::int64_t ix = static_cast<std::int32_t>(fx), iy = static_cast<std::int32_t>(fy);
   const std::int64_t x0 = sycl::max<std::int64_t>(ix, 0), x1 = sycl::min<std::int64_t>(ix + 1, columns - 1);

@@ -88,8 +88,12 @@ struct bilinear_corners {
 
 inline bilinear_corners edge_clamped_corners(const edge_clamped_row_pairs& u, const edge_clamped_lanes& v,
                                              std::int32_t width) {
-  return {v.first * width + u.start, v.second * width + u.start, u.first_from_second, u.second_from_second,
-          u.fraction, v.fraction};
+  return {v.first * width + u.start,
+          v.second * width + u.start,
+          u.first_from_second,
+          u.second_from_second,
+          u.fraction,
+          v.fraction};
 }
 
 inline simd::float8 edge_clamped_bilinear(const float* grid, const bilinear_corners& at) {

@@ -8,9 +8,7 @@ namespace kernel_random {
 // A zero state would stay zero for ever, so it is replaced by this one.
 inline constexpr std::uint32_t zero_state_replacement = 0xa2351342u;
 
-inline std::uint32_t start_state(std::uint32_t seed_mix) {
-  return seed_mix == 0 ? zero_state_replacement : seed_mix;
-}
+inline std::uint32_t start_state(std::uint32_t seed_mix) { return seed_mix == 0 ? zero_state_replacement : seed_mix; }
 
 // One xorshift step (13, 17, 5).
 inline void advance(std::uint32_t& state) {

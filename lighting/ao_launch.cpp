@@ -65,10 +65,10 @@ sycl::buffer<Sum> zeroed_slot_sums(sycl::queue& queue, std::size_t cells, std::i
 // weight_of(cgh) makes the weights' accessors in each command group and returns what gives direction d's weight:
 // weight(d).
 template <typename Sum, int Dims, typename WeightOf>
-void submit_ao_sweeps(const Parameters& params, sycl::buffer<float, 2>& heights,
-                      sycl::buffer<sycl::float3, 2>& normals, sycl::buffer<Sum, Dims>& slot_sums,
-                      sycl::buffer<sycl::float3>& directions, sycl::buffer<sycl::float2>& offsets,
-                      sycl::queue& queue, std::int32_t count, std::int32_t slots, const WeightOf& weight_of) {
+void submit_ao_sweeps(const Parameters& params, sycl::buffer<float, 2>& heights, sycl::buffer<sycl::float3, 2>& normals,
+                      sycl::buffer<Sum, Dims>& slot_sums, sycl::buffer<sycl::float3>& directions,
+                      sycl::buffer<sycl::float2>& offsets, sycl::queue& queue, std::int32_t count, std::int32_t slots,
+                      const WeightOf& weight_of) {
   const std::int32_t side = params.width;
   const float ratio = cell_height_ratio(params);
   const auto pass_of = [&](sycl::handler& cgh) {
@@ -125,11 +125,11 @@ void trace_in_slots(const Parameters& params, sycl::buffer<float, 2>& heights, s
 // of the accumulator), else into 64-bit ones where more than one fits, else into the accumulator itself; then the
 // merge and conversion. weights holds the directions' weights, null when each weighs 1.
 template <typename WeightOf, typename ValueOf>
-void trace_ao_passes(const Parameters& params, sycl::buffer<float, 2>& heights,
-                     sycl::buffer<sycl::float3, 2>& normals, sycl::buffer<float, 2>& output,
-                     sycl::buffer<photon_sum, 2>& accumulator, sycl::buffer<sycl::float3>& directions,
-                     sycl::buffer<sycl::float2>& offsets, sycl::queue& queue, std::int32_t count,
-                     sycl::buffer<float>* weights, const WeightOf& weight_of, const ValueOf& value_of) {
+void trace_ao_passes(const Parameters& params, sycl::buffer<float, 2>& heights, sycl::buffer<sycl::float3, 2>& normals,
+                     sycl::buffer<float, 2>& output, sycl::buffer<photon_sum, 2>& accumulator,
+                     sycl::buffer<sycl::float3>& directions, sycl::buffer<sycl::float2>& offsets, sycl::queue& queue,
+                     std::int32_t count, sycl::buffer<float>* weights, const WeightOf& weight_of,
+                     const ValueOf& value_of) {
   const std::size_t cells = accumulator.get_range().size();
   const std::int32_t narrow_slots = sweep_slots(queue, cells, count, sizeof(std::int32_t));
   const std::int32_t wide_slots = sweep_slots(queue, cells, count, sizeof(photon_sum));
@@ -154,8 +154,8 @@ void raytrace_ao(const Parameters& params, sycl::buffer<float, 2>& heights, sycl
                  std::int32_t count, std::int32_t total) {
   const float per_unit = occlusion_per_unit(total);
   trace_ao_passes(
-      params, heights, normals, occlusion, accumulator, directions, offsets, queue, count,
-      nullptr, [](sycl::handler&) { return [](std::int32_t) { return 1.0f; }; },
+      params, heights, normals, occlusion, accumulator, directions, offsets, queue, count, nullptr,
+      [](sycl::handler&) { return [](std::int32_t) { return 1.0f; }; },
       [=](photon_sum sum) { return occlusion_of(sum, per_unit); });
 }
 
@@ -164,8 +164,7 @@ void raytrace_ao_sl(const Parameters& params, sycl::buffer<float, 2>& heights, s
                     sycl::buffer<sycl::float3>& directions, sycl::buffer<sycl::float2>& offsets,
                     sycl::buffer<float>& weights, sycl::queue& queue, std::int32_t count, float scale) {
   trace_ao_passes(
-      params, heights, normals, output, accumulator, directions, offsets, queue, count,
-      &weights,
+      params, heights, normals, output, accumulator, directions, offsets, queue, count, &weights,
       [&](sycl::handler& cgh) {
         const sycl::accessor weight{weights, cgh, sycl::read_only};
         return [=](std::int32_t d) { return weight[d]; };

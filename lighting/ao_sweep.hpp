@@ -35,8 +35,8 @@ struct ao_grids {
   // two.
   void receive(std::int64_t cell, const sycl::float3& direction, float units) const {
     const sycl::float3& n = normals[cell];
-    sums[cell] += kernels::saturating_int32(units * (n.x() * direction.x() + n.y() * direction.y() +
-                                                     n.z() * direction.z()));
+    sums[cell] +=
+        kernels::saturating_int32(units * (n.x() * direction.x() + n.y() * direction.y() + n.z() * direction.z()));
   }
 };
 

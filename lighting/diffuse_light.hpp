@@ -40,10 +40,11 @@ inline void diffuse_light_row(const sycl::float3* normals, float* diffuse, std::
 [[gnu::always_inline]] inline void diffuse_light_row(const float* heights, std::int64_t r, std::int64_t rows,
                                                      std::int64_t columns, const normal_factors& k,
                                                      const light_vector& light, float* diffuse) {
-  surface_normal_row(heights, r, rows, columns, k,
-                     [diffuse, &light](std::int64_t c, const unit_normal& n) __attribute__((always_inline)) {
-                       diffuse[c] = diffuse_light(sycl::float3{n.x, n.y, n.z}, light);
-                     });
+  surface_normal_row(
+      heights, r, rows, columns, k,
+      [ diffuse, &light ](std::int64_t c, const unit_normal& n) __attribute__((always_inline)) {
+        diffuse[c] = diffuse_light(sycl::float3{n.x, n.y, n.z}, light);
+      });
 }
 
 }  // namespace lighting

@@ -55,7 +55,7 @@ inline constexpr std::array<double, 13> exp_series = [] {
   const double c0123 = std::fma(c23, r2, c01);
   const double c4567 = std::fma(c67, r2, c45);
   const double c891011 = std::fma(c1011, r2, c89);
-  const double low = std::fma(c4567, r4, c0123);      // terms 0 to 7
+  const double low = std::fma(c4567, r4, c0123);     // terms 0 to 7
   const double high = std::fma(c[12], r4, c891011);  // terms 8 to 12, over r^8
   const double series = std::fma(high, r8, low);
   // The low 12 bits of shifted hold k (two's complement); k + 1023 in the exponent field is 2^k.

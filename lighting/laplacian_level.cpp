@@ -32,10 +32,9 @@ std::unique_ptr<LaplacianLevel> LaplacianLevel::create_subsequent_level() {
 void LaplacianLevel::reconstruct(const Parameters& params) {
   upsample_base_and_occlusion(base_heights, occlusion, parent->base_heights, parent->occlusion, *queue);
   if (parent->parent != nullptr) return;  // only the last step of the walk up, into the root, merges
-  const merge_gains gains = merge_gains_of(
-      params, range[1],
-      pyramid_levels_built(params, static_cast<std::int64_t>(parent->range[0]),
-                           static_cast<std::int64_t>(parent->range[1])));
+  const merge_gains gains = merge_gains_of(params, range[1],
+                                           pyramid_levels_built(params, static_cast<std::int64_t>(parent->range[0]),
+                                                                static_cast<std::int64_t>(parent->range[1])));
   merge_into_root(gains, parent->heights, parent->base_heights, parent->normal_z, parent->occlusion, *queue);
 }
 

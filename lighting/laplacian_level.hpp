@@ -43,7 +43,7 @@ class LaplacianLevel {
 
   sycl::queue* queue;
   sycl::range<2> range;
-  LaplacianLevel* parent;               // the next finer level; null at the root
+  LaplacianLevel* parent;  // the next finer level; null at the root
   sycl::buffer<float, 2> heights;
   sycl::buffer<float, 2> base_heights;  // the coarser levels' smoothed heights, brought up to this resolution
   sycl::buffer<float, 2> normal_z;      // per cell, the vertical component of the unit normal (read at the root)

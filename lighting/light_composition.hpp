@@ -93,22 +93,24 @@ template <typename Reflectance>
   float* out_2 = g.composed[2] + row;
   const bool read_shadow = k.direct_light && k.shadows;
   const bool read_occlusion = k.ambient_light && k.ambient_occlusion;
-  with_term_row(k.direct_light, g.diffuse, row, 1.0f, [&](auto diffuse) __attribute__((always_inline)) {
-    with_term_row(read_shadow, g.shadow, row, k.direct_light ? 1.0f : 0.0f, [&](auto shadow)
-                                                                                __attribute__((always_inline)) {
-      with_term_row(read_occlusion, g.occlusion, row, k.ambient_light ? 1.0f : 0.0f, [&](auto ambient)
-                                                                                        __attribute__((always_inline)) {
-        SIMD_VECTORISED_LOOP
-        for (std::int64_t c = 0; c < columns; ++c) {
-          const float direct = diffuse.at(c) * shadow.at(c);
-          const float a = ambient.at(c);
-          out_0[c] = composed_channel(k.sun[0], k.sky[0], direct, a, reflectance.at(0, c));
-          out_1[c] = composed_channel(k.sun[1], k.sky[1], direct, a, reflectance.at(1, c));
-          out_2[c] = composed_channel(k.sun[2], k.sky[2], direct, a, reflectance.at(2, c));
-        }
+  with_term_row(
+      k.direct_light, g.diffuse, row, 1.0f, [&](auto diffuse) __attribute__((always_inline)) {
+        with_term_row(
+            read_shadow, g.shadow, row, k.direct_light ? 1.0f : 0.0f, [&](auto shadow) __attribute__((always_inline)) {
+              with_term_row(
+                  read_occlusion, g.occlusion, row,
+                  k.ambient_light ? 1.0f : 0.0f, [&](auto ambient) __attribute__((always_inline)) {
+                    SIMD_VECTORISED_LOOP
+                    for (std::int64_t c = 0; c < columns; ++c) {
+                      const float direct = diffuse.at(c) * shadow.at(c);
+                      const float a = ambient.at(c);
+                      out_0[c] = composed_channel(k.sun[0], k.sky[0], direct, a, reflectance.at(0, c));
+                      out_1[c] = composed_channel(k.sun[1], k.sky[1], direct, a, reflectance.at(1, c));
+                      out_2[c] = composed_channel(k.sun[2], k.sky[2], direct, a, reflectance.at(2, c));
+                    }
+                  });
+            });
       });
-    });
-  });
 }
 
 }  // namespace lighting

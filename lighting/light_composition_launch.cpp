@@ -45,7 +45,9 @@ void submit_composition(const Parameters& params, sycl::buffer<float, 2>* height
         return nullptr;
     }();
     const auto grids = [=] {
-      return composition_grids{pointer_of(diffuse), pointer_of(shadow), pointer_of(occlusion),
+      return composition_grids{pointer_of(diffuse),
+                               pointer_of(shadow),
+                               pointer_of(occlusion),
                                {pointer_of(out_0), pointer_of(out_1), pointer_of(out_2)}};
     };
     // Row r of the diffuse grid first, when this kernel works it out.

@@ -121,8 +121,8 @@ void LightingSYCL::compute_hybrid_ao() {
     sycl::buffer<photon_sum, 2> sums(current->range);
     sycl::buffer<sycl::float3, 2> coarse_normals(current->range);
     compute_normals_and_init_photonmap(coarse, current->heights, sums, coarse_normals, queue);
-    lighting::raytrace_ao(coarse, current->heights, coarse_normals, current->occlusion, sums, ao_directions,
-                          ao_offsets, queue, ao_direction_count, ao_vertex_count);
+    lighting::raytrace_ao(coarse, current->heights, coarse_normals, current->occlusion, sums, ao_directions, ao_offsets,
+                          queue, ao_direction_count, ao_vertex_count);
   }
   // The coarsest heights travel up as the base.
   current->base_heights = current->heights;

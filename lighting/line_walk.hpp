@@ -146,8 +146,8 @@ inline float drop_per_step(const line_sweep& sweep, const sycl::float3& directio
 // the direction receives (pass.see(cell)): a direction straight up sees every cell of its lines (taken as rows),
 // one straight down or with a component that is not finite none.
 template <std::int32_t block, typename Pass>
-void trace_lines(const Pass& pass, const sycl::float3& direction, const sycl::float2& offset,
-                 std::int32_t first_line, std::int32_t lines) {
+void trace_lines(const Pass& pass, const sycl::float3& direction, const sycl::float2& offset, std::int32_t first_line,
+                 std::int32_t lines) {
   const std::int32_t side = pass.side();
   switch (sweep_kind_of(direction)) {
     case sweep_kind::unusable:

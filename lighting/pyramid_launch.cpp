@@ -27,12 +27,13 @@ float upsampled(const coarse_grid& coarse, const coarse_taps& taps) {
 }
 
 // Fine row y, columns wide, of the coarse grid upsampled. One grid per loop, so that the loop vectorises.
-[[gnu::always_inline]] inline void upsample_row(const coarse_grid& coarse, sycl::range<2> coarse_range,
-                                                std::size_t y, std::size_t columns, float* fine_row) {
-  resampling::for_each_fine_cell_in_row(y, columns, coarse_range[0], coarse_range[1],
-                                        [&](std::size_t x, const coarse_taps& taps) __attribute__((always_inline)) {
-                                          fine_row[x] = upsampled(coarse, taps);
-                                        });
+[[gnu::always_inline]] inline void upsample_row(const coarse_grid& coarse, sycl::range<2> coarse_range, std::size_t y,
+                                                std::size_t columns, float* fine_row) {
+  resampling::for_each_fine_cell_in_row(
+      y, columns, coarse_range[0],
+      coarse_range[1], [&](std::size_t x, const coarse_taps& taps) __attribute__((always_inline)) {
+        fine_row[x] = upsampled(coarse, taps);
+      });
 }
 
 }  // namespace
@@ -50,12 +51,12 @@ void upsample_base_and_occlusion(sycl::buffer<float, 2>& coarse_base_heights, sy
     const coarse_grid base{pointer_of(coarse_base), coarse_range[1]};
     const coarse_grid open{pointer_of(coarse_open), coarse_range[1]};
     const std::size_t columns = fine_range[1];
-    cgh.parallel_for(sycl::range<1>(fine_range[0]), [=, base_out = pointer_of(fine_base),
-                                                     open_out = pointer_of(fine_open)](sycl::id<1> row) {
-      const std::size_t first = row[0] * columns;
-      upsample_row(base, coarse_range, row[0], columns, base_out + first);
-      upsample_row(open, coarse_range, row[0], columns, open_out + first);
-    });
+    cgh.parallel_for(sycl::range<1>(fine_range[0]),
+                     [=, base_out = pointer_of(fine_base), open_out = pointer_of(fine_open)](sycl::id<1> row) {
+                       const std::size_t first = row[0] * columns;
+                       upsample_row(base, coarse_range, row[0], columns, base_out + first);
+                       upsample_row(open, coarse_range, row[0], columns, open_out + first);
+                     });
   });
 }
 

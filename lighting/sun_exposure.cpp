@@ -25,8 +25,8 @@ struct sun_sample_set {
 sun_sample_set sample_sun(const Parameters& params) {
   const auto days = static_cast<std::int32_t>(sun_day_count(params.first_day, params.last_day));
   const sycl::range<1> capacity(static_cast<std::size_t>(sun_sample_count(days)));
-  sun_sample_set set{sycl::buffer<sycl::float3>(capacity), sycl::buffer<sycl::float2>(capacity),
-                     sycl::buffer<float>(capacity), {}};
+  sun_sample_set set{
+      sycl::buffer<sycl::float3>(capacity), sycl::buffer<sycl::float2>(capacity), sycl::buffer<float>(capacity), {}};
   const sycl::host_accessor direction{set.directions, sycl::write_only, sycl::no_init};
   const sycl::host_accessor offset{set.offsets, sycl::write_only, sycl::no_init};
   const sycl::host_accessor weight{set.weights, sycl::write_only, sycl::no_init};
@@ -36,9 +36,7 @@ sun_sample_set sample_sun(const Parameters& params) {
 
 }  // namespace
 
-float sun_exposure_scale(std::int32_t sample_count) {
-  return 0.67f / static_cast<float>(sample_count * 65536);
-}
+float sun_exposure_scale(std::int32_t sample_count) { return 0.67f / static_cast<float>(sample_count * 65536); }
 
 void upsample_exposure(sycl::buffer<float, 2>& half_exposure, sycl::buffer<float, 2>& exposure, sycl::queue& queue) {
   queue.submit([&](sycl::handler& cgh) {
@@ -75,9 +73,8 @@ void integrate_sun_light(sycl::queue& queue, const float* heights, float* exposu
   sycl::buffer<photon_sum, 2> half_photon_map(half_range);
   compute_normals_and_init_photonmap(half_params, half_heights, half_photon_map, half_normals, queue);
   sycl::buffer<float, 2> half_exposure(half_range);
-  raytrace_ao_sl(half_params, half_heights, half_normals, half_exposure, half_photon_map, sun.directions,
-                 sun.offsets, sun.weights, queue, sun.counts.direction_count,
-                 sun_exposure_scale(sun.counts.sample_count));
+  raytrace_ao_sl(half_params, half_heights, half_normals, half_exposure, half_photon_map, sun.directions, sun.offsets,
+                 sun.weights, queue, sun.counts.direction_count, sun_exposure_scale(sun.counts.sample_count));
   upsample_exposure(half_exposure, exposure_grid, queue);
 }
 

@@ -23,8 +23,7 @@ struct normal_factors {
 // nz = 32 x extent / width: the differences weigh 16 per side over two cells, so this keeps the normal that of the
 // surface in world units.
 inline normal_factors normal_factors_of(const Parameters& params) {
-  return {-params.height_scale, -params.height_scale,
-          (params.extent * 32.0f) / static_cast<float>(params.width)};
+  return {-params.height_scale, -params.height_scale, (params.extent * 32.0f) / static_cast<float>(params.width)};
 }
 
 struct unit_normal {
@@ -54,7 +53,8 @@ template <typename Store>
                                                       const Store& store) {
   const stencils::clamped_rows grid(heights, r, rows, columns);
   stencils::for_each_cell_in_row(
-      r, rows, columns, [&](std::int64_t c, std::int64_t left, std::int64_t right, auto) __attribute__((always_inline)) {
+      r, rows,
+      columns, [&](std::int64_t c, std::int64_t left, std::int64_t right, auto) __attribute__((always_inline)) {
         store(c, surface_normal(stencils::window_at(grid, left, c, right), k));
       });
 }

@@ -9,8 +9,8 @@ namespace {
 // One work item per row; store_of(row) gives what stores a cell's normal into that row of the output grid.
 template <typename Output, typename StoreOf>
 void submit_surface_kernel(const Parameters& params, sycl::buffer<float, 2>& heights,
-                           sycl::buffer<photon_sum, 2>& photon_map, sycl::buffer<Output, 2>& output,
-                           sycl::queue& queue, const StoreOf& store_of) {
+                           sycl::buffer<photon_sum, 2>& photon_map, sycl::buffer<Output, 2>& output, sycl::queue& queue,
+                           const StoreOf& store_of) {
   const normal_factors k = normal_factors_of(params);
   const sycl::range<2> range = heights.get_range();
   const auto rows = static_cast<std::int64_t>(range[0]);
@@ -24,11 +24,12 @@ void submit_surface_kernel(const Parameters& params, sycl::buffer<float, 2>& hei
       Output* out_row = kernels::pointer_of(out) + r * columns;
       photon_sum* photon_row = kernels::pointer_of(photons) + r * columns;
       const auto store = store_of(out_row);
-      surface_normal_row(kernels::pointer_of(height), r, rows, columns, k,
-                         [&](std::int64_t c, const unit_normal& normal) __attribute__((always_inline)) {
-                           store(c, normal);
-                           photon_row[c] = 0;
-                         });
+      surface_normal_row(
+          kernels::pointer_of(height), r, rows, columns,
+          k, [&](std::int64_t c, const unit_normal& normal) __attribute__((always_inline)) {
+            store(c, normal);
+            photon_row[c] = 0;
+          });
     });
   });
 }
@@ -36,8 +37,8 @@ void submit_surface_kernel(const Parameters& params, sycl::buffer<float, 2>& hei
 }  // namespace
 
 void compute_normals_and_init_photonmap(const Parameters& params, sycl::buffer<float, 2>& heights,
-                                        sycl::buffer<photon_sum, 2>& photon_map,
-                                        sycl::buffer<sycl::float3, 2>& normals, sycl::queue& queue) {
+                                        sycl::buffer<photon_sum, 2>& photon_map, sycl::buffer<sycl::float3, 2>& normals,
+                                        sycl::queue& queue) {
   submit_surface_kernel(params, heights, photon_map, normals, queue, [](sycl::float3* row) {
     // Element by element, the padding too, so that the row's stores form whole vectors.
     return [row](std::int64_t c, const unit_normal& normal) __attribute__((always_inline)) {

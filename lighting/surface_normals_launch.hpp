@@ -15,8 +15,8 @@ namespace lighting {
 // photon-map cell to 0. Reads width, height, extent and height_scale of params; the three grids have the range
 // (height, width). Both outputs are written whole, their previous contents discarded.
 void compute_normals_and_init_photonmap(const Parameters& params, sycl::buffer<float, 2>& heights,
-                                        sycl::buffer<photon_sum, 2>& photon_map,
-                                        sycl::buffer<sycl::float3, 2>& normals, sycl::queue& queue);
+                                        sycl::buffer<photon_sum, 2>& photon_map, sycl::buffer<sycl::float3, 2>& normals,
+                                        sycl::queue& queue);
 
 // The same kernel, keeping only the vertical component of each normal: the cosine of the slope.
 void compute_slopes_and_init_photonmap(const Parameters& params, sycl::buffer<float, 2>& heights,

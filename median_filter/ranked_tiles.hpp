@@ -84,8 +84,7 @@ class rank_set {
   // The set bits of ranks lowest .. lowest + 2 (counted from 0).
   std::array<std::int32_t, 3> middle(std::int32_t lowest) {
     while (below_ > lowest) below_ -= std::popcount(words_[--word_]);
-    for (std::int32_t in_word; below_ + (in_word = std::popcount(words_[word_])) <= lowest; ++word_)
-      below_ += in_word;
+    for (std::int32_t in_word; below_ + (in_word = std::popcount(words_[word_])) <= lowest; ++word_) below_ += in_word;
     const std::int32_t first = 64 * word_ + select_bit(words_[word_], lowest - below_);
     const std::int32_t second = next_after(first);
     return {first, second, next_after(second)};

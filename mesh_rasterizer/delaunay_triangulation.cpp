@@ -96,8 +96,7 @@ seed_triangle seed_of(const std::vector<double>& coordinates, const usable_point
 DelaunayTriangulation::DelaunayTriangulation(const std::vector<double>& coordinates_) : coordinates(coordinates_) {
   const usable_points usable = finite_points(coordinates);
   seed_triangle seed = seed_of(coordinates, usable);
-  if (counterclockwise(point_at(coordinates, seed.i0), point_at(coordinates, seed.i1),
-                       point_at(coordinates, seed.i2)))
+  if (counterclockwise(point_at(coordinates, seed.i0), point_at(coordinates, seed.i1), point_at(coordinates, seed.i2)))
     std::swap(seed.i1, seed.i2);
   const plane_point p0 = point_at(coordinates, seed.i0);
   const plane_point p1 = point_at(coordinates, seed.i1);
@@ -244,9 +243,9 @@ DelaunayTriangulation::index DelaunayTriangulation::legalize(index a) {
   for (;;) {
     const index ar = previous_half_edge(a);
     const index b = opposite[a];
-    if (b == none || !in_circle(point(triangle_indices[ar]), point(triangle_indices[a]),
-                                point(triangle_indices[next_half_edge(a)]),
-                                point(triangle_indices[previous_half_edge(b)]))) {
+    if (b == none ||
+        !in_circle(point(triangle_indices[ar]), point(triangle_indices[a]), point(triangle_indices[next_half_edge(a)]),
+                   point(triangle_indices[previous_half_edge(b)]))) {
       if (pending == 0) return ar;
       a = flip_stack[--pending];
       continue;

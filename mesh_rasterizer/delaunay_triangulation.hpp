@@ -46,19 +46,19 @@ class DelaunayTriangulation {
 
   const std::vector<double>& coordinates;
   std::vector<index> triangle_indices;  // positions while building, the caller's point indices once built
-  std::vector<index> opposite;     // per half-edge: the one running the other way, none on the hull
-  std::vector<index> hull_before;  // per position on the hull ring: its predecessor
-  std::vector<index> hull_after;   // its successor; a point taken off the hull is its own successor
-  std::vector<index> hull_edge;    // per hull position: the half-edge on the hull edge that starts there
-  index hull_entry = none;         // some position on the hull
-  std::vector<index> edge_hash;    // hull positions by pseudo-angle around seed_center; none for an empty slot
+  std::vector<index> opposite;          // per half-edge: the one running the other way, none on the hull
+  std::vector<index> hull_before;       // per position on the hull ring: its predecessor
+  std::vector<index> hull_after;        // its successor; a point taken off the hull is its own successor
+  std::vector<index> hull_edge;         // per hull position: the half-edge on the hull edge that starts there
+  index hull_entry = none;              // some position on the hull
+  std::vector<index> edge_hash;         // hull positions by pseudo-angle around seed_center; none for an empty slot
   plane_point seed_center{};
   index edge_hash_size = 0;
-  std::vector<index> flip_stack;   // pending half-edges of legalize, kept for its next call
+  std::vector<index> flip_stack;  // pending half-edges of legalize, kept for its next call
 
  private:
   std::vector<plane_point> ordered_;  // the points by position
-  std::vector<index> point_index_;     // the caller's index of each position
+  std::vector<index> point_index_;    // the caller's index of each position
 
   plane_point point(index position) const { return ordered_[position]; }
   index hash_key(const plane_point& p) const;

@@ -93,8 +93,8 @@ struct enlarged_triangle {
   }
 };
 
-inline float barycentric_interpolation(sycl::float2 p0, float h0, sycl::float2 p1, float h1, sycl::float2 p2,
-                                       float h2, const sycl::float2& p) {
+inline float barycentric_interpolation(sycl::float2 p0, float h0, sycl::float2 p1, float h1, sycl::float2 p2, float h2,
+                                       const sycl::float2& p) {
   return enlarged_triangle(p0, h0, p1, h1, p2, h2).height_at(p);
 }
 
@@ -155,14 +155,12 @@ inline float inverse_distance_interpolation(const sycl::float2& p0, float h0, co
 }
 
 // The cell of three grids of size.x() x size.y() that holds pos, clamped into the grid.
-inline sycl::float3 sample_texture(sycl::float2 pos, sycl::int2 size, const float* a, const float* b,
-                                   const float* c) {
+inline sycl::float3 sample_texture(sycl::float2 pos, sycl::int2 size, const float* a, const float* b, const float* c) {
   const auto clamped = [](float v, std::int32_t count) {
     const std::int32_t truncated = kernels::saturating_int32(v);
     return truncated < 0 ? 0 : (truncated > count - 1 ? count - 1 : truncated);
   };
-  const std::int64_t i =
-      std::int64_t{clamped(pos.y(), size.y())} * size.x() + clamped(pos.x(), size.x());
+  const std::int64_t i = std::int64_t{clamped(pos.y(), size.y())} * size.x() + clamped(pos.x(), size.x());
   return sycl::float3(a[i], b[i], c[i]);
 }
 

@@ -74,8 +74,8 @@ inline float last_step_where(float first, float last, const Holds& holds) {
 // starts beyond the rectangle looking out. A zero or non-finite direction or start gives o.
 inline sycl::float3 intersect_heightmap(const float* heights, const sycl::float3& o, const sycl::float3& d,
                                         const sycl::int2& size, float scale, const surface_bounds& bounds) {
-  const bool finite = std::isfinite(o.x()) && std::isfinite(o.y()) && std::isfinite(o.z()) &&
-                      std::isfinite(d.x()) && std::isfinite(d.y()) && std::isfinite(d.z());
+  const bool finite = std::isfinite(o.x()) && std::isfinite(o.y()) && std::isfinite(o.z()) && std::isfinite(d.x()) &&
+                      std::isfinite(d.y()) && std::isfinite(d.z());
   if (!finite || (d.x() == 0.0f && d.y() == 0.0f && d.z() == 0.0f)) return o;
   const bool above = o.z() > surface_height(heights, size, scale, o.x(), o.y());
   const float side = above ? 1.0f : -1.0f;
@@ -107,8 +107,7 @@ inline sycl::float3 intersect_heightmap(const float* heights, const sycl::float3
     // A vertical ray reads one surface height, so its side changes at most once: at the first step when it moves
     // away, else where halving the steps finds it.
     if (moving_away) return on_starting_side(1.0f) ? o : crossing(0.0f, 1.0f);
-    const float k =
-        last_step_where(0.0f, last_growing_step, [&](float t) { return t == 0.0f || on_starting_side(t); });
+    const float k = last_step_where(0.0f, last_growing_step, [&](float t) { return t == 0.0f || on_starting_side(t); });
     return k < last_growing_step ? crossing(k, k + 1.0f) : o;
   }
   // The last step before the exit, while the march still runs.

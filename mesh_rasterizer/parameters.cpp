@@ -40,8 +40,8 @@ std::optional<std::string_view> refusal(const Mesh& mesh) {
   const std::uint32_t* indices = mesh.triangles;
   for (std::size_t t = 0; t < mesh.triangle_count; ++t) {
     const std::uint32_t* triangle = indices + 4 * t;
-    indices_below_count &= (triangle[0] < mesh.vertex_count) & (triangle[1] < mesh.vertex_count) &
-                           (triangle[2] < mesh.vertex_count);
+    indices_below_count &=
+        (triangle[0] < mesh.vertex_count) & (triangle[1] < mesh.vertex_count) & (triangle[2] < mesh.vertex_count);
   }
   if (!indices_below_count) return "a triangle index is at or above vertex_count";
   return std::nullopt;

@@ -17,8 +17,8 @@ constexpr std::uint32_t large_capacity = 256;
 
 template <bool keep_maximum, bool write_heights, bool write_triangle_ids>
 mesh_rasterizer::triangle_pass<keep_maximum, write_heights, write_triangle_ids> pass_of(const MeshRasterizer& r) {
-  return {(*r.triangles)->data, (*r.vertices)->data,  r.params->width,
-          r.params->height,     r.heights->data,      r.triangle_index->data};
+  return {(*r.triangles)->data, (*r.vertices)->data, r.params->width,
+          r.params->height,     r.heights->data,     r.triangle_index->data};
 }
 
 }  // namespace

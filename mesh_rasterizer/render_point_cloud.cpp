@@ -51,9 +51,9 @@ triangulated_cloud triangulate_cloud(sycl::queue& queue, const float* points, co
   {
     const usm_host_accessor<sycl::uint3> view(triangles, sycl::access_mode::write);
     for (std::size_t t = 0; t < triangle_count; ++t)
-      view.data[t] = sycl::uint3(static_cast<std::uint32_t>(corner[3 * t]),
-                                 static_cast<std::uint32_t>(corner[3 * t + 1]),
-                                 static_cast<std::uint32_t>(corner[3 * t + 2]));
+      view.data[t] =
+          sycl::uint3(static_cast<std::uint32_t>(corner[3 * t]), static_cast<std::uint32_t>(corner[3 * t + 1]),
+                      static_cast<std::uint32_t>(corner[3 * t + 2]));
   }
   return {vertices, triangles};
 }
@@ -75,10 +75,9 @@ void rasterize_cloud(sycl::queue& queue, triangulated_cloud& cloud, float* heigh
   usm_ptr<float, 2> grid_c(range, queue, attributes.c, true, true);
   const std::size_t triangle_count = cloud.triangles->count();
   usm_ptr<sycl::float3, 1> picked(triangle_count, queue);
-  pick_triangle_attributes(queue, triangle_count, cloud.triangles->data, cloud.vertices->data,
-                           attribute_grids{sycl::int2(params.width, params.height), grid_a->data, grid_b->data,
-                                           grid_c->data},
-                           picked->data);
+  pick_triangle_attributes(
+      queue, triangle_count, cloud.triangles->data, cloud.vertices->data,
+      attribute_grids{sycl::int2(params.width, params.height), grid_a->data, grid_b->data, grid_c->data}, picked->data);
   MeshRasterizer rasterizer(queue, heights, triangle_ids, record, cloud.vertices, cloud.triangles, false,
                             callbacks_copy);
   rasterizer.render(grid_a->data, grid_b->data, grid_c->data, picked->data);

@@ -57,9 +57,16 @@ void MeshRasterizer::compute_tangent_space_normals(float* x_channel, float* y_ch
   usm_ptr<sycl::float3, 2> terrain_normals = compute_global_normals(heights, *params);
 
   const float scale = static_cast<float>(width) * params->height_ratio;
-  const bake_inputs inputs{triangle_index->data, (*triangles)->data, tangent_array->data, normal_array->data,
-                           vertex,               heights->data,      scale,
-                           width,                height,             terrain_normals->data,
+  const bake_inputs inputs{triangle_index->data,
+                           (*triangles)->data,
+                           tangent_array->data,
+                           normal_array->data,
+                           vertex,
+                           heights->data,
+                           scale,
+                           width,
+                           height,
+                           terrain_normals->data,
                            bounds_of(heights, scale)};
   float* const x_out = x_grid->data;
   float* const y_out = y_grid->data;

@@ -85,8 +85,7 @@ struct triangle_pass {
   // Draws the rows first, first + step, ... of the triangle's box.
   void draw_rows(const boxed_triangle& drawn, std::uint32_t t, std::int32_t first, std::int32_t step) const {
     for (std::int64_t y = std::int64_t{drawn.box.y0} + first; y <= drawn.box.y1; y += step)
-      for (std::int32_t x = drawn.box.x0; x <= drawn.box.x1; ++x)
-        draw_cell(drawn, t, x, static_cast<std::int32_t>(y));
+      for (std::int32_t x = drawn.box.x0; x <= drawn.box.x1; ++x) draw_cell(drawn, t, x, static_cast<std::int32_t>(y));
   }
 };
 

@@ -28,7 +28,12 @@ struct circle_terms {
   double dx, dy, ex, ey, bl, cl, cr;
 
   circle_terms(const plane_point& a, const plane_point& b, const plane_point& c)
-      : dx(b.x - a.x), dy(b.y - a.y), ex(c.x - a.x), ey(c.y - a.y), bl(dx * dx + dy * dy), cl(ex * ex + ey * ey),
+      : dx(b.x - a.x),
+        dy(b.y - a.y),
+        ex(c.x - a.x),
+        ey(c.y - a.y),
+        bl(dx * dx + dy * dy),
+        cl(ex * ex + ey * ey),
         cr(dx * ey - dy * ex) {}
 
   // The circumcentre relative to a.

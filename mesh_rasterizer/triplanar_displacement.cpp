@@ -31,9 +31,8 @@ void launch_displacement(sycl::queue& queue, const triplanar_displacement& displ
   };
   if (displacement.map_width * displacement.map_height > std::numeric_limits<std::int32_t>::max() ||
       displacement.map_width < 2) {
-    queue.parallel_for(blocks, [=](sycl::id<1> b) {
-      one_by_one(std::int64_t{}, b[0] * block, std::min(count, (b[0] + 1) * block));
-    });
+    queue.parallel_for(
+        blocks, [=](sycl::id<1> b) { one_by_one(std::int64_t{}, b[0] * block, std::min(count, (b[0] + 1) * block)); });
     return;
   }
   queue.parallel_for(blocks, [=](sycl::id<1> b) {
@@ -64,25 +63,24 @@ void MeshRasterizer::process_vertices_with_displacement(vertex_array& vertices, 
                                                         usm_ptr<float, 2>& yz_map, sycl::queue& queue,
                                                         const mesh_rasterizer::Parameters& params) {
   const float grid_width = static_cast<float>(params.width);
-  const mesh_rasterizer::triplanar_displacement displacement{
-      xy_map->data,
-      xz_map->data,
-      yz_map->data,
-      static_cast<std::int64_t>(xy_map->range[1]),
-      static_cast<std::int64_t>(xy_map->range[0]),
-      static_cast<float>(xy_map->range[1]) / grid_width,
-      grid_width,
-      static_cast<float>(params.height),
-      params.displacement_scale,
-      params.displacement_offset,
-      1.0f / params.height_ratio};
-  mesh_rasterizer::launch_displacement<horizontal>(queue, displacement, vertices->data, normals->data,
-                                                   vertices->data, vertices->count());
+  const mesh_rasterizer::triplanar_displacement displacement{xy_map->data,
+                                                             xz_map->data,
+                                                             yz_map->data,
+                                                             static_cast<std::int64_t>(xy_map->range[1]),
+                                                             static_cast<std::int64_t>(xy_map->range[0]),
+                                                             static_cast<float>(xy_map->range[1]) / grid_width,
+                                                             grid_width,
+                                                             static_cast<float>(params.height),
+                                                             params.displacement_scale,
+                                                             params.displacement_offset,
+                                                             1.0f / params.height_ratio};
+  mesh_rasterizer::launch_displacement<horizontal>(queue, displacement, vertices->data, normals->data, vertices->data,
+                                                   vertices->count());
 }
 
-template void MeshRasterizer::process_vertices_with_displacement<true>(vertex_array&, vertex_array&,
+template void MeshRasterizer::process_vertices_with_displacement<true>(vertex_array&, vertex_array&, usm_ptr<float, 2>&,
                                                                        usm_ptr<float, 2>&, usm_ptr<float, 2>&,
-                                                                       usm_ptr<float, 2>&, sycl::queue&,
+                                                                       sycl::queue&,
                                                                        const mesh_rasterizer::Parameters&);
 template void MeshRasterizer::process_vertices_with_displacement<false>(vertex_array&, vertex_array&,
                                                                         usm_ptr<float, 2>&, usm_ptr<float, 2>&,

@@ -76,8 +76,8 @@ struct triplanar_displacement {
 
   // The XY, XZ and YZ map samples at the four coordinates.
   template <typename Index>
-  [[gnu::always_inline]] void samples(float column_from_x, float row_from_y, float row_from_z,
-                                      float column_from_y, float& a, float& b, float& c) const {
+  [[gnu::always_inline]] void samples(float column_from_x, float row_from_y, float row_from_z, float column_from_y,
+                                      float& a, float& b, float& c) const {
     const auto width = static_cast<Index>(map_width), height = static_cast<Index>(map_height);
     a = kernels::edge_clamped_bilinear<Index>(xy_map, width, height, column_from_x, row_from_y);
     b = kernels::edge_clamped_bilinear<Index>(xz_map, width, height, column_from_x, row_from_z);

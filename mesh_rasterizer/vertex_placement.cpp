@@ -23,10 +23,22 @@ rotation_matrix rotation_matrix_from_angles(float a, float b, float c) {
   } else {
     x = y = z = 0.0f, w = 1.0f;
   }
-  return {1.0f - 2.0f * (y * y + z * z), 2.0f * (x * y + z * w), 2.0f * (x * z - y * w), 0.0f,
-          2.0f * (x * y - z * w), 1.0f - 2.0f * (x * x + z * z), 2.0f * (y * z + x * w), 0.0f,
-          2.0f * (x * z + y * w), 2.0f * (y * z - x * w), 1.0f - 2.0f * (x * x + y * y), 0.0f,
-          0.0f, 0.0f, 0.0f, 1.0f};
+  return {1.0f - 2.0f * (y * y + z * z),
+          2.0f * (x * y + z * w),
+          2.0f * (x * z - y * w),
+          0.0f,
+          2.0f * (x * y - z * w),
+          1.0f - 2.0f * (x * x + z * z),
+          2.0f * (y * z + x * w),
+          0.0f,
+          2.0f * (x * z + y * w),
+          2.0f * (y * z - x * w),
+          1.0f - 2.0f * (x * x + y * y),
+          0.0f,
+          0.0f,
+          0.0f,
+          0.0f,
+          1.0f};
 }
 
 placement placement_of(const bounding_box& box, const Parameters& params) {

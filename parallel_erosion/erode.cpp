@@ -52,13 +52,13 @@ bool ParallelErosion::erode() {
         erode_level(level, values_of_level(params, levels_done));
         level_index = level_count - 1 - levels_done;
       },
-      [&](LaplacianLevel& level) { level.reconstruct_previous_level(params, level_index); },
-      [&] { return cancelled; });
+      [&](LaplacianLevel& level) { level.reconstruct_previous_level(params, level_index); }, [&] { return cancelled; });
   if (cancelled) return false;
 
   queue.submit([&](sycl::handler& cgh) {
     const sycl::accessor visits{root.flow, cgh, sycl::read_write};
-    cgh.parallel_for(root.range, [=](sycl::id<2> cell) { visits[cell] = sycl::fmin(visits_to_flow * visits[cell], 1.0f); });
+    cgh.parallel_for(root.range,
+                     [=](sycl::id<2> cell) { visits[cell] = sycl::fmin(visits_to_flow * visits[cell], 1.0f); });
   });
   return true;
 }

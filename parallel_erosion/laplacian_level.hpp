@@ -29,8 +29,8 @@ class LaplacianLevel {
   bool has_spawn_density() const { return spawn_density.size() != 1; }
 
   sycl::queue* queue;
-  sycl::range<2> range;     // (rows, columns)
-  LaplacianLevel* finer;    // not owned; null at the root
+  sycl::range<2> range;   // (rows, columns)
+  LaplacianLevel* finer;  // not owned; null at the root
   sycl::buffer<float, 2> heights;
   sycl::buffer<float, 2> flow;         // particle visits
   sycl::buffer<float, 2> shape_delta;  // the shaping step's change before it is applied

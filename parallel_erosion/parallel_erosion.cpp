@@ -75,7 +75,7 @@ ParallelErosion::ParallelErosion(sycl::queue& queue, const Parameters& parameter
       params(parameters) {}
 
 sycl::buffer<sycl::vec<float, 2>, 1> ParallelErosion::create_random_directions(unsigned int n, int seed,
-                                                                                sycl::queue queue) {
+                                                                               sycl::queue queue) {
   std::vector<sycl::vec<float, 2>> table(n, sycl::vec<float, 2>{0.0f, 0.0f});
   const float reciprocal = 1.0f / static_cast<float>(n);
   for (unsigned int i = 0; i < n; ++i) {

@@ -71,7 +71,7 @@ class ParallelErosion : public ModuleBase {
   // The constants of path rendering on a level of the given values, columns wide.
   path_constants level_path_constants(const level_values& values, std::int64_t columns) const;
 
-  LaplacianLevel root;                               // over the caller's grids
+  LaplacianLevel root;                              // over the caller's grids
   sycl::buffer<sycl::vec<float, 2>, 1> directions;  // the walk's unit directions, shuffled by the seed
   // Called by erode_level once the level's iterations are done, with its visits (each point a particle recorded)
   // complete: how a benchmark counts a run's particle steps. Empty in the export's runs.

@@ -23,14 +23,15 @@ sycl::nd_range<1> particle_launch(std::size_t count) {
 
 // The cell a path point lies in.
 inline std::int64_t cell_of(sycl::vec<float, 2> point, std::int64_t columns) {
-  return static_cast<std::int64_t>(static_cast<std::int32_t>(point.y())) * columns + static_cast<std::int32_t>(point.x());
+  return static_cast<std::int64_t>(static_cast<std::int32_t>(point.y())) * columns +
+         static_cast<std::int32_t>(point.x());
 }
 
 }  // namespace
 
 path_constants ParallelErosion::level_path_constants(const level_values& values, std::int64_t columns) const {
-  const float slope_scale = params.height_scale * static_cast<float>(static_cast<std::int32_t>(columns)) /
-                            params.terrain_size;
+  const float slope_scale =
+      params.height_scale * static_cast<float>(static_cast<std::int32_t>(columns)) / params.terrain_size;
   return {slope_scale,
           cell_ratio(params, static_cast<std::size_t>(columns)),
           values.strengths.erosion_strength,
@@ -112,9 +113,8 @@ void ParallelErosion::flow(level_work& work, const level_values& values, sycl::b
 }
 
 void ParallelErosion::render_flow(level_work& work, sycl::buffer<float, 2>& heights,
-                                  sycl::buffer<std::int32_t, 2>& path_weights,
-                                  sycl::buffer<std::int32_t, 2>& path_sums, sycl::buffer<float, 2>& erosion,
-                                  sycl::buffer<float, 2>& deposition) {
+                                  sycl::buffer<std::int32_t, 2>& path_weights, sycl::buffer<std::int32_t, 2>& path_sums,
+                                  sycl::buffer<float, 2>& erosion, sycl::buffer<float, 2>& deposition) {
   // The merge visits only the cells the launch's points reached, each once.
   queue.submit([&](sycl::handler& cgh) {
     const sycl::accessor first_visits{work.first_visits, cgh, sycl::read_only};

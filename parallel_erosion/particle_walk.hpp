@@ -34,8 +34,7 @@ struct terrain_view {
 
   // Only positions inside sample four cells of the grid.
   bool inside(float x, float y) const {
-    return x >= 0.5f && x < static_cast<float>(columns) - 1.5f && y >= 0.5f &&
-           y < static_cast<float>(rows) - 1.5f;
+    return x >= 0.5f && x < static_cast<float>(columns) - 1.5f && y >= 0.5f && y < static_cast<float>(rows) - 1.5f;
   }
 
   // The points a particle may record in its life: as many launches as the level has columns and rows. Rivers

@@ -15,10 +15,9 @@ constexpr float mask_per_visit = 0.25f;  // four visits give a cell the full mas
 }  // namespace
 
 template <bool WithSpawnDensity>
-void ParallelErosion::shape(const level_values& values, sycl::buffer<float, 2>& heights,
-                            sycl::buffer<float, 2>& visits, sycl::buffer<float, 2>& shape_delta,
-                            sycl::buffer<float, 2>& shape_mask, sycl::buffer<float, 2>& shape_mask_next,
-                            sycl::buffer<float, 2>& erosion) {
+void ParallelErosion::shape(const level_values& values, sycl::buffer<float, 2>& heights, sycl::buffer<float, 2>& visits,
+                            sycl::buffer<float, 2>& shape_delta, sycl::buffer<float, 2>& shape_mask,
+                            sycl::buffer<float, 2>& shape_mask_next, sycl::buffer<float, 2>& erosion) {
   const sycl::range<2> range = heights.get_range();
   const shaping_constants constants{cell_ratio(params, range[1]), params.shape_factor, values.strengths.shape_gain};
   const float strength = values.strengths.shape_strength;
@@ -53,7 +52,7 @@ void ParallelErosion::shape(const level_values& values, sycl::buffer<float, 2>& 
       float* const delta_row = kernels::pointer_of(delta) + r * columns;
       float* const removed_row = kernels::pointer_of(removed) + r * columns;
       const auto cell = [&](std::int64_t c, std::int64_t left, std::int64_t right, auto)
-                            __attribute__((always_inline)) {
+          __attribute__((always_inline)) {
         const stencils::window z = stencils::window_at(terrain_rows, left, c, right);
         float change = shaping_change(z, constants);
         if constexpr (WithSpawnDensity) {

@@ -52,9 +52,8 @@ struct shaping_constants {
   const float gx = ((z.ne() + 2.0f * z.e() + z.se()) - (z.nw() + 2.0f * z.w() + z.sw())) * 0.125f;
   const float gy = ((z.sw() + 2.0f * z.s() + z.se()) - (z.nw() + 2.0f * z.n() + z.ne())) * 0.125f;
   const float gradient = sycl::sqrt(gx * gx + gy * gy);
-  const float laplacian =
-      h - neighbour_mean_factor *
-              ((z.n() + z.s() + z.w() + z.e()) + diagonal_weight * (z.nw() + z.ne() + z.sw() + z.se()));
+  const float laplacian = h - neighbour_mean_factor * ((z.n() + z.s() + z.w() + z.e()) +
+                                                       diagonal_weight * (z.nw() + z.ne() + z.sw() + z.se()));
   const float s2 = k.sharpness * k.sharpness;
   const float slope = k.sharpness * ((1.0f - 0.9f * s2) * gradient + 0.9f * s2 * mean_drop);
   const float change = k.gain * laplacian * smoothing_factor(k.sharpness) -

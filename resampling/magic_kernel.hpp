@@ -34,8 +34,8 @@ inline void magic_kernel_row(const float* source, std::int64_t h, std::int64_t w
   const float* s2 = source + std::min(2 * y + 1, h - 1) * w;
   const float* s3 = source + std::min(2 * y + 2, h - 1) * w;
   const auto clamped = [&](std::int64_t x) {
-    out[x] = magic_kernel_value(s0, s1, s2, s3, std::max<std::int64_t>(2 * x - 1, 0), 2 * x,
-                                std::min(2 * x + 1, w - 1), std::min(2 * x + 2, w - 1));
+    out[x] = magic_kernel_value(s0, s1, s2, s3, std::max<std::int64_t>(2 * x - 1, 0), 2 * x, std::min(2 * x + 1, w - 1),
+                                std::min(2 * x + 2, w - 1));
   };
   // Columns 1 .. interior_end - 1 have 2x - 1 >= 0 and 2x + 2 <= w - 1.
   const std::int64_t interior_end = std::max<std::int64_t>(1, std::min(out_w, (w - 3) / 2 + 1));
@@ -51,8 +51,7 @@ inline sycl::range<2> halved(const sycl::range<2>& extent) { return {extent[0] >
 
 // Writes the halved source into destination, whose range must be the source's halved. A work-item per
 // destination row.
-inline void downsample_magic(sycl::buffer<float, 2>& source, sycl::buffer<float, 2>& destination,
-                             sycl::queue& queue) {
+inline void downsample_magic(sycl::buffer<float, 2>& source, sycl::buffer<float, 2>& destination, sycl::queue& queue) {
   queue.submit([&](sycl::handler& cgh) {
     const sycl::accessor in{source, cgh, sycl::read_only};
     const sycl::accessor out{destination, cgh, sycl::write_only, sycl::no_init};

@@ -41,8 +41,8 @@ struct coarse_taps {
 
 // How the sum 9 c + 3 r + 3 k + d is rounded (c centre, r and k the row and column neighbours, d the diagonal).
 enum class upsample_rounding {
-  fused,     // fma(3, r + k, fma(9, c, d))
-  separate,  // 3 (r + k) + (9 c + d), every product and sum rounded on its own
+  fused,         // fma(3, r + k, fma(9, c, d))
+  separate,      // 3 (r + k) + (9 c + d), every product and sum rounded on its own
   centre_first,  // (9 c + 3 (r + k)) + d, every product and sum rounded on its own
 };
 

@@ -17,8 +17,7 @@ std::optional<std::string_view> refusal(const Parameters& params) {
   return std::nullopt;
 }
 
-std::optional<std::string_view> array_refusal(const Parameters& params, const float* atlas,
-                                              const Instance* instances) {
+std::optional<std::string_view> array_refusal(const Parameters& params, const float* atlas, const Instance* instances) {
   if (params.instance_count > 0 && (atlas == nullptr || instances == nullptr))
     return "instances need an atlas and an instance array";
   return std::nullopt;

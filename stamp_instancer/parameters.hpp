@@ -28,8 +28,7 @@ std::optional<std::string_view> refusal(const Parameters& params);
 
 // Why a run cannot go with the caller's arrays, or none when it can: instances without an atlas or an instance
 // array.
-std::optional<std::string_view> array_refusal(const Parameters& params, const float* atlas,
-                                              const Instance* instances);
+std::optional<std::string_view> array_refusal(const Parameters& params, const float* atlas, const Instance* instances);
 
 // Why a run cannot use the instances of a usable record, naming the first unusable one, or none: a stamp index
 // below 0 or whose stamp does not lie within the atlas, or a position that is not finite.

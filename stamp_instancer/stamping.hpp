@@ -31,9 +31,9 @@ inline void stamp_rows(const stamp_layout& layout, std::uint64_t n, const Instan
   const float id = instance_id(n);
   const float z = instance.z;
   for (std::int64_t py = rows.first; py < rows.end; ++py) {
-    const float* pixels = atlas + atlas_offset(instance.stamp, layout.stamp_pixels,
-                                               static_cast<std::uint32_t>(layout.stamp_width),
-                                               static_cast<std::uint64_t>(py), 0);
+    const float* pixels =
+        atlas + atlas_offset(instance.stamp, layout.stamp_pixels, static_cast<std::uint32_t>(layout.stamp_width),
+                             static_cast<std::uint64_t>(py), 0);
     const std::int64_t cell_row = (top + py) * layout.width + left;
     float* height_row = heights + cell_row;
     float* id_row = ids + cell_row;
@@ -60,9 +60,8 @@ struct row_bands {
 };
 
 // Band b's work: every instance whose stamp reaches its rows, in index order.
-inline void stamp_band(const stamp_layout& layout, const row_bands& bands, std::int64_t band,
-                       const Instance* instances, std::int64_t instance_count, const float* atlas, float* heights,
-                       float* ids) {
+inline void stamp_band(const stamp_layout& layout, const row_bands& bands, std::int64_t band, const Instance* instances,
+                       std::int64_t instance_count, const float* atlas, float* heights, float* ids) {
   const std::int64_t row_begin = band * bands.rows_per_band;
   const std::int64_t row_end = sycl::min(row_begin + bands.rows_per_band, layout.height);
   for (std::int64_t n = 0; n < instance_count; ++n) {

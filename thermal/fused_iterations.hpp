@@ -96,8 +96,8 @@ void fused_strip(const fused_grids& g, const strip_layout& layout, std::int64_t 
     const release_grids release{heights, sediment, erosion, erosion_mask, descent, nullptr, nullptr, rows, g.columns};
     for (std::int64_t r = std::max<std::int64_t>(first - 1, 0); r < std::min(last + 1, rows); ++r)
       regular_release_row(release, r, values.law, values.talus_drop);
-    const transfer_grids transfer{heights,       sediment,      descent, nullptr,   nullptr, sediment_mask,
-                                  heights_next,  sediment_next, rows,    g.columns};
+    const transfer_grids transfer{heights,       sediment,     descent,       nullptr, nullptr,
+                                  sediment_mask, heights_next, sediment_next, rows,    g.columns};
     for (std::int64_t r = first; r < last; ++r) regular_transfer_row(transfer, r, sediment_removal);
     std::swap(heights, heights_next);
     std::swap(sediment, sediment_next);

@@ -48,8 +48,7 @@ inline float pow_fraction(float x, float y) {
 
   const float u = (m - 1.0f) / (m + 1.0f);
   const float u2 = u * u;
-  const float series =
-      sycl::fma(u2, sycl::fma(u2, sycl::fma(u2, 1.0f / 9.0f, 1.0f / 7.0f), 1.0f / 5.0f), 1.0f / 3.0f);
+  const float series = sycl::fma(u2, sycl::fma(u2, sycl::fma(u2, 1.0f / 9.0f, 1.0f / 7.0f), 1.0f / 5.0f), 1.0f / 3.0f);
   const float ln_m = sycl::fma(2.0f * u * u2, series, 2.0f * u);
 
   const float y_e = y * exponent;

@@ -56,8 +56,7 @@ std::optional<std::string_view> refusal(const Parameters& params) {
 std::optional<std::string_view> mask_refusal(const Parameters& params, const float* mask) {
   // The lowering is (slope response x -demand) x weight x mask, never above 0 only for a mask of 0 or more, and a
   // number only for a finite one (an infinite mask times a zero lowering is not).
-  if (mask != nullptr &&
-      !all_within(mask, params.height, params.width, 0.0f, std::numeric_limits<float>::max()))
+  if (mask != nullptr && !all_within(mask, params.height, params.width, 0.0f, std::numeric_limits<float>::max()))
     return "mask values must be finite and not negative";
   return std::nullopt;
 }

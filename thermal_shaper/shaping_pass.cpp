@@ -12,7 +12,7 @@ void submit_shaping_pass(sycl::queue& queue, const float* in, float* out, const 
 
 template void submit_shaping_pass<true>(sycl::queue&, const float*, float*, const float*, std::int32_t, std::int32_t,
                                         const pass_constants&);
-template void submit_shaping_pass<false>(sycl::queue&, const float*, float*, const float*, std::int32_t,
-                                         std::int32_t, const pass_constants&);
+template void submit_shaping_pass<false>(sycl::queue&, const float*, float*, const float*, std::int32_t, std::int32_t,
+                                         const pass_constants&);
 
 }  // namespace thermal_shaper

@@ -17,12 +17,12 @@ namespace thermal_shaper {
 
 // What every cell of one pass uses.
 struct pass_constants {
-  float slope_x;         // s / 32: a Scharr difference across two cells into a slope
-  float slope_y;         // -s / 32, for differences taken from the row below to the row above
-  float convexity;       // t s: convexity into slope
-  float weight;          // w: the pass's weight times the strength
-  float negative_slope;  // -s: the steepest drop into a slope, as a lowering
-  float per_height;      // o: slope back into height
+  float slope_x;           // s / 32: a Scharr difference across two cells into a slope
+  float slope_y;           // -s / 32, for differences taken from the row below to the row above
+  float convexity;         // t s: convexity into slope
+  float weight;            // w: the pass's weight times the strength
+  float negative_slope;    // -s: the steepest drop into a slope, as a lowering
+  float per_height;        // o: slope back into height
   float convexity_weight;  // t: convexity into height, for the cells worked out in height units
 };
 
@@ -30,9 +30,12 @@ struct pass_constants {
 inline constexpr float scharr_normalisation = 0.03125f;
 
 inline pass_constants make_pass_constants(const slope_scale& scale, float convexity_weight, float weight) {
-  return {scale.per_slope * scharr_normalisation, scale.per_slope * -scharr_normalisation,
-          convexity_weight * scale.per_slope,     weight,
-          -scale.per_slope,                       scale.per_height,
+  return {scale.per_slope * scharr_normalisation,
+          scale.per_slope * -scharr_normalisation,
+          convexity_weight * scale.per_slope,
+          weight,
+          -scale.per_slope,
+          scale.per_height,
           convexity_weight};
 }
 

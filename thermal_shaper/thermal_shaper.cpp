@@ -89,13 +89,14 @@ void ThermalShaper::invert_heights() {
 void ThermalShaper::blend_result(const usm_ptr<float, 2>& unshaped, bool inverted) {
   const std::int32_t columns = params.width;
   const float blend = params.blend;
-  queue.parallel_for(root.heights->range, [=, heights = root.heights->data,
-                                           before = unshaped->data](sycl::item<2> cell) {
-    const std::int32_t i = cell_index(cell, columns);
-    const float shaped = inverted ? -heights[i] : heights[i];
-    // A blend of 0 gives the input bit for bit, also where the difference from it would not be finite.
-    heights[i] = blend == 0.0f ? before[i] : sycl::fma(shaped - before[i], blend, before[i]);
-  });
+  queue.parallel_for(root.heights->range,
+                     [=, heights = root.heights->data, before = unshaped->data](sycl::item<2> cell) {
+                       const std::int32_t i = cell_index(cell, columns);
+                       const float shaped = inverted ? -heights[i] : heights[i];
+                       // A blend of 0 gives the input bit for bit, also where the difference from it would not be
+                       // finite.
+                       heights[i] = blend == 0.0f ? before[i] : sycl::fma(shaped - before[i], blend, before[i]);
+                     });
 }
 
 void ThermalShaper::restore_heights(const usm_ptr<float, 2>& unshaped) {

@@ -42,8 +42,8 @@ float_grid flow_map(const float_grid& terrain, float path_raise) {
       demo_flow_parameters(static_cast<std::int32_t>(terrain.width), static_cast<std::int32_t>(terrain.height));
   p.path_raise = path_raise;
   float_grid map(terrain.width, terrain.height);
-  const RunStatus status = simulation(queue.handle(), terrain.cells.data(), map.cells.data(), nullptr, &p,
-                                      &console_callbacks());
+  const RunStatus status =
+      simulation(queue.handle(), terrain.cells.data(), map.cells.data(), nullptr, &p, &console_callbacks());
   if (status != RUN_FINISHED) throw std::runtime_error("FlowSimulation returned " + std::to_string(status));
   return map;
 }

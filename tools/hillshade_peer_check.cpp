@@ -156,10 +156,10 @@ bool compare(const std::vector<std::string_view>& arguments) {
         grey_level_difference(light, read_raw_file<std::uint8_t>(std::string(arguments[i + 2]), size * size));
     const bool ok = !judged || d.largest <= tolerance;
     within = within && ok;
-    std::printf("  azimuth %5.1f altitude %4.1f: largest %.3f (column %zu, row %zu), mean %.4f grey levels%s;"
-                " Shade %.1f ms\n",
-                azimuth, altitude, d.largest, d.x, d.y, d.mean, judged ? (ok ? "" : "  ABOVE TOLERANCE") : "",
-                milliseconds);
+    std::printf(
+        "  azimuth %5.1f altitude %4.1f: largest %.3f (column %zu, row %zu), mean %.4f grey levels%s;"
+        " Shade %.1f ms\n",
+        azimuth, altitude, d.largest, d.x, d.y, d.mean, judged ? (ok ? "" : "  ABOVE TOLERANCE") : "", milliseconds);
   }
   return within;
 }

@@ -140,9 +140,10 @@ bool compare(std::size_t size, const std::string& folder, bool flip) {
       // A float's rounding beside the enlargement's share.
       if (difference > enlargement_share * range + 1e-5 * std::fabs(peer)) ++beyond;
     }
-  std::printf("  %zu interior cells inside their own triangle, the largest difference %.4f %% of its height range, "
-              "%zu beyond 0.5 %%; %zu cells in the enlargement's band along an edge left out\n",
-              compared, 100.0 * worst, beyond, in_band);
+  std::printf(
+      "  %zu interior cells inside their own triangle, the largest difference %.4f %% of its height range, "
+      "%zu beyond 0.5 %%; %zu cells in the enlargement's band along an edge left out\n",
+      compared, 100.0 * worst, beyond, in_band);
   return compared > 0 && beyond == 0;
 }
 

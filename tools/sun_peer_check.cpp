@@ -76,8 +76,8 @@ void compare(const std::vector<std::string_view>& arguments) {
       if (std::isfinite(ours.at(x, y)) && std::isfinite(peer.at(x, y)))
         a.push_back(ours.at(x, y)), b.push_back(peer.at(x, y));
   if (a.size() < 2) throw std::runtime_error("fewer than two interior cells to compare");
-  std::printf("  rank correlation %.4f over %zu interior cells (Pearson %.4f)\n", pearson(ranks(a), ranks(b)),
-              a.size(), pearson(a, b));
+  std::printf("  rank correlation %.4f over %zu interior cells (Pearson %.4f)\n", pearson(ranks(a), ranks(b)), a.size(),
+              pearson(a, b));
   const float_grid left = normalised(ours), right = normalised(peer);
   constexpr std::size_t gap = 8;
   float_grid both(2 * size + gap, size);
@@ -100,9 +100,9 @@ bool run(const std::vector<std::string_view>& arguments) {
   }
   if (arguments.size() == 7 && arguments[0] == "exposure") {
     const auto size = parse_number<std::size_t>(arguments[2]);
-    const float_grid result = exposure(read_square_grid(std::string(arguments[1]), size),
-                                       parse_number<float>(arguments[3]), parse_number<std::int32_t>(arguments[4]),
-                                       parse_number<std::int32_t>(arguments[5]));
+    const float_grid result =
+        exposure(read_square_grid(std::string(arguments[1]), size), parse_number<float>(arguments[3]),
+                 parse_number<std::int32_t>(arguments[4]), parse_number<std::int32_t>(arguments[5]));
     write_raw_file(std::string(arguments[6]), result.cells);
     return true;
   }

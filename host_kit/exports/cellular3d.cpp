@@ -14,8 +14,8 @@ export_call cellular_call(std::size_t width, std::size_t height) {
   arguments.push_back(left_out(read_only("mask", row_mask(width, height, 1))));
   arguments.push_back(output("ids", width, height));
   return {width, height, std::move(arguments),
-          record_of(demo_cellular_parameters(static_cast<std::int32_t>(width), static_cast<std::int32_t>(height),
-                                             1, 0.0f))};
+          record_of(
+              demo_cellular_parameters(static_cast<std::int32_t>(width), static_cast<std::int32_t>(height), 1, 0.0f))};
 }
 
 const call_variant variants[] = {{"linear congruential, mask", [](export_call& call) {

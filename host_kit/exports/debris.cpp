@@ -19,16 +19,14 @@ export_call debris_call(std::size_t width, std::size_t) {
   return {width, width, std::move(arguments), record_of(parameters)};
 }
 
-const export_benchmark benchmarks[] = {
-    {"debris_bench", "BM_DebrisSimulation/0/0", "1024 x 1024, 16,384 rocks"}};
+const export_benchmark benchmarks[] = {{"debris_bench", "BM_DebrisSimulation/0/0", "1024 x 1024, 16,384 rocks"}};
 
 const export_row rows[] = {
     {.name = "DebrisSimulation",
      .kind = export_kind::computing,
      .module = "debris",
      .source = "exports/debris_export.cpp",
-     .frame = {.memory_check = false, .memory_notices = false, .reports_cancellation = false,
-               .takes_callbacks = true},
+     .frame = {.memory_check = false, .memory_notices = false, .reports_cancellation = false, .takes_callbacks = true},
      .square_only = true,
      .usable_call = debris_call,
      .misuse = "resolution 0",

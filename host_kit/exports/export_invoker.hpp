@@ -37,5 +37,6 @@ RunStatus invoke_export(void* function, const call_pointers& call) {
                              call.callbacks);
     else
       return export_function(call.queue, static_cast<std::tuple_element_t<I, types>>(call.arguments[I])..., record);
-  }(std::make_index_sequence<parameters::pointers>{});
+  }
+  (std::make_index_sequence<parameters::pointers>{});
 }

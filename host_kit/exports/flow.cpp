@@ -28,13 +28,13 @@ export_call colour_transport_call(std::size_t width, std::size_t height) {
   float_grid lengths = row_mask(width, height, 2);
   for (float& length : lengths.cells) length += 1.0f;
   arguments.push_back(left_out(read_only("length_grid", std::move(lengths))));
-  return {width, height, std::move(arguments),
-          record_of(demo_color_transport_parameters(int32(width), int32(height)))};
+  return {width, height, std::move(arguments), record_of(demo_color_transport_parameters(int32(width), int32(height)))};
 }
 
 const call_variant flow_variants[] = {{"seed mask", [](export_call& call) { give(call, {"seed_mask"}); }}};
-const call_variant colour_transport_variants[] = {
-    {"seed mask, lengths", [](export_call& call) { give(call, {"seed_mask", "length_grid"}); }}};
+const call_variant colour_transport_variants[] = {{"seed mask, lengths", [](export_call& call) {
+                                                     give(call, {"seed_mask", "length_grid"});
+                                                   }}};
 
 const export_benchmark flow_benchmarks[] = {{"flow_bench", "BM_FlowSimulation/0", "1024 x 1024"}};
 const export_benchmark colour_transport_benchmarks[] = {

@@ -36,7 +36,10 @@ const call_variant shade_variants[] = {
        call.record<ShadeParameters>().direct_light = 0;
        call.record<ShadeParameters>().ao_mode = 1;
      }},
-    {"albedo grids", [](export_call& call) { give(call, {"albedo_0", "albedo_1", "albedo_2"}); }},
+    {"albedo grids",
+     [](export_call& call) {
+       give(call, {"albedo_0", "albedo_1", "albedo_2"});
+     }},
 };
 
 // Over the end of the year.
@@ -48,8 +51,7 @@ const call_variant sun_variants[] = {{"days 335 to 59", [](export_call& call) {
 const export_benchmark shade_benchmarks[] = {
     {"lighting_bench", "BM_HybridShade/0", "2048 x 2048, hybrid occlusion"},
     {"lighting_bench", "BM_DirectShade/0/2048", "2048 x 2048, direct light alone"}};
-const export_benchmark sun_benchmarks[] = {
-    {"sun_light_bench", "BM_SunLightIntegral/0", "2048 x 2048, days 1 to 365"}};
+const export_benchmark sun_benchmarks[] = {{"sun_light_bench", "BM_SunLightIntegral/0", "2048 x 2048, days 1 to 365"}};
 
 const export_row rows[] = {
     {.name = "Shade",
@@ -70,8 +72,7 @@ const export_row rows[] = {
      .kind = export_kind::computing,
      .module = "lighting",
      .source = "exports/sun_light_export.cpp",
-     .frame = {.memory_check = true, .memory_notices = false, .reports_cancellation = false,
-               .takes_callbacks = true},
+     .frame = {.memory_check = true, .memory_notices = false, .reports_cancellation = false, .takes_callbacks = true},
      .square_only = true,
      .usable_call = sun_call,
      .misuse = "a day range of 367 days",

@@ -11,8 +11,7 @@ namespace {
 export_call median_call(std::size_t width, std::size_t) {
   std::vector<call_argument> arguments;
   arguments.push_back(in_out("grid", with_speckles(row_terrain(width, width), 1)));
-  return {width, width, std::move(arguments),
-          record_of(demo_median_parameters(static_cast<std::uint32_t>(width)))};
+  return {width, width, std::move(arguments), record_of(demo_median_parameters(static_cast<std::uint32_t>(width)))};
 }
 
 void with_radius(export_call& call, std::int32_t radius) {
@@ -32,8 +31,7 @@ const export_row rows[] = {
      .kind = export_kind::computing,
      .module = "median_filter",
      .source = "exports/median_filter_export.cpp",
-     .frame = {.memory_check = false, .memory_notices = false, .reports_cancellation = false,
-               .takes_callbacks = false},
+     .frame = {.memory_check = false, .memory_notices = false, .reports_cancellation = false, .takes_callbacks = false},
      .square_only = true,
      .usable_call = median_call,
      .misuse = "null grid",

@@ -102,8 +102,9 @@ const call_variant displaced_render_variants[] = {
     {"supersampled", [](export_call& call) { call.record<MeshParameters>().supersample = 1; }},
 };
 
-const call_variant point_cloud_variants[] = {
-    {"attributes", [](export_call& call) { give(call, {"attribute_a", "attribute_b", "attribute_c"}); }}};
+const call_variant point_cloud_variants[] = {{"attributes", [](export_call& call) {
+                                                give(call, {"attribute_a", "attribute_b", "attribute_c"});
+                                              }}};
 
 const export_benchmark render_benchmarks[] = {
     {"mesh_rasterizer_bench", "BM_RenderTerrainMesh/0", "2048 x 2048, 2.09 M triangles"}};

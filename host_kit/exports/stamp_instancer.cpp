@@ -12,8 +12,8 @@ namespace {
 
 // The example host's atlas and instances.
 export_call stamp_call(std::size_t width, std::size_t height) {
-  const auto instances = std::make_shared<std::vector<StampInstance>>(scattered_instances(
-      demo_instance_count(width, height), width, height, demo_stamp_count, demo_stamp_seed));
+  const auto instances = std::make_shared<std::vector<StampInstance>>(
+      scattered_instances(demo_instance_count(width, height), width, height, demo_stamp_count, demo_stamp_seed));
   const StampInstancerParameters parameters = demo_stamp_parameters(width, height, instances->size());
   std::vector<call_argument> arguments;
   arguments.push_back(in_out("heights", row_terrain(width, height)));
@@ -28,7 +28,8 @@ export_call stamp_call(std::size_t width, std::size_t height) {
 // The last instance takes the stamp past the atlas's last.
 void stamp_outside_the_atlas(export_call& call) {
   const auto instances = static_cast<StampInstance*>(call.argument("instances").data.get());
-  instances[call.record<StampInstancerParameters>().instance_count - 1].stamp = static_cast<std::int32_t>(demo_stamp_count);
+  instances[call.record<StampInstancerParameters>().instance_count - 1].stamp =
+      static_cast<std::int32_t>(demo_stamp_count);
 }
 
 const export_benchmark benchmarks[] = {

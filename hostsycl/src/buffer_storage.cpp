@@ -76,9 +76,8 @@ void* buffer_storage::access(device_impl& device, access_intent intent, bool no_
     release_device_copy();
     device_data_ = device.allocate(bytes_, alignment_);
     if (device_data_ == nullptr && bytes_ > 0)
-      throw exception(make_error_code(errc::memory_allocation),
-                      "buffer: cannot allocate " + std::to_string(bytes_) + " bytes on device " +
-                          device.description().name);
+      throw exception(make_error_code(errc::memory_allocation), "buffer: cannot allocate " + std::to_string(bytes_) +
+                                                                    " bytes on device " + device.description().name);
     device_ = device.shared_from_this();
   }
   if (!device_current_ && host_current_ && !no_init) {

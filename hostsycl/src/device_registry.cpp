@@ -124,8 +124,8 @@ void device_impl::fail_launch(std::size_t launches_from_now, std::exception_ptr 
 }
 
 device_counters device_impl::counters() const {
-  return {allocations_.load(), frees_.load(), bytes_in_use_.load(), copies_to_device_.load(), copies_to_host_.load(),
-          kernel_launches_.load()};
+  return {allocations_.load(),      frees_.load(),          bytes_in_use_.load(),
+          copies_to_device_.load(), copies_to_host_.load(), kernel_launches_.load()};
 }
 
 const std::shared_ptr<device_impl>& host_device() {
@@ -170,13 +170,20 @@ device::device() : device(detail::select_device(default_selector_v)) {}
 
 bool device::has(aspect a) const {
   switch (a) {
-    case aspect::cpu: return is_cpu();
-    case aspect::gpu: return is_gpu();
-    case aspect::accelerator: return is_accelerator();
-    case aspect::usm_device_allocations: return impl_->has_aspect(hostsycl::usm_device_allocations_aspect);
-    case aspect::usm_host_allocations: return impl_->has_aspect(hostsycl::usm_host_allocations_aspect);
-    case aspect::usm_shared_allocations: return impl_->has_aspect(hostsycl::usm_shared_allocations_aspect);
-    default: return impl_->description().all_aspects;
+    case aspect::cpu:
+      return is_cpu();
+    case aspect::gpu:
+      return is_gpu();
+    case aspect::accelerator:
+      return is_accelerator();
+    case aspect::usm_device_allocations:
+      return impl_->has_aspect(hostsycl::usm_device_allocations_aspect);
+    case aspect::usm_host_allocations:
+      return impl_->has_aspect(hostsycl::usm_host_allocations_aspect);
+    case aspect::usm_shared_allocations:
+      return impl_->has_aspect(hostsycl::usm_shared_allocations_aspect);
+    default:
+      return impl_->description().all_aspects;
   }
 }
 

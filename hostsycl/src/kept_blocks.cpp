@@ -20,8 +20,8 @@ void* kept_blocks::take(std::size_t bytes, std::size_t alignment) {
   const std::lock_guard lock(mutex_);
   auto best = blocks_.end();
   for (auto b = blocks_.begin(); b != blocks_.end(); ++b) {
-    const bool fits = b->bytes >= bytes && b->bytes / 2 < bytes &&
-                      reinterpret_cast<std::uintptr_t>(b->memory) % alignment == 0;
+    const bool fits =
+        b->bytes >= bytes && b->bytes / 2 < bytes && reinterpret_cast<std::uintptr_t>(b->memory) % alignment == 0;
     // Of equal sizes the one released last, whose lines the caches may still hold.
     if (fits && (best == blocks_.end() || b->bytes <= best->bytes)) best = b;
   }

@@ -28,11 +28,16 @@ const std::shared_ptr<context_impl>& default_context(int backend_id) {
 
 std::string platform_name(int backend_id) {
   switch (static_cast<backend>(backend_id)) {
-    case backend::cuda: return "CUDA";
-    case backend::hip: return "HIP";
-    case backend::level_zero: return "Level Zero";
-    case backend::opencl: return "OpenCL";
-    case backend::omp: return "OpenMP";
+    case backend::cuda:
+      return "CUDA";
+    case backend::hip:
+      return "HIP";
+    case backend::level_zero:
+      return "Level Zero";
+    case backend::opencl:
+      return "OpenCL";
+    case backend::omp:
+      return "OpenMP";
   }
   return "Unknown";
 }

@@ -75,13 +75,13 @@ const char* kind_name(usm::alloc kind) {
 void* usm_allocate(usm::alloc kind, std::size_t bytes, std::size_t alignment,
                    const std::shared_ptr<device_impl>& device, const std::shared_ptr<context_impl>&) {
   if (bytes == 0) return nullptr;
-  void* memory = kind == usm::alloc::host ? aligned_host_allocation(bytes, alignment)
-                                           : device->allocate(bytes, alignment);
+  void* memory =
+      kind == usm::alloc::host ? aligned_host_allocation(bytes, alignment) : device->allocate(bytes, alignment);
   if (memory == nullptr) {
-    post_async_error(std::make_exception_ptr(exception(
-        make_error_code(errc::memory_allocation),
-        std::string(kind_name(kind)) + ": cannot allocate " + std::to_string(bytes) + " bytes" +
-            (device ? " on device " + device->description().name : std::string()))));
+    post_async_error(std::make_exception_ptr(
+        exception(make_error_code(errc::memory_allocation),
+                  std::string(kind_name(kind)) + ": cannot allocate " + std::to_string(bytes) + " bytes" +
+                      (device ? " on device " + device->description().name : std::string()))));
     return nullptr;
   }
   allocation_table& t = table();

@@ -129,8 +129,7 @@ bool work_group_fibers::probe_item(work_item_function run, void* kernel_context,
   return true;
 }
 
-void work_group_fibers::run_group(work_item_function run, void* kernel_context, std::size_t count,
-                                  std::size_t probed) {
+void work_group_fibers::run_group(work_item_function run, void* kernel_context, std::size_t count, std::size_t probed) {
   group_state& group = this_thread_group;
   group.error = nullptr;
   std::vector<ctx::fiber> items;

@@ -89,10 +89,18 @@ enum class outcome : RunStatus {
 
 void PrintTo(outcome o, std::ostream* out) {
   switch (o) {
-    case outcome::finished: *out << "finished"; return;
-    case outcome::failed: *out << "failed"; return;
-    case outcome::handed_over: *out << "handed over"; return;
-    case outcome::nothing: *out << "nothing"; return;
+    case outcome::finished:
+      *out << "finished";
+      return;
+    case outcome::failed:
+      *out << "failed";
+      return;
+    case outcome::handed_over:
+      *out << "handed over";
+      return;
+    case outcome::nothing:
+      *out << "nothing";
+      return;
   }
   *out << "status " << static_cast<RunStatus>(o);
 }

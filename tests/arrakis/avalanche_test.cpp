@@ -72,24 +72,48 @@ TEST(DuneAvalanche, KnownNeighbourhoodsShedWhatTheyShould) {
     float shed;
     std::map<std::int64_t, float> received;  // by offset in the 3 x 3 grid
   } cases[] = {
-      {"one lower edge neighbour, talus 0.1", around_centre(1.0f, {high, high, high, high, 0.0f, high, high, high}, 2.0f),
-       {0.1f, false}, 0.48f, {{5, 0.48f}}},
-      {"one lower edge neighbour, final", around_centre(1.0f, {high, high, high, high, 0.0f, high, high, high}, 2.0f),
-       {0.0f, true}, 0.25f, {{5, 0.25f}}},
-      {"two equal lower neighbours", around_centre(1.0f, {high, 0.4f, high, high, high, high, 0.4f, high}, 2.0f),
-       {0.0f, false}, 0.4f, {{1, 0.2f}, {7, 0.2f}}},
-      {"a diagonal neighbour 1 below", around_centre(1.0f, {high, high, high, high, high, high, high, 0.0f}, 2.0f),
-       {0.0f, false}, 0.35355f, {{8, 0.35355f}}},
-      {"little sand", around_centre(1.0f, {high, high, high, high, 0.0f, high, high, high}, 0.125f),
-       {0.1f, false}, 0.125f, {{5, 0.125f}}},
+      {"one lower edge neighbour, talus 0.1",
+       around_centre(1.0f, {high, high, high, high, 0.0f, high, high, high}, 2.0f),
+       {0.1f, false},
+       0.48f,
+       {{5, 0.48f}}},
+      {"one lower edge neighbour, final",
+       around_centre(1.0f, {high, high, high, high, 0.0f, high, high, high}, 2.0f),
+       {0.0f, true},
+       0.25f,
+       {{5, 0.25f}}},
+      {"two equal lower neighbours",
+       around_centre(1.0f, {high, 0.4f, high, high, high, high, 0.4f, high}, 2.0f),
+       {0.0f, false},
+       0.4f,
+       {{1, 0.2f}, {7, 0.2f}}},
+      {"a diagonal neighbour 1 below",
+       around_centre(1.0f, {high, high, high, high, high, high, high, 0.0f}, 2.0f),
+       {0.0f, false},
+       0.35355f,
+       {{8, 0.35355f}}},
+      {"little sand",
+       around_centre(1.0f, {high, high, high, high, 0.0f, high, high, high}, 0.125f),
+       {0.1f, false},
+       0.125f,
+       {{5, 0.125f}}},
       {"no sand", around_centre(1.0f, {0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f}, 0.0f), {0.0f, false}, 0.0f, {}},
-      {"negative sand", around_centre(1.0f, {high, high, high, high, 0.0f, high, high, high}, -0.25f),
-       {0.1f, false}, -0.25f, {{5, -0.25f}}},
+      {"negative sand",
+       around_centre(1.0f, {high, high, high, high, 0.0f, high, high, high}, -0.25f),
+       {0.1f, false},
+       -0.25f,
+       {{5, -0.25f}}},
       {"flat", around_centre(1.0f, {1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f}, 2.0f), {0.0f, false}, 0.0f, {}},
-      {"drops at most the threshold", around_centre(1.0f, {0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f}, 2.0f),
-       {0.5f, false}, 0.0f, {}},
-      {"diagonal drops within the threshold", around_centre(1.0f, {0.4f, high, 0.4f, high, high, 0.4f, high, 0.4f}, 2.0f),
-       {0.5f, false}, 0.0f, {}},
+      {"drops at most the threshold",
+       around_centre(1.0f, {0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f}, 2.0f),
+       {0.5f, false},
+       0.0f,
+       {}},
+      {"diagonal drops within the threshold",
+       around_centre(1.0f, {0.4f, high, 0.4f, high, high, 0.4f, high, 0.4f}, 2.0f),
+       {0.5f, false},
+       0.0f,
+       {}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -126,8 +150,8 @@ TEST(DuneAvalanche, CornersBordersAndThinGridsCountOnlyTheNeighboursInside) {
     std::int32_t columns, rows;
     std::int64_t x, y;
     std::size_t neighbours;
-  } cases[] = {{5, 4, 0, 0, 3}, {5, 4, 4, 3, 3}, {5, 4, 2, 0, 5}, {5, 4, 0, 2, 5}, {5, 4, 2, 2, 8},
-               {5, 1, 2, 0, 2}, {1, 5, 0, 0, 1}, {1, 1, 0, 0, 0}};
+  } cases[] = {{5, 4, 0, 0, 3}, {5, 4, 4, 3, 3}, {5, 4, 2, 0, 5}, {5, 4, 0, 2, 5},
+               {5, 4, 2, 2, 8}, {5, 1, 2, 0, 2}, {1, 5, 0, 0, 1}, {1, 1, 0, 0, 0}};
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.columns << " x " << c.rows << " at " << c.x << ", " << c.y);
     const std::size_t count = static_cast<std::size_t>(c.columns) * c.rows;
@@ -177,8 +201,8 @@ TEST(DuneAvalanche, EveryCellsMovesSumToZeroAndGoOnlyToNeighboursMoreThanTheThre
 }
 
 // sand + every move, and height = sand + bedrock, cell by cell as the scatter and apply_sand_delta make them.
-void scattered_step(const grid& g, const std::vector<float>& bedrock, avalanche_rule rule,
-                    std::vector<float>& sand, std::vector<float>& height) {
+void scattered_step(const grid& g, const std::vector<float>& bedrock, avalanche_rule rule, std::vector<float>& sand,
+                    std::vector<float>& height) {
   std::vector<float> delta(g.sand.size(), 0.0f);
   for (std::int64_t y = 0; y < g.rows; ++y)
     for (std::int64_t x = 0; x < g.columns; ++x)
@@ -212,8 +236,8 @@ TEST_F(DuneAvalancheKernels, TheGatheredSubstepAgreesWithTheScatterAndItsApplica
       std::vector<float> expected_sand, expected_height;
       scattered_step(g, bedrock, rule, expected_sand, expected_height);
       std::vector<float> sand(g.sand.size(), -1.0f), height(g.sand.size(), -1.0f);
-      launch_avalanche_applied(queue, g.columns, g.rows, g.height.data(), g.sand.data(), bedrock.data(),
-                               height.data(), sand.data(), rule);
+      launch_avalanche_applied(queue, g.columns, g.rows, g.height.data(), g.sand.data(), bedrock.data(), height.data(),
+                               sand.data(), rule);
       queue.wait();
       for (std::size_t i = 0; i < sand.size(); ++i) {
         ASSERT_NEAR(sand[i], expected_sand[i], 4e-6f) << i;

@@ -28,7 +28,11 @@ using namespace test_support;
 using notices = std::vector<std::size_t>;
 
 DuneParameters parameters(std::int32_t side, float duration) {
-  return {.width = side, .height = side, .duration = duration, .repose_angle = 30.0f, .horizontal_extent = 100.0f,
+  return {.width = side,
+          .height = side,
+          .duration = duration,
+          .repose_angle = 30.0f,
+          .horizontal_extent = 100.0f,
           .vertical_extent = 5.0f};
 }
 
@@ -47,8 +51,8 @@ class DuneRun : public frame_fixture {
  protected:
   grids run(const DuneParameters& p, float sand_depth = 1.0f, sycl::queue* on = nullptr, std::uint64_t seed = 4) {
     grids g(p.width, seed, sand_depth);
-    status = DuneSimulation(handle_of(on ? on : &queue), g.height.data(), g.sand.data(), g.trails.data(), &p,
-                            &callbacks);
+    status =
+        DuneSimulation(handle_of(on ? on : &queue), g.height.data(), g.sand.data(), g.trails.data(), &p, &callbacks);
     return g;
   }
 
@@ -76,8 +80,8 @@ TEST_F(DuneRun, RefusesUnusableArgumentsBeforeTheRun) {
     p.height = c.height;
     grids g(32, 1, 1.0f);
     const grids before = g;
-    EXPECT_EQ(DuneSimulation(handle_of(&queue), g.height.data(), c.sand ? g.sand.data() : nullptr, g.trails.data(),
-                             &p, &callbacks),
+    EXPECT_EQ(DuneSimulation(handle_of(&queue), g.height.data(), c.sand ? g.sand.data() : nullptr, g.trails.data(), &p,
+                             &callbacks),
               RUN_FAILED);
     EXPECT_EQ(host_a::error, std::vector<std::string>{c.text});
     EXPECT_TRUE(host_a::opened.empty());
@@ -101,8 +105,8 @@ TEST_F(DuneRun, RefusesZeroExtentsWhileEitherAloneRunsFinite) {
 
   const struct {
     float horizontal_extent, vertical_extent, repose_angle;
-  } cases[] = {{0.0f, 5.0f, 30.0f}, {100.0f, 0.0f, 30.0f}, {100.0f, 0.0f, 0.0f}, {-100.0f, 0.0f, -30.0f},
-               {100.0f, 1e-38f, 0.0f}, {0.0f, 5.0f, -30.0f}};
+  } cases[] = {{0.0f, 5.0f, 30.0f},     {100.0f, 0.0f, 30.0f},  {100.0f, 0.0f, 0.0f},
+               {-100.0f, 0.0f, -30.0f}, {100.0f, 1e-38f, 0.0f}, {0.0f, 5.0f, -30.0f}};
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.horizontal_extent << " / " << c.vertical_extent << ", angle "
                                       << c.repose_angle);

@@ -51,9 +51,8 @@ TEST(PeriodicGrid, EveryPositionLandsInACellOfTheGrid) {
     point p;
     std::uint32_t column, row;
   } cases[] = {
-      {{0.0f, 0.0f}, 0, 0},        {{12.75f, 7.25f}, 12, 7},       {{39.999f, 29.999f}, 39, 29},
-      {{40.0f, 30.0f}, 39, 29},    {{-0.5f, -3.0f}, 0, 0},         {{nan, nan}, 0, 0},
-      {{infinity, -infinity}, 39, 0}, {{3e38f, 1e10f}, 39, 29},
+      {{0.0f, 0.0f}, 0, 0},   {{12.75f, 7.25f}, 12, 7}, {{39.999f, 29.999f}, 39, 29},   {{40.0f, 30.0f}, 39, 29},
+      {{-0.5f, -3.0f}, 0, 0}, {{nan, nan}, 0, 0},       {{infinity, -infinity}, 39, 0}, {{3e38f, 1e10f}, 39, 29},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.p.x << ", " << c.p.y);

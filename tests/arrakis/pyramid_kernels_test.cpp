@@ -73,8 +73,8 @@ class DunePyramidKernels : public test_support::frame_fixture {
 TEST_F(DunePyramidKernels, TheDetailIsTheFineGridLessTheUpsampledCoarseOne) {
   const grid fine = random_grid(cells, 1, -2.0f, 2.0f), coarse = random_grid(coarse_cells, 2, -2.0f, 2.0f);
   grid detail(cells, 7.0f), cleared(cells, 7.0f);
-  launch_level_detail(queue, {rows, columns}, detail.data(), fine.data(), coarse.data(),
-                      {coarse_rows, coarse_columns}, cleared.data());
+  launch_level_detail(queue, {rows, columns}, detail.data(), fine.data(), coarse.data(), {coarse_rows, coarse_columns},
+                      cleared.data());
   queue.wait();
   for (std::size_t y = 0; y < rows; ++y)
     for (std::size_t x = 0; x < columns; ++x) {
@@ -88,8 +88,8 @@ TEST_F(DunePyramidKernels, TheDetailIsTheFineGridLessTheUpsampledCoarseOne) {
 TEST_F(DunePyramidKernels, AConstantCoarseGridUpsamplesToItself) {
   const grid fine = random_grid(cells, 3, -2.0f, 2.0f), coarse(coarse_cells, 0.3f);
   grid detail(cells), cleared(cells);
-  launch_level_detail(queue, {rows, columns}, detail.data(), fine.data(), coarse.data(),
-                      {coarse_rows, coarse_columns}, cleared.data());
+  launch_level_detail(queue, {rows, columns}, detail.data(), fine.data(), coarse.data(), {coarse_rows, coarse_columns},
+                      cleared.data());
   queue.wait();
   for (std::size_t i = 0; i < cells; ++i) EXPECT_FLOAT_EQ(detail[i], fine[i] - 0.3f);
 }

@@ -127,8 +127,10 @@ TEST(Saltation, TheDropSplitsBilinearlyButNotAcrossTheBorder) {
     point p;
     bilinear_drop expected;
   } cases[] = {
-      {{3.75f, 7.5f}, {3, 7, 0.25f, 0.0f}},  {{0.25f, 0.0f}, {0, 0, 0.0f, 0.0f}},
-      {{31.5f, 31.9f}, {30, 30, 1.0f, 1.0f}}, {{31.0f, 16.0f}, {30, 15, 0.5f, 0.5f}},
+      {{3.75f, 7.5f}, {3, 7, 0.25f, 0.0f}},
+      {{0.25f, 0.0f}, {0, 0, 0.0f, 0.0f}},
+      {{31.5f, 31.9f}, {30, 30, 1.0f, 1.0f}},
+      {{31.0f, 16.0f}, {30, 15, 0.5f, 0.5f}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.p.x << ", " << c.p.y);
@@ -232,17 +234,14 @@ TEST_F(SaltationKernel, SumsAreTheSameOnAnyThreadsAndOrderAndWithinFloatRounding
   const launched first = saltate_once(field.sand, field.grids, k, 5);
   for (const int threads : {1, 2, 8}) {
     const test_support::thread_count_guard count(threads);
-    test_support::under_every_work_item_order([&] {
-      EXPECT_EQ(saltate_once(field.sand, field.grids, k, 5).units, first.units) << threads << " threads";
-    });
+    test_support::under_every_work_item_order(
+        [&] { EXPECT_EQ(saltate_once(field.sand, field.grids, k, 5).units, first.units) << threads << " threads"; });
   }
 
   std::vector<double> exact(field.sand.size(), 0.0), magnitudes(field.sand.size(), 0.0);
   std::vector<int> terms(field.sand.size(), 0);
   float largest = 0.0f;
-  const auto add = [&](std::size_t c, float term) {
-    exact[c] += term, magnitudes[c] += std::abs(term), ++terms[c];
-  };
+  const auto add = [&](std::size_t c, float term) { exact[c] += term, magnitudes[c] += std::abs(term), ++terms[c]; };
   for (std::uint32_t y = 0; y < side; ++y)
     for (std::uint32_t x = 0; x < side; ++x) {
       const float lifted = lifted_sand(field.sand[at(x, y, side)], field.grids.exposure[at(x, y, side)], k);

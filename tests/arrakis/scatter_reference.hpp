@@ -63,14 +63,15 @@ template <typename Cell, typename Add>
     int k = 0;
     [&]<typename... N>(stencils::neighbour_order<N...>) __attribute__((always_inline)) {
       ((s.w[k] > 0.0f ? add(cell.template offset_of<N>(), moved_share(shed, s.w[k])) : void(), ++k), ...);
-    }(avalanche_order{});
+    }
+    (avalanche_order{});
   }
   add(cell.offset(), -shed.amount);
 }
 
 // Submits the scatter over the whole grid (sand_delta zero on entry), without waiting.
 inline void launch_avalanche(sycl::queue& queue, std::int32_t width, const float* height, const float* sand,
-                      float* sand_delta, std::int32_t rows, avalanche_rule rule) {
+                             float* sand_delta, std::int32_t rows, avalanche_rule rule) {
   const auto size = sycl::range<2>(static_cast<std::size_t>(rows), static_cast<std::size_t>(width));
   queue.parallel_for(size, [=](sycl::id<2> id) {
     const avalanche_cell<> cell{height, width, rows, static_cast<std::int64_t>(id[1]),

@@ -40,16 +40,16 @@ TEST(WindField, TheWindTurnsFromRisingGroundAndNeverLosesItsDirection) {
     float slope_x, slope_y, k;
     wind expected;
   } cases[] = {
-      {0.0f, 0.0f, 1.0f, {1.0f, 0.0f}},     // flat
-      {0.5f, 0.0f, 1.0f, {1.0f, 0.0f}},     // v = (0.5, 0)
-      {0.0f, 0.75f, 1.0f, {0.8f, -0.6f}},   // v = (1, -0.75)
-      {0.0f, 1.5f, 2.0f, {0.8f, -0.6f}},    // the same deflection on a steeper scale
-      {2.0f, 0.0f, 1.0f, {-1.0f, 0.0f}},    // blows back against the prevailing wind
-      {6.0f, 0.0f, 1.0f, {-1.0f, 0.0f}},    // exactly length 6: not cut
-      {60.0f, 0.0f, 1.0f, {-1.0f, 0.0f}},   // cut to (6, 0)
-      {1.0f, 0.0f, 1.0f, {1.0f, 0.0f}},     // v = 0: the prevailing wind
-      {0.0f, 0.0f, 0.0f, {1.0f, 0.0f}},     // k = 0: 0 x infinity
-      {1.0f, 1.0f, 0.0f, {1.0f, 0.0f}},     // k = 0 on a slope: infinite deflection
+      {0.0f, 0.0f, 1.0f, {1.0f, 0.0f}},    // flat
+      {0.5f, 0.0f, 1.0f, {1.0f, 0.0f}},    // v = (0.5, 0)
+      {0.0f, 0.75f, 1.0f, {0.8f, -0.6f}},  // v = (1, -0.75)
+      {0.0f, 1.5f, 2.0f, {0.8f, -0.6f}},   // the same deflection on a steeper scale
+      {2.0f, 0.0f, 1.0f, {-1.0f, 0.0f}},   // blows back against the prevailing wind
+      {6.0f, 0.0f, 1.0f, {-1.0f, 0.0f}},   // exactly length 6: not cut
+      {60.0f, 0.0f, 1.0f, {-1.0f, 0.0f}},  // cut to (6, 0)
+      {1.0f, 0.0f, 1.0f, {1.0f, 0.0f}},    // v = 0: the prevailing wind
+      {0.0f, 0.0f, 0.0f, {1.0f, 0.0f}},    // k = 0: 0 x infinity
+      {1.0f, 1.0f, 0.0f, {1.0f, 0.0f}},    // k = 0 on a slope: infinite deflection
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::Message() << "slope " << c.slope_x << ", " << c.slope_y << ", k " << c.k);
@@ -89,8 +89,8 @@ TEST(WindField, AnUpwindRiseShadowsTheCellAlongTheShelterRamp) {
     float rise;  // in units of k
     float exposure;
   } cases[] = {
-      {1, 0.0f, 1.0f},  {1, 0.05f, 1.0f}, {1, 0.1f, 1.0f},  {1, 0.185f, 0.5f}, {1, 0.27f, 0.0f}, {1, 3.0f, 0.0f},
-      {1, -4.0f, 1.0f}, {10, 1.0f, 1.0f}, {10, 1.85f, 0.5f}, {10, 2.7f, 0.0f}, {16, 4.32f, 0.0f},
+      {1, 0.0f, 1.0f},  {1, 0.05f, 1.0f}, {1, 0.1f, 1.0f},   {1, 0.185f, 0.5f}, {1, 0.27f, 0.0f},  {1, 3.0f, 0.0f},
+      {1, -4.0f, 1.0f}, {10, 1.0f, 1.0f}, {10, 1.85f, 0.5f}, {10, 2.7f, 0.0f},  {16, 4.32f, 0.0f},
   };
   for (const float k : {0.5f, 1.0f, 2.0f}) {
     for (const auto& c : cases) {
@@ -148,8 +148,7 @@ TEST_F(WindFieldKernel, GivesThePerCellResultsUnderAnyWorkItemOrder) {
 
   test_support::under_every_work_item_order([&] {
     std::vector<float> wind_x(height.size(), nan), wind_y(height.size(), nan), exposure(height.size(), nan);
-    launch_wind_field(queue, over(height, n), over(blurred, n), k, over(wind_x, n), over(wind_y, n),
-                      over(exposure, n));
+    launch_wind_field(queue, over(height, n), over(blurred, n), k, over(wind_x, n), over(wind_y, n), over(exposure, n));
     queue.wait();
     for (std::size_t i = 0; i < height.size(); ++i) {
       ASSERT_EQ(std::bit_cast<std::uint32_t>(wind_x[i]), std::bit_cast<std::uint32_t>(expected_x[i])) << i;

@@ -32,9 +32,20 @@ constexpr std::int32_t side = 64;
 constexpr std::size_t MiB = std::size_t{1} << 20;
 
 Cellular3DParameters record(std::int32_t generator) {
-  return {.width = side, .height = side, .frequency = 16.0f, .mask_strength = 0.1f, .extent_x = 1.0f,
-          .extent_y = 1.0f, .height_range = 0.5f, .jitter_x = 1.0f, .jitter_y = 1.0f, .jitter_z = 1.0f, .seed = 5,
-          .world_size = 1.0f, .z_stretch = 1.0f, .generator = generator};
+  return {.width = side,
+          .height = side,
+          .frequency = 16.0f,
+          .mask_strength = 0.1f,
+          .extent_x = 1.0f,
+          .extent_y = 1.0f,
+          .height_range = 0.5f,
+          .jitter_x = 1.0f,
+          .jitter_y = 1.0f,
+          .jitter_z = 1.0f,
+          .seed = 5,
+          .world_size = 1.0f,
+          .z_stretch = 1.0f,
+          .generator = generator};
 }
 
 struct grids {
@@ -178,10 +189,20 @@ TEST_F(CellularRun, SameBitsOnAnyThreadCountAndDevice) {
 // From fuzzing: 2.9 million levels per height unit over a 23 x 23 terrain that lies below them all. The lattice
 // leaves out the empty levels (it took 1.7 GB), and every pixel shows no cell.
 TEST_F(CellularRun, TerrainBelowATallLatticeShowsNoCell) {
-  Cellular3DParameters p{.width = 23, .height = 23, .frequency = 0.25f, .mask_strength = 0.0609375f,
-                         .extent_x = 1.0f, .extent_y = 0.5703125f, .height_range = 1.0f, .jitter_x = 0.546875f,
-                         .jitter_y = 1.3828125f, .jitter_z = 1.0f, .seed = 0x3acccccc,
-                         .world_size = std::bit_cast<float>(0x33bbb1bau), .z_stretch = 1.0f, .generator = 0};
+  Cellular3DParameters p{.width = 23,
+                         .height = 23,
+                         .frequency = 0.25f,
+                         .mask_strength = 0.0609375f,
+                         .extent_x = 1.0f,
+                         .extent_y = 0.5703125f,
+                         .height_range = 1.0f,
+                         .jitter_x = 0.546875f,
+                         .jitter_y = 1.3828125f,
+                         .jitter_z = 1.0f,
+                         .seed = 0x3acccccc,
+                         .world_size = std::bit_cast<float>(0x33bbb1bau),
+                         .z_stretch = 1.0f,
+                         .generator = 0};
   std::vector<float> heights(23 * 23, -0.4375f), ids(heights.size(), -7.0f);
   EXPECT_EQ(Cellular3D_Render(handle_of(&queue), heights.data(), nullptr, ids.data(), &p, &callbacks), RUN_FINISHED);
   EXPECT_TRUE(same_bits(heights, std::vector<float>(heights.size(), 0.0f)));

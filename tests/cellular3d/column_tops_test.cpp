@@ -41,16 +41,16 @@ TEST(CellularColumnScan, TopFilledLevelOfAColumn) {
 TEST(CellularColumnScan, NeighbourhoodMaximaAtCornersEdgesAndInside) {
   constexpr std::int32_t columns = 5, rows = 4;
   const std::vector<std::int32_t> tops = {
-      -3, -3, 7, -3, -3,  //
-      -3, -3, -3, -3, 2,  //
-      9, -3, -3, -3, -3,  //
-      -3, -3, -3, 4, -3,
+      -3, -3, 7,  -3, -3,  //
+      -3, -3, -3, -3, 2,   //
+      9,  -3, -3, -3, -3,  //
+      -3, -3, -3, 4,  -3,
   };
   const std::vector<std::int32_t> expected = {
       -3, 7, 7, 7, 2,  //
-      9, 9, 7, 7, 2,   //
-      9, 9, 4, 4, 4,   //
-      9, 9, 4, 4, 4,
+      9,  9, 7, 7, 2,  //
+      9,  9, 4, 4, 4,  //
+      9,  9, 4, 4, 4,
   };
   for (std::int32_t r = 0; r < rows; ++r)
     for (std::int32_t c = 0; c < columns; ++c)

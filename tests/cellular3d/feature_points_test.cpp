@@ -21,9 +21,20 @@ struct cells {
   cells(std::int32_t seed, std::vector<float> terrain, std::int32_t width, std::int32_t height,
         const float* mask = nullptr)
       : heights(std::move(terrain)),
-        in{.cx = width + 4, .cy = height + 4, .seed = seed, .jitter_x = 1.0f, .jitter_y = 1.0f, .jitter_z = 1.0f,
-           .ux = 1.0f, .uy = 1.0f, .uz = 1.0f, .width = width, .height = height, .mask_strength = 0.25f,
-           .heights = heights.data(), .mask = mask} {}
+        in{.cx = width + 4,
+           .cy = height + 4,
+           .seed = seed,
+           .jitter_x = 1.0f,
+           .jitter_y = 1.0f,
+           .jitter_z = 1.0f,
+           .ux = 1.0f,
+           .uy = 1.0f,
+           .uz = 1.0f,
+           .width = width,
+           .height = height,
+           .mask_strength = 0.25f,
+           .heights = heights.data(),
+           .mask = mask} {}
 
   template <typename Draws>
   feature_cell at(std::int32_t x, std::int32_t y, std::int32_t z) const {
@@ -78,8 +89,9 @@ TEST(CellularFeaturePoints, PointsAndValuesOfTheWorkedCells) {
       {"render<0>, seed 0", seed_zero.at<lcg_draws>(0, 0, 0), 0.214358747f, 0.111894399f, 0.568703771f, 0.562554359f},
       {"render<1>, seed 0", seed_zero.at<xorshift_draws>(0, 0, 0), 0.5487836f, 0.936150491f, 0.350458473f,
        0.230994061f},
-      {"render<1>, hash plus seed 0", cells(-1253111735, std::vector<float>(16, 100.0f), 4, 4).at<xorshift_draws>(0, 0, 0),
-       0.788768351f, 0.639644563f, 0.198265254f, 0.126668453f},
+      {"render<1>, hash plus seed 0",
+       cells(-1253111735, std::vector<float>(16, 100.0f), 4, 4).at<xorshift_draws>(0, 0, 0), 0.788768351f, 0.639644563f,
+       0.198265254f, 0.126668453f},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

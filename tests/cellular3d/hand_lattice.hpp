@@ -24,7 +24,8 @@ struct hand_lattice {
 
   std::size_t cells() const { return static_cast<std::size_t>(cx) * cy * cz; }
   std::size_t index(std::int32_t x, std::int32_t y, std::int32_t z) const {
-    return (static_cast<std::size_t>(z + 2) * cy + static_cast<std::size_t>(y + 2)) * cx + static_cast<std::size_t>(x + 2);
+    return (static_cast<std::size_t>(z + 2) * cy + static_cast<std::size_t>(y + 2)) * cx +
+           static_cast<std::size_t>(x + 2);
   }
   sycl::float3& point(std::int32_t x, std::int32_t y, std::int32_t z) { return points[index(x, y, z)]; }
   void fill(std::int32_t x, std::int32_t y, std::int32_t z, float weight, float value) {
@@ -39,7 +40,8 @@ struct hand_lattice {
     for (std::int32_t r = 0; r < cy; ++r)
       for (std::int32_t c = 0; c < cx; ++c) column_top[r * cx + c] = column_top_of(weights.data(), cx, cy, cz, r, c);
     for (std::int32_t r = 0; r < cy; ++r)
-      for (std::int32_t c = 0; c < cx; ++c) column_top_max[r * cx + c] = column_top_max_of(column_top.data(), cx, cy, r, c);
+      for (std::int32_t c = 0; c < cx; ++c)
+        column_top_max[r * cx + c] = column_top_max_of(column_top.data(), cx, cy, r, c);
   }
 
   surface_lattice view(float uz) const {

@@ -19,9 +19,20 @@ using text = std::optional<std::string_view>;
 constexpr float nan = std::numeric_limits<float>::quiet_NaN(), infinity = std::numeric_limits<float>::infinity();
 
 Parameters record(std::int32_t width, std::int32_t height, float frequency, float extent) {
-  return {.width = width, .height = height, .frequency = frequency, .mask_strength = 0.1f, .extent_x = extent,
-          .extent_y = extent, .height_range = 1.0f, .jitter_x = 1.0f, .jitter_y = 1.0f, .jitter_z = 1.0f, .seed = 3,
-          .world_size = 1.0f, .z_stretch = 1.0f, .generator = 1};
+  return {.width = width,
+          .height = height,
+          .frequency = frequency,
+          .mask_strength = 0.1f,
+          .extent_x = extent,
+          .extent_y = extent,
+          .height_range = 1.0f,
+          .jitter_x = 1.0f,
+          .jitter_y = 1.0f,
+          .jitter_z = 1.0f,
+          .seed = 3,
+          .world_size = 1.0f,
+          .z_stretch = 1.0f,
+          .generator = 1};
 }
 
 const Parameters usable = record(64, 48, 16.0f, 1.0f);
@@ -38,7 +49,8 @@ TEST(CellularParameters, EachBadFieldGivesItsText) {
       {"negative height", [](Parameters& p) { p.height = -1; }, size},
       {"negative extent_x", [](Parameters& p) { p.extent_x = -1.0f; }, "extent_x must be finite and not negative"},
       {"NaN extent_y", [](Parameters& p) { p.extent_y = nan; }, "extent_y must be finite and not negative"},
-      {"infinite z_stretch", [](Parameters& p) { p.z_stretch = infinity; }, "z_stretch must be finite and not negative"},
+      {"infinite z_stretch", [](Parameters& p) { p.z_stretch = infinity; },
+       "z_stretch must be finite and not negative"},
       {"negative height_range", [](Parameters& p) { p.height_range = -0.5f; },
        "height_range must be finite and not negative"},
       {"world_size 0", [](Parameters& p) { p.world_size = 0.0f; }, "world_size must be finite and above 0"},
@@ -112,9 +124,19 @@ TEST(CellularParameters, MemoryEstimate) {
 // The record of a fuzzing run whose lattice took 1.7 GB over a 23 x 23 terrain that lies below it: 2.9 million
 // levels per height unit, with margins alone across.
 Parameters low_terrain_record() {
-  return {.width = 23, .height = 23, .frequency = 0.25f, .mask_strength = 0.0609375f, .extent_x = 1.0f,
-          .extent_y = 0.5703125f, .height_range = 1.0f, .jitter_x = 0.546875f, .jitter_y = 1.3828125f,
-          .jitter_z = 1.0f, .seed = 0x3acccccc, .world_size = std::bit_cast<float>(0x33bbb1bau), .z_stretch = 1.0f,
+  return {.width = 23,
+          .height = 23,
+          .frequency = 0.25f,
+          .mask_strength = 0.0609375f,
+          .extent_x = 1.0f,
+          .extent_y = 0.5703125f,
+          .height_range = 1.0f,
+          .jitter_x = 0.546875f,
+          .jitter_y = 1.3828125f,
+          .jitter_z = 1.0f,
+          .seed = 0x3acccccc,
+          .world_size = std::bit_cast<float>(0x33bbb1bau),
+          .z_stretch = 1.0f,
           .generator = 0};
 }
 
@@ -129,9 +151,27 @@ TEST(CellularParameters, LatticeLeavesOutLevelsAboveTheTerrain) {
   } cases[] = {
       {"no terrain top", usable, infinity, 21},
       {"terrain top 0.5: level 8 and half a level of jitter", usable, 0.5f, 13},
-      {"terrain top 0.5, jitter_z -8", [] { Parameters p = usable; p.jitter_z = -8.0f; return p; }(), 0.5f, 17},
-      {"terrain top 0.5, jitter_z 40", [] { Parameters p = usable; p.jitter_z = 40.0f; return p; }(), 0.5f, 21},
-      {"terrain top 0.5, NaN jitter_z", [] { Parameters p = usable; p.jitter_z = nan; return p; }(), 0.5f, 21},
+      {"terrain top 0.5, jitter_z -8",
+       [] {
+         Parameters p = usable;
+         p.jitter_z = -8.0f;
+         return p;
+       }(),
+       0.5f, 17},
+      {"terrain top 0.5, jitter_z 40",
+       [] {
+         Parameters p = usable;
+         p.jitter_z = 40.0f;
+         return p;
+       }(),
+       0.5f, 21},
+      {"terrain top 0.5, NaN jitter_z",
+       [] {
+         Parameters p = usable;
+         p.jitter_z = nan;
+         return p;
+       }(),
+       0.5f, 21},
       {"terrain top above the lattice", usable, 10.0f, 21},
       {"terrain below the lattice", usable, -0.4375f, 5},
       {"every height NaN", usable, -infinity, 5},

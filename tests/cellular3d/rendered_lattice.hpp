@@ -15,9 +15,20 @@ namespace cellular3d {
 // A record of the given size and jitter over extents 1 at 16 cells per unit, 8 lattice levels per height unit,
 // with the xorshift generator.
 inline Parameters surface_record(std::int32_t width, std::int32_t height, float jitter, float mask_strength) {
-  return {.width = width, .height = height, .frequency = 16.0f, .mask_strength = mask_strength, .extent_x = 1.0f,
-          .extent_y = 1.0f, .height_range = 0.5f, .jitter_x = jitter, .jitter_y = jitter, .jitter_z = jitter,
-          .seed = 17, .world_size = 1.0f, .z_stretch = 1.0f, .generator = 1};
+  return {.width = width,
+          .height = height,
+          .frequency = 16.0f,
+          .mask_strength = mask_strength,
+          .extent_x = 1.0f,
+          .extent_y = 1.0f,
+          .height_range = 0.5f,
+          .jitter_x = jitter,
+          .jitter_y = jitter,
+          .jitter_z = jitter,
+          .seed = 17,
+          .world_size = 1.0f,
+          .z_stretch = 1.0f,
+          .generator = 1};
 }
 
 struct rendered_lattice {
@@ -37,8 +48,12 @@ inline rendered_lattice render_on_processor(const Parameters& params, const std:
   sycl::queue queue = test_support::library_queue();
   Cellular3D module(queue, params, do_nothing_callbacks, terrain_top);
   const auto [cx, cy, cz] = module.cell_count;
-  rendered_lattice r{params, hand_lattice(cx, cy, cz), {terrain, std::vector<float>(terrain.size(), -1.0f)},
-                     module.cell_scale.x(), module.cell_scale.y(), module.inv_cell_scale.z()};
+  rendered_lattice r{params,
+                     hand_lattice(cx, cy, cz),
+                     {terrain, std::vector<float>(terrain.size(), -1.0f)},
+                     module.cell_scale.x(),
+                     module.cell_scale.y(),
+                     module.inv_cell_scale.z()};
   module.render(r.surface.heights.data(), r.surface.ids.data(), mask);
   queue.wait();
   const std::size_t cells = r.lattice.cells();

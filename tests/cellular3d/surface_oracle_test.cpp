@@ -114,8 +114,8 @@ TEST_F(CellularSurface, GapZeroFollowsTheNearestFeaturePoint) {
     for (std::int32_t i = 0; i < height; ++i)
       for (std::int32_t j = 0; j < width; ++j) {
         const float x = r.cells_per_pixel_x * static_cast<float>(j), y = r.cells_per_pixel_y * static_cast<float>(i);
-        const float level = nearest_point_height(r.lattice, x, y, static_cast<std::int32_t>(x),
-                                                 static_cast<std::int32_t>(y));
+        const float level =
+            nearest_point_height(r.lattice, x, y, static_cast<std::int32_t>(x), static_cast<std::int32_t>(y));
         const float got = r.surface.heights[static_cast<std::size_t>(i) * width + j] / r.uz;
         differing += std::abs(got - level) > 1e-3f;
         covered += level > 0.0f;
@@ -184,9 +184,12 @@ TEST_F(CellularSurface, LeavingOutEmptyLevelsKeepsTheBits) {
     const std::vector<float>* mask;
     bool trimmed;  // whether the terrain leaves levels out
   } cases[] = {
-      {"valley", &valley, 1.0f, nullptr, true},      {"low valley", &low, 1.0f, nullptr, true},
-      {"below the lattice", &sunken, 1.0f, nullptr, true}, {"a NaN height", &holed, 1.0f, nullptr, true},
-      {"no jitter", &low, 0.0f, nullptr, true},      {"large jitter", &low, 20.0f, nullptr, false},
+      {"valley", &valley, 1.0f, nullptr, true},
+      {"low valley", &low, 1.0f, nullptr, true},
+      {"below the lattice", &sunken, 1.0f, nullptr, true},
+      {"a NaN height", &holed, 1.0f, nullptr, true},
+      {"no jitter", &low, 0.0f, nullptr, true},
+      {"large jitter", &low, 20.0f, nullptr, false},
       {"masked gaps", &low, 1.0f, &mask, true},
   };
   for (const auto& c : cases)

@@ -81,9 +81,9 @@ TEST(CellularTopSurface, EmptyNeighbourhoodGivesZeros) {
 TEST(CellularTopSurface, NeighboursTwoRowsAwayTakeNoPartButTwoColumnsAwayDo) {
   const struct {
     const char* what;
-    std::int32_t nx, ny;     // the neighbour that would cut A off
-    sycl::float3 at;         // where its point lies: beyond A, so its bisector passes between A and the pixel
-    std::int32_t i, j;       // the pixel, at 0.5 lattice units per pixel
+    std::int32_t nx, ny;  // the neighbour that would cut A off
+    sycl::float3 at;      // where its point lies: beyond A, so its bisector passes between A and the pixel
+    std::int32_t i, j;    // the pixel, at 0.5 lattice units per pixel
     bool covered;
   } cases[] = {
       {"row py - 2", 0, -1, sycl::float3(0.5f, 1.9f, 1.5f), 3, 1, true},

@@ -30,8 +30,15 @@ constexpr float nan = std::numeric_limits<float>::quiet_NaN();
 constexpr float untouched = -7.0f;  // what the caller's speed trail holds before a run
 
 DebrisParameters parameters(std::uint32_t particle_count) {
-  return {.resolution = side, .extent = 100.0f, .height_scale = 4.0f, .particle_count = particle_count,
-          .max_size = 2.0f, .min_size = 0.5f, .friction = 0.3f, .deflection = 0.5f, .seed = 11};
+  return {.resolution = side,
+          .extent = 100.0f,
+          .height_scale = 4.0f,
+          .particle_count = particle_count,
+          .max_size = 2.0f,
+          .min_size = 0.5f,
+          .friction = 0.3f,
+          .deflection = 0.5f,
+          .seed = 11};
 }
 
 struct grids {
@@ -61,8 +68,8 @@ TEST_F(DebrisRun, RefusesUnusableArgumentsBeforeTheRun) {
   const DebrisParameters p = parameters(50);
   grids g;
   const grids before = g;
-  EXPECT_EQ(DebrisSimulation(handle_of(&queue), g.height.data(), g.rock_value.data(), nullptr, g.speed_trail.data(),
-                             &p, &callbacks),
+  EXPECT_EQ(DebrisSimulation(handle_of(&queue), g.height.data(), g.rock_value.data(), nullptr, g.speed_trail.data(), &p,
+                             &callbacks),
             RUN_FAILED);
   EXPECT_EQ(host_a::error,
             std::vector<std::string>{"Error: debris simulation needs a queue, four grids, parameters and callbacks"});
@@ -179,8 +186,7 @@ TEST_F(DebrisRun, EveryGridIsTheSameBitsOnAnyThreadCountAndWorkItemOrder) {
   }
   under_every_work_item_order([&] { expect_same(run(p)); });
   for (const float mark : single.speed_trail) EXPECT_TRUE(mark == untouched || mark >= 0.0f) << mark;
-  EXPECT_GT(std::count_if(single.speed_trail.begin(), single.speed_trail.end(), [](float v) { return v > 0.0f; }),
-            0);
+  EXPECT_GT(std::count_if(single.speed_trail.begin(), single.speed_trail.end(), [](float v) { return v > 0.0f; }), 0);
   const std::size_t runs = 3 + std::size(every_work_item_order);
   EXPECT_EQ(host_a::progress, std::vector<double>(runs, 0.0));  // each run reports its start alone
   EXPECT_TRUE(host_a::error.empty());

@@ -41,8 +41,17 @@ TEST(DebrisFootprint, TheSideIsSixFifthsOfTheTruncatedSizePlusThree) {
   const struct {
     float size;
     std::uint64_t side;
-  } cases[] = {{0.0f, 3},   {0.99f, 3}, {1.0f, 4},       {4.9f, 7},          {5.0f, 9},    {10.0f, 15},
-               {50.0f, 63}, {-7.0f, 3}, {nan, 3},        {2048.0f, 2460},    {infinity, 6 * 4294967295ull / 5 + 3}};
+  } cases[] = {{0.0f, 3},
+               {0.99f, 3},
+               {1.0f, 4},
+               {4.9f, 7},
+               {5.0f, 9},
+               {10.0f, 15},
+               {50.0f, 63},
+               {-7.0f, 3},
+               {nan, 3},
+               {2048.0f, 2460},
+               {infinity, 6 * 4294967295ull / 5 + 3}};
   for (const auto& c : cases) EXPECT_EQ(footprint_side(c.size), c.side) << c.size;
 }
 
@@ -71,9 +80,9 @@ TEST(DebrisFootprint, TheInGridSpanIsWhatTheBoundsTestLetsThrough) {
     float position, size;
     std::uint32_t resolution;
   } cases[] = {
-      {10.5f, 4.0f, 64},       {0.0f, 4.0f, 64},         {0.2f, 10.0f, 64},     {63.9f, 10.0f, 64},
-      {64.0f, 3.0f, 64},       {65.4f, 3.0f, 64},        {-1.3f, 3.0f, 64},     {-200.0f, 3.0f, 64},
-      {1e30f, 3.0f, 64},       {-1e30f, 3.0f, 64},       {nan, 3.0f, 64},       {32.0f, 500.0f, 64},
+      {10.5f, 4.0f, 64},       {0.0f, 4.0f, 64},         {0.2f, 10.0f, 64},      {63.9f, 10.0f, 64},
+      {64.0f, 3.0f, 64},       {65.4f, 3.0f, 64},        {-1.3f, 3.0f, 64},      {-200.0f, 3.0f, 64},
+      {1e30f, 3.0f, 64},       {-1e30f, 3.0f, 64},       {nan, 3.0f, 64},        {32.0f, 500.0f, 64},
       {1.0f, 0.0f, 1},         {0.999f, 0.0f, 1},        {4095.5f, 50.0f, 4096}, {-3.0e7f, 6.0e7f, 4096},
       {2.0e9f, 4.0e9f, 65536}, {17.25f, infinity, 4096}, {0.5f, 2.0f, 3},
   };

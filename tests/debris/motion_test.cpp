@@ -136,8 +136,8 @@ TEST(DebrisMotion, LengthsAndSlopesStayFiniteWhereTheSquaresOverflow) {
 // A speed beyond floats gives a position that is not a number or infinite: the particle has left the domain.
 TEST(DebrisMotion, ParticleWhosePositionOverflowsStops) {
   constexpr float nan = std::numeric_limits<float>::quiet_NaN(), infinity = std::numeric_limits<float>::infinity();
-  for (const space_vector surface_velocity : {space_vector{nan, 1.0f, 0.0f}, space_vector{0.0f, -infinity, nan},
-                                              space_vector{infinity, 0.0f, 0.0f}}) {
+  for (const space_vector surface_velocity :
+       {space_vector{nan, 1.0f, 0.0f}, space_vector{0.0f, -infinity, nan}, space_vector{infinity, 0.0f, 0.0f}}) {
     DebrisMotionState state{{1.0f, 1.0f}, surface_velocity, true};
     DebrisPosition at{50.0f, 50.0f, 0.0f, 1.0f};
     move_particle(state, at, time_step, cell_size_of(parameters()), 100.0f);
@@ -282,8 +282,8 @@ TEST_F(MotionKernels, EachCellKeepsTheLatestStepsLargestMark) {
   for (DebrisPosition at : placed(count)) {
     DebrisMotionState state{{0.0f, 0.0f}, {0.0f, 0.0f, 0.0f}, true};
     for (int step = 0; step < motion_steps && state.active; ++step) {
-      const float speed = form.mark_factor * std::sqrt(state.velocity.x * state.velocity.x +
-                                                       state.velocity.y * state.velocity.y);
+      const float speed =
+          form.mark_factor * std::sqrt(state.velocity.x * state.velocity.x + state.velocity.y * state.velocity.y);
       const std::size_t cell = step_particle(state, at, grids, constants, form, static_cast<std::uint32_t>(step)).cell;
       shared_cells += latest_step[cell] == step && expected[cell] != speed;
       if (step > latest_step[cell] || (step == latest_step[cell] && speed > expected[cell])) {

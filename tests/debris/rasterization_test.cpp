@@ -48,8 +48,8 @@ DebrisParticle rock_at(const std::vector<float>& heights, const DebrisConstants&
   particle.seed = seed;
   particle.relative_size = position.size / block.parameters.max_size;
   place_footprint(position, block, particle);
-  sample_slope(heights.data(), block.parameters.resolution, cell_height_scale_of(block.parameters),
-               block.slope_scale, particle);
+  sample_slope(heights.data(), block.parameters.resolution, cell_height_scale_of(block.parameters), block.slope_scale,
+               particle);
   return particle;
 }
 
@@ -122,9 +122,9 @@ TEST_F(DebrisRasterization, KernelsEqualADirectEvaluationOfEveryFootprintCell) {
   const DebrisConstants block = constants_of({n, 40.0f, 2.0f, 1, 6.0f, 0.5f, 0.3f, 0.5f, 0, 0, {}, 0, 1});
   const std::vector<float> terrain = test_support::noisy_hills(n, n, 3, 2.0f);
   std::vector<DebrisParticle> rocks = {
-      rock_at(terrain, block, 12.3f, 14.7f, 5.5f, 17),  rock_at(terrain, block, 13.1f, 15.2f, 4.2f, 99),
+      rock_at(terrain, block, 12.3f, 14.7f, 5.5f, 17),       rock_at(terrain, block, 13.1f, 15.2f, 4.2f, 99),
       rock_at(terrain, block, 20.0f, 20.0f, 3.0f, 5, false), rock_at(terrain, block, 39.6f, 21.4f, 4.9f, 1234),
-      rock_at(terrain, block, 25.2f, 39.9f, 6.0f, 0),   rock_at(terrain, block, 30.0f, 8.0f, 0.0f, 7),
+      rock_at(terrain, block, 25.2f, 39.9f, 6.0f, 0),        rock_at(terrain, block, 30.0f, 8.0f, 0.0f, 7),
       rock_at(terrain, block, 0.2f, 0.3f, 2.5f, 31),
   };
   const struct {

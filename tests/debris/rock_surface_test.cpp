@@ -26,11 +26,10 @@ TEST(DebrisRockSurface, TheConstantsKeepTheirBits) {
   const struct {
     float value;
     std::uint32_t bits;
-  } cases[] = {{facet_stretch, 0x3E828F5Cu},       {facet_shape_scale, 0x3F99999Au},
-               {facet_profile_weight, 0x3E6147AEu}, {facet_profile_floor, 0xC7C34FF3u},
-               {facet_warp_weight, 0x3CCCCCCDu},    {steep_height_gain, 0x3F333333u},
-               {rounded_stretch, 0x3F0CCCCDu},      {rounded_warp_weight, 0x3E051EB8u},
-               {hundred_of_draw, 0x32C80000u}};
+  } cases[] = {
+      {facet_stretch, 0x3E828F5Cu},       {facet_shape_scale, 0x3F99999Au},   {facet_profile_weight, 0x3E6147AEu},
+      {facet_profile_floor, 0xC7C34FF3u}, {facet_warp_weight, 0x3CCCCCCDu},   {steep_height_gain, 0x3F333333u},
+      {rounded_stretch, 0x3F0CCCCDu},     {rounded_warp_weight, 0x3E051EB8u}, {hundred_of_draw, 0x32C80000u}};
   for (const auto& c : cases) EXPECT_EQ(std::bit_cast<std::uint32_t>(c.value), c.bits) << c.value;
 }
 
@@ -39,9 +38,8 @@ TEST(DebrisRockSurface, TheBoundsTestTakesTheLastCellButNotTheEdgeNorNaN) {
   const struct {
     float x, y;
     bool inside;
-  } cases[] = {{0.0f, 0.0f, true},  {below, below, true}, {n, 3.0f, false},  {3.0f, n, false},
-               {-0.0f, 0.0f, true}, {-1e-7f, 3.0f, false}, {3.0f, -1e-7f, false}, {nan, 3.0f, false},
-               {3.0f, nan, false}};
+  } cases[] = {{0.0f, 0.0f, true},    {below, below, true},  {n, 3.0f, false},   {3.0f, n, false},  {-0.0f, 0.0f, true},
+               {-1e-7f, 3.0f, false}, {3.0f, -1e-7f, false}, {nan, 3.0f, false}, {3.0f, nan, false}};
   for (const auto& c : cases) EXPECT_EQ(inside_grid(c.x, c.y, n), c.inside) << c.x << ", " << c.y;
 }
 
@@ -57,7 +55,9 @@ struct warp_storage {
     }
   }
   warp_storage(std::uint32_t rows_, std::uint32_t columns_, float value_a, float value_b)
-      : a(std::size_t{rows_} * columns_, value_a), b(std::size_t{rows_} * columns_, value_b), rows(rows_),
+      : a(std::size_t{rows_} * columns_, value_a),
+        b(std::size_t{rows_} * columns_, value_b),
+        rows(rows_),
         columns(columns_) {}
   warp_grids view() const { return {a.data(), b.data(), rows, columns}; }
 };
@@ -229,9 +229,7 @@ TEST(DebrisRockSurface, RocksSampleTheWarpGridsWhereTheyAskAndTheRoundedRowStays
     SharpShape a, b;
     make_particle_shapes(p.seed, a, b);
     for_each_cell(p, [&](float x, float y) {
-      const auto faceted = [&](const warp_grids& w) {
-        return faceted_surface(x, y, p, a, b, w, cell_height_scale).z;
-      };
+      const auto faceted = [&](const warp_grids& w) { return faceted_surface(x, y, p, a, b, w, cell_height_scale).z; };
       const auto rounded = [&](const warp_grids& w) { return rounded_surface(x, y, p, w, cell_height_scale).z; };
       const warp_cell facet = faceted_cell(x, y, p, m), round = rounded_cell(x, y, p, m);
       expect_sampled_at(short_grids, facet, faceted);

@@ -49,8 +49,7 @@ TEST(DebrisSharpShape, SidePlanesVanishAlongTheirEdgesAndReach2AtTheApexAndTheCa
         const plane_vector from = outline.corners[k], to = outline.corners[(k + 1) % 4];
         ASSERT_NEAR(plane_value(shape.planes[k], from.x, from.y), 0.0f, 1e-5) << seed << " plane " << k;
         ASSERT_NEAR(plane_value(shape.planes[k], to.x, to.y), 0.0f, 1e-5) << seed << " plane " << k;
-        ASSERT_NEAR(plane_value(shape.planes[k], outline.apex.x, outline.apex.y), 2.0f, 1e-5)
-            << seed << " plane " << k;
+        ASSERT_NEAR(plane_value(shape.planes[k], outline.apex.x, outline.apex.y), 2.0f, 1e-5) << seed << " plane " << k;
       }
       for (const cap_point& p : outline.cap) {
         ASSERT_GE(p.height, 0.3f) << seed;

@@ -12,8 +12,8 @@ namespace debris {
 namespace {
 
 constexpr float largest = std::numeric_limits<float>::max();
-constexpr std::uint64_t last_batch = (std::uint64_t{std::numeric_limits<std::uint32_t>::max()} + batch_capacity - 1) /
-                                     batch_capacity - 1;
+constexpr std::uint64_t last_batch =
+    (std::uint64_t{std::numeric_limits<std::uint32_t>::max()} + batch_capacity - 1) / batch_capacity - 1;
 
 TEST(DebrisSpeedMarks, LaterBatchThenLaterStepThenLargerMarkIsKept) {
   struct {

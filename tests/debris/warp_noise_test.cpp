@@ -47,11 +47,11 @@ TEST(WarpNoiseValue, CellZeroIsOctavesOneToFiveAlone) {
     float octaves[6] = {};
     for (std::uint32_t k = 1; k < 6; ++k) {
       const float frequency = 6.0f / module_width * static_cast<float>(1u << k);
-      octaves[k] = perlin_noise(frequency * static_cast<float>(k * (seed + 7)),
-                                frequency * static_cast<float>(k * (seed + 3)));
+      octaves[k] =
+          perlin_noise(frequency * static_cast<float>(k * (seed + 7)), frequency * static_cast<float>(k * (seed + 3)));
     }
-    const float expected = 0.8f * octaves[1] + 0.4f * octaves[2] + 0.2f * octaves[3] + 0.1f * octaves[4] +
-                           0.05f * octaves[5];
+    const float expected =
+        0.8f * octaves[1] + 0.4f * octaves[2] + 0.2f * octaves[3] + 0.1f * octaves[4] + 0.05f * octaves[5];
     EXPECT_EQ(bits(warp_noise_value(module_width, seed, 0, 0)), bits(expected)) << "seed " << seed;
   }
 }

@@ -86,9 +86,8 @@ TEST(BoxMeanTest, SumsPastTheFloatRangeAverageTheirQuarters) {
   constexpr float big = 1.2e38f, inf = std::numeric_limits<float>::infinity();
   struct mean_case {
     float a, b, c, d, mean;
-  } const cases[] = {{big, big, big, big, big},           {-big, -big, -big, -big, -big},
-                     {big, big, big, 0.0f, 0.75f * big},  {1.0f, 2.0f, 3.0f, 4.0f, 2.5f},
-                     {inf, 1.0f, 1.0f, 1.0f, inf},        {-inf, big, big, big, -inf}};
+  } const cases[] = {{big, big, big, big, big},      {-big, -big, -big, -big, -big}, {big, big, big, 0.0f, 0.75f * big},
+                     {1.0f, 2.0f, 3.0f, 4.0f, 2.5f}, {inf, 1.0f, 1.0f, 1.0f, inf},   {-inf, big, big, big, -inf}};
   for (const mean_case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.a << " " << c.b << " " << c.c << " " << c.d);
     EXPECT_EQ(resampling::box_mean(c.a, c.b, c.c, c.d), c.mean);
@@ -102,15 +101,15 @@ TEST_F(BoxTest, UpsampleThenDownsampleGivesTheGridBack) {
   const float largest = std::numeric_limits<float>::max() / 4;
   std::vector<float> source = irregular_values(9 * 13, 30, 1.0e30f);
   const float edge_values[] = {0.0f,
-                           -0.0f,
-                           std::numeric_limits<float>::infinity(),
-                           -std::numeric_limits<float>::infinity(),
-                           std::numeric_limits<float>::denorm_min(),
-                           -3 * std::numeric_limits<float>::denorm_min(),
-                           std::numeric_limits<float>::min(),
-                           largest,
-                           -largest,
-                           0.1f};
+                               -0.0f,
+                               std::numeric_limits<float>::infinity(),
+                               -std::numeric_limits<float>::infinity(),
+                               std::numeric_limits<float>::denorm_min(),
+                               -3 * std::numeric_limits<float>::denorm_min(),
+                               std::numeric_limits<float>::min(),
+                               largest,
+                               -largest,
+                               0.1f};
   for (std::size_t i = 0; i < std::size(edge_values); ++i) source[i * 11] = edge_values[i];
   for (sycl::queue* q : {&cpu_q, &gpu_q}) {
     SCOPED_TRACE(q == &gpu_q ? "simulated GPU" : "host device");

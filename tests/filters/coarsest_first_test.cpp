@@ -45,8 +45,8 @@ TEST(CoarsestFirstTest, WorksEachLevelFromTheCoarsestAndMergesItBeforeItsFinerLe
 TEST(CoarsestFirstTest, AStopLeavesTheCoarserLevelsUnmergedAndWorksTheLevelTheLastMergeWroteInto) {
   using calls = std::vector<std::string>;
   EXPECT_EQ(walk(3, 0), (calls{"make 1", "make 2", "make 3", "work 3 at 0"}));
-  EXPECT_EQ(walk(3, 2), (calls{"make 1", "make 2", "make 3", "work 3 at 0", "merge 3", "work 2 at 1", "merge 2",
-                               "work 1 at 2"}));
+  EXPECT_EQ(walk(3, 2),
+            (calls{"make 1", "make 2", "make 3", "work 3 at 0", "merge 3", "work 2 at 1", "merge 2", "work 1 at 2"}));
 }
 
 }  // namespace

@@ -66,8 +66,8 @@ TEST_F(MagicKernelTest, EveryFormMatchesTheDirectReferenceBitForBit) {
   struct shape {
     std::int64_t h, w;
   };
-  const shape shapes[] = {{4, 4}, {5, 7}, {7, 5}, {64, 33}, {33, 64}, {2, 2}, {3, 3}, {2, 9}, {9, 2},
-                          {6, 1}, {1, 9}, {1, 2}, {2, 1}, {16, 3}};
+  const shape shapes[] = {{4, 4}, {5, 7}, {7, 5}, {64, 33}, {33, 64}, {2, 2}, {3, 3},
+                          {2, 9}, {9, 2}, {6, 1}, {1, 9},   {1, 2},   {2, 1}, {16, 3}};
   std::uint64_t seed = 1;
   for (const shape& s : shapes) {
     SCOPED_TRACE(std::to_string(s.h) + " x " + std::to_string(s.w));
@@ -90,8 +90,7 @@ TEST_F(MagicKernelTest, EveryFormMatchesTheDirectReferenceBitForBit) {
         usm_ptr<float, 2> out = resampling::make_downsampled_magic(in);
         EXPECT_EQ(out->range, halved);
         EXPECT_EQ(out->host, nullptr) << "a halved grid has no caller's array to go back to";
-        EXPECT_TRUE(same_bits(contents_of(out), expected, halved[1]))
-            << "device-array form, zero_copy " << zero_copy;
+        EXPECT_TRUE(same_bits(contents_of(out), expected, halved[1])) << "device-array form, zero_copy " << zero_copy;
       }
     }
     EXPECT_TRUE(same_bits(source, original, s.w)) << "the source grid was written";

@@ -123,8 +123,8 @@ const data_kind kinds[] = {
     // Negative zeros only, infinities below, subnormals and the largest float below the padding: ranked, not sorted.
     {"extremes", {-0.0f, -0.0f, -inf, 1.0e-45f, -1.0e-45f, 1.0e-40f, -1.0f, 2.0f, 99999992.0f}},
     // NaNs in some windows and not others; zeros of both signs and large values besides.
-    {"NaNs", {nan, 0.0f, -0.0f, 1.0f, 1.0f, -3.0f, 2.0e8f, 0.25f, 0.25f, 1.0e8f, 5.0f, -0.0f, 4.0f, 0.0f, 6.0f,
-              -1.0f, 2.0f, 2.0f, 8.0f, 9.0f}},
+    {"NaNs", {nan,  0.0f,  -0.0f, 1.0f, 1.0f, -3.0f, 2.0e8f, 0.25f, 0.25f, 1.0e8f,
+              5.0f, -0.0f, 4.0f,  0.0f, 6.0f, -1.0f, 2.0f,   2.0f,  8.0f,  9.0f}},
     {"spread", spread_values()},
 };
 
@@ -156,8 +156,7 @@ TEST_F(MedianFilterTest, MatchesTheSortingNetworkReferenceBitForBit) {
         const std::vector<float> source = expected;
         for (unsigned passes = 0; passes <= 3; ++passes) {
           if (passes > 0) expected = median_pass_reference(expected, c.size, radius);
-          ASSERT_TRUE(same_bits(filtered(q, source, c.size, radius, passes), expected, c.size))
-              << passes << " passes";
+          ASSERT_TRUE(same_bits(filtered(q, source, c.size, radius, passes), expected, c.size)) << passes << " passes";
         }
       }
 }
@@ -227,7 +226,7 @@ TEST_F(MedianFilterTest, WindowSizes) {
 }
 
 TEST_F(MedianFilterTest, NextPowerOfTwo) {
-  const std::pair<std::uint32_t, std::uint32_t> table[] = {{0, 1},  {1, 1},    {2, 2},     {3, 4},
+  const std::pair<std::uint32_t, std::uint32_t> table[] = {{0, 1},  {1, 1},     {2, 2},     {3, 4},
                                                            {9, 16}, {213, 256}, {256, 256}, {257, 512}};
   for (const auto& [n, p] : table) EXPECT_EQ(median_filter::next_power_of_two(n), p) << n;
 }
@@ -338,8 +337,8 @@ TEST_F(MedianFilterExportTest, FailedKernelFailsTheRunAndLeavesNothingPending) {
   for (const std::size_t failing_launch : {1u, 2u}) {  // the first two kernels of the pass
     SCOPED_TRACE("launch " + std::to_string(failing_launch) + " fails");
     host_a::clear();
-    gpu.fail_launch(failing_launch, std::make_exception_ptr(sycl::exception(
-                                        sycl::make_error_code(sycl::errc::kernel), "injected")));
+    gpu.fail_launch(failing_launch,
+                    std::make_exception_ptr(sycl::exception(sycl::make_error_code(sycl::errc::kernel), "injected")));
     std::vector<float> grid = source;
     EXPECT_EQ(MedianFilter(handle_of(&gpu_q), grid.data(), &parameters), RUN_FAILED);
     EXPECT_EQ(hostsycl::testing::pending_async_errors(), 0u);

@@ -41,8 +41,8 @@ TEST(PyramidDepthTest, EveryGridUpTo5000GetsTheBoundOfAllThreeFormerFormulas) {
       const int bit_length = bit_length_bound(columns, rows);
       const int levels = levels_keeping_both_sides(static_cast<std::size_t>(rows), static_cast<std::size_t>(columns));
       if (depth != halvings || depth != bit_length || depth != levels) {
-        FAIL() << rows << " x " << columns << ": " << depth << ", formerly " << halvings << ", " << bit_length
-               << ", " << levels;
+        FAIL() << rows << " x " << columns << ": " << depth << ", formerly " << halvings << ", " << bit_length << ", "
+               << levels;
       }
     }
   }
@@ -52,7 +52,7 @@ TEST(PyramidDepthTest, TheCoarsestLevelKeepsTwoRowsAndColumns) {
   struct grid_case {
     std::int64_t rows, columns;
     int deepest;
-  } const grids[] = {{1, 1, 0}, {2, 2, 0},  {3, 3, 0},           {4, 4, 1},       {7, 100, 1},
+  } const grids[] = {{1, 1, 0}, {2, 2, 0},    {3, 3, 0},       {4, 4, 1},       {7, 100, 1},
                      {8, 8, 2}, {1024, 9, 2}, {1024, 1024, 9}, {1025, 1025, 9}, {0, 7, 0}};
   for (const grid_case& g : grids)
     EXPECT_EQ(resampling::deepest_pyramid(g.rows, g.columns), g.deepest) << g.rows << " x " << g.columns;

@@ -39,7 +39,8 @@ TEST(BatchPlan, SplitsThePointsIntoAtMost32BatchesWithAtMost262144LongWalks) {
       {32, repeated(32, {0, 1})},
       {100, repeated(25, {1, 3})},
       {262144, repeated(32, {0, 8192})},
-      {262145, [] {
+      {262145,
+       [] {
          std::vector<batch_counts> b = repeated(31, {1, 8192});
          b.push_back({0, 8162});
          return b;
@@ -60,11 +61,9 @@ TEST(BatchPlan, WalkLengthsAndStepsFollowTheWidth) {
     float long_length, short_length;
     std::uint32_t long_steps;
   } cases[] = {
-      {1024, 0.5f, 514.0f, 16.0f, 514u},
-      {10, 0.5f, 7.0f, 7.0f, 7u},        // a short walk counts its length up to 16 only
-      {3, 0.25f, 2.75f, 2.75f, 2u},      // the step budget truncates
-      {100, 0.125f, 14.5f, 14.5f, 14u},
-      {1, 0.0f, 2.0f, 2.0f, 2u},
+      {1024, 0.5f, 514.0f, 16.0f, 514u}, {10, 0.5f, 7.0f, 7.0f, 7u},  // a short walk counts its length up to 16 only
+      {3, 0.25f, 2.75f, 2.75f, 2u},                                   // the step budget truncates
+      {100, 0.125f, 14.5f, 14.5f, 14u},  {1, 0.0f, 2.0f, 2.0f, 2u},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.width);
@@ -89,7 +88,10 @@ TEST(BatchPlan, TheWeightMovesTheBatchShareTowardThePointsPerStep) {
   const struct {
     std::int32_t points, width, height;
     float factor;
-  } cases[] = {{100, 10, 10, 0.5f}, {100, 64, 64, 1.0f}, {262145, 600, 600, 0.5f}, {1000000, 1000, 1000, 0.25f},
+  } cases[] = {{100, 10, 10, 0.5f},
+               {100, 64, 64, 1.0f},
+               {262145, 600, 600, 0.5f},
+               {1000000, 1000, 1000, 0.25f},
                {4096, 64, 64, 0.1f}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.points);
@@ -97,8 +99,8 @@ TEST(BatchPlan, TheWeightMovesTheBatchShareTowardThePointsPerStep) {
     const double cells = double(c.width) * c.height;
     for (std::int32_t first = 0; first < plan.points(); first += plan.batch_size()) {
       const batch b = plan.at(first);
-      const double expected = direct_weight(c.points, cells, plan.short_length(), plan.long_length(),
-                                            b.short_count, plan.long_share());
+      const double expected =
+          direct_weight(c.points, cells, plan.short_length(), plan.long_length(), b.short_count, plan.long_share());
       EXPECT_NEAR(b.weight, expected, 1e-5 * std::abs(expected)) << first;
     }
   }

@@ -82,9 +82,9 @@ TEST_F(FlowRun, RefusesUnusableArgumentsBeforeTheRun) {
     flow::Parameters p = parameters(4, 4);
     c.spoil(p);
     std::vector<float> map(16, junk);
-    EXPECT_EQ(FlowSimulation(handle_of(&queue), c.heights ? heights.data() : nullptr, map.data(), nullptr, &p,
-                             &callbacks),
-              RUN_FAILED);
+    EXPECT_EQ(
+        FlowSimulation(handle_of(&queue), c.heights ? heights.data() : nullptr, map.data(), nullptr, &p, &callbacks),
+        RUN_FAILED);
     EXPECT_EQ(host_a::error, std::vector<std::string>{c.text});
     EXPECT_TRUE(host_a::opened.empty());
     EXPECT_EQ(map, std::vector<float>(16, junk));

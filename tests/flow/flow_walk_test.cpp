@@ -74,8 +74,8 @@ TEST(FlowWalk, TheSamplerReadsCellCentresBlendsTheFirstHalfCellAndTheInsideTestL
   const struct {
     float x, y;
     bool inside;
-  } positions[] = {{0.0f, 0.0f, true},   {2.999f, 1.999f, true}, {3.0f, 1.0f, false}, {1.0f, 2.0f, false},
-                   {-0.001f, 1.0f, false}, {1.0f, -0.001f, false}, {nan, 1.0f, false}, {1.0f, nan, false}};
+  } positions[] = {{0.0f, 0.0f, true},     {2.999f, 1.999f, true}, {3.0f, 1.0f, false}, {1.0f, 2.0f, false},
+                   {-0.001f, 1.0f, false}, {1.0f, -0.001f, false}, {nan, 1.0f, false},  {1.0f, nan, false}};
   for (const auto& p : positions) EXPECT_EQ(g.inside(p.x, p.y), p.inside) << p.x << ", " << p.y;
 }
 
@@ -134,8 +134,10 @@ TEST(FlowWalk, DownAPlaneEveryWalkKeepsGoingDownUntilItsBudgetOrTheBorder) {
       ASSERT_FALSE(visits.empty());
       for (std::size_t k = 1; k < visits.size(); ++k) EXPECT_GE(visits[k].second, visits[k - 1].second);
       // Each move goes more than half a cell along the slope, so the budget ends the walk before the border.
-      if (steps >= 2) EXPECT_EQ(visits.size(), steps - 1);
-      else EXPECT_EQ(visits.back().second, static_cast<std::size_t>(plane.columns - 2)) << "walked to the border";
+      if (steps >= 2)
+        EXPECT_EQ(visits.size(), steps - 1);
+      else
+        EXPECT_EQ(visits.back().second, static_cast<std::size_t>(plane.columns - 2)) << "walked to the border";
     }
   }
 }

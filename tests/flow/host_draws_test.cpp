@@ -107,8 +107,8 @@ TEST(HostDraws, TheMaskSeedsNaNAndAboveOneAlwaysZeroAndBelowNeverAndEachCellTake
   const struct {
     float value;
     bool always, never;
-  } table[] = {{nan, true, false},   {1.5f, true, false},     {infinity, true, false}, {0.0f, false, true},
-               {-0.0f, false, true}, {-1.0f, false, true},    {-infinity, false, true}, {0.5f, false, false}};
+  } table[] = {{nan, true, false},   {1.5f, true, false},  {infinity, true, false},  {0.0f, false, true},
+               {-0.0f, false, true}, {-1.0f, false, true}, {-infinity, false, true}, {0.5f, false, false}};
   constexpr std::int32_t width = 8, height = 64;
   std::vector<float> mask(width * height);
   for (std::int32_t y = 0; y < height; ++y)
@@ -145,9 +145,7 @@ TEST(HostDraws, DirectionsAreEvenlySpacedFloatAnglesInTheOrderOfSeedPlus14) {
   }
   for (const point& d : even) EXPECT_NEAR(std::hypot(d.x(), d.y()), 1.0f, 1e-7f);
 
-  const struct {
-    std::uint32_t seed, table_seed;
-  } seeds[] = {{0u, 14u}, {1u, 15u}, {0xFFFFFFF2u, 0u}};
+  const struct { std::uint32_t seed, table_seed; } seeds[] = {{0u, 14u}, {1u, 15u}, {0xFFFFFFF2u, 0u}};
   for (const auto& s : seeds) {
     SCOPED_TRACE(s.seed);
     const direction_array table = direction_table(s.seed);

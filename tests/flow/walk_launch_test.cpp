@@ -70,7 +70,7 @@ TEST_F(WalkLaunch, CountsEqualFloatSumsOfWalksTakenOneByOne) {
     const walk_grid grid{terrain.data(), height, width};
     for (std::uint32_t index = 0; index < n; ++index)
       flow_walk(grid, directions.data(), points[index], index, seed, steps,
-                    [&](std::size_t row, std::size_t column) { expected[row * width + column] += 1.0f; });
+                [&](std::size_t row, std::size_t column) { expected[row * width + column] += 1.0f; });
     EXPECT_EQ(launched(steps, {{0, n}}), expected);
   }
 }

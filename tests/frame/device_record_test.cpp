@@ -129,8 +129,8 @@ struct driver_case {
 
 TEST_F(DeviceRecordTest, DriverThresholdsPerBackend) {
   const driver_case cases[] = {
-      {cuda, "12040", false},   {cuda, "12039", true},   {cuda, " 12040 (beta)", false}, {cuda, "9000", true},
-      {hip, "60033231", false}, {hip, "60033230", true}, {level_zero, "abc", false},     {opencl, "abc", false},
+      {cuda, "12040", false},   {cuda, "12039", true},   {cuda, " 12040 (beta)", false},  {cuda, "9000", true},
+      {hip, "60033231", false}, {hip, "60033230", true}, {level_zero, "abc", false},      {opencl, "abc", false},
       {level_zero, "0", false}, {opencl, "", false},     {unknown_backend, "abc", false},
   };
   for (const driver_case& c : cases) {
@@ -155,9 +155,16 @@ TEST_F(DeviceRecordTest, DriverThresholdsPerBackend) {
 
 TEST_F(DeviceRecordTest, StoiLikeConvertsTheLeadingNumber) {
   const std::pair<const char*, std::int32_t> valid[] = {
-      {"42", 42},  {" 42", 42},          {"\t\n 42abc", 42},          {"+7", 7},
-      {"-13x", -13}, {"007", 7},          {"2147483647", 2147483647}, {"-2147483648", INT32_MIN},
-      {"-0", 0},   {"0000000000002147483647", 2147483647},
+      {"42", 42},
+      {" 42", 42},
+      {"\t\n 42abc", 42},
+      {"+7", 7},
+      {"-13x", -13},
+      {"007", 7},
+      {"2147483647", 2147483647},
+      {"-2147483648", INT32_MIN},
+      {"-0", 0},
+      {"0000000000002147483647", 2147483647},
   };
   for (const auto& [text, value] : valid) {
     EXPECT_EQ(stoi_like(text), value) << '"' << text << '"';
@@ -181,8 +188,11 @@ TEST_F(DeviceRecordTest, StoiLikeConvertsTheLeadingNumber) {
 }
 
 TEST_F(DeviceRecordTest, VendorNumberIsTheLow32BitsInDecimal) {
-  const std::pair<std::optional<std::uint64_t>, const char*> cases[] = {
-      {std::nullopt, "0"}, {0, "0"}, {0x1'0000'002A, "42"}, {0xFFFF'FFFF, "4294967295"}, {0xFFFF'FFFF'8000'0000, "2147483648"}};
+  const std::pair<std::optional<std::uint64_t>, const char*> cases[] = {{std::nullopt, "0"},
+                                                                        {0, "0"},
+                                                                        {0x1'0000'002A, "42"},
+                                                                        {0xFFFF'FFFF, "4294967295"},
+                                                                        {0xFFFF'FFFF'8000'0000, "2147483648"}};
   for (const auto& [value, text] : cases) {
     device_config config = usable_device("Sim GPU", opencl);
     config.properties.erase(vendor_id_property);
@@ -193,9 +203,13 @@ TEST_F(DeviceRecordTest, VendorNumberIsTheLow32BitsInDecimal) {
 }
 
 TEST_F(DeviceRecordTest, BackendNames) {
-  const std::pair<int, const char*> cases[] = {
-      {cuda, "CUDA"},          {hip, "HIP"},                 {level_zero, "Level Zero"}, {opencl, "OpenCL"},
-      {openmp_host, "Native"}, {openmp_host + 1, "Unknown"}, {unknown_backend, "Unknown"}};
+  const std::pair<int, const char*> cases[] = {{cuda, "CUDA"},
+                                               {hip, "HIP"},
+                                               {level_zero, "Level Zero"},
+                                               {opencl, "OpenCL"},
+                                               {openmp_host, "Native"},
+                                               {openmp_host + 1, "Unknown"},
+                                               {unknown_backend, "Unknown"}};
   for (const auto& [backend, name] : cases) {
     const simulated_device device(usable_device("Sim GPU", backend));
     EXPECT_EQ(backend_name(device.device()), name) << backend;
@@ -239,7 +253,8 @@ TEST_F(DeviceRecordTest, CopiesOwnTheirStrings) {
   EXPECT_STREQ(assigned.name, "Sim GPU");
 
   assigned = device_record();
-  for (const char* text : {assigned.reserved_text, assigned.backend, assigned.vendor, assigned.name, assigned.property47})
+  for (const char* text :
+       {assigned.reserved_text, assigned.backend, assigned.vendor, assigned.name, assigned.property47})
     EXPECT_EQ(text, nullptr);
   EXPECT_EQ(assigned.type, 0);
   EXPECT_FALSE(assigned.driver_outdated);
@@ -256,7 +271,7 @@ TEST_F(DeviceRecordTest, SameDeviceIgnoresOnlyTheDriverFlag) {
   other.driver_outdated = true;
   EXPECT_TRUE(base.same_device(other));
   const device_record differing[] = {
-      {3, "CUDA", "V", "N", "1"}, {4, "OpenCL", "V", "N", "1"}, {4, "CUDA", "v", "N", "1"},
+      {3, "CUDA", "V", "N", "1"},  {4, "OpenCL", "V", "N", "1"}, {4, "CUDA", "v", "N", "1"},
       {4, "CUDA", "V", "N ", "1"}, {4, "CUDA", "V", "N", "01"},
   };
   for (const device_record& d : differing) EXPECT_FALSE(base.same_device(d)) << d.type << d.backend << d.name;

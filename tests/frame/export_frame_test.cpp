@@ -162,8 +162,7 @@ bool flow_module_run(sycl::queue& queue, bool cancelled) {
 // A module whose construction fails after its base is built.
 struct module_failing_in_construction {
   ModuleBase base;
-  module_failing_in_construction(sycl::queue& queue, const Callbacks& record)
-      : base(queue, record, module_id::flow) {
+  module_failing_in_construction(sycl::queue& queue, const Callbacks& record) : base(queue, record, module_id::flow) {
     pinned_pool_for(queue);
     throw std::runtime_error("grid smaller than the stencil");
   }
@@ -179,46 +178,80 @@ TEST_F(RunExportTest, StatusAndTextsOfEveryEnding) {
     strings module_texts;
     strings device_texts;
   } const cases[] = {
-      {"finished", cancellation::reported, [](sycl::queue& q) { return flow_module_run(q, false); }, RUN_FINISHED,
-       {}, {}},
-      {"cancelled, reported", cancellation::reported, [](sycl::queue& q) { return flow_module_run(q, true); },
-       RUN_CANCELLED, {}, {}},
-      {"cancelled, not reported", cancellation::not_reported,
-       [](sycl::queue& q) { return flow_module_run(q, true); }, RUN_FINISHED, {}, {}},
-      {"asynchronous error", cancellation::reported,
+      {"finished",
+       cancellation::reported,
+       [](sycl::queue& q) { return flow_module_run(q, false); },
+       RUN_FINISHED,
+       {},
+       {}},
+      {"cancelled, reported",
+       cancellation::reported,
+       [](sycl::queue& q) { return flow_module_run(q, true); },
+       RUN_CANCELLED,
+       {},
+       {}},
+      {"cancelled, not reported",
+       cancellation::not_reported,
+       [](sycl::queue& q) { return flow_module_run(q, true); },
+       RUN_FINISHED,
+       {},
+       {}},
+      {"asynchronous error",
+       cancellation::reported,
        [](sycl::queue& q) {
          post_async_error(sycl_error("device lost"));
          return flow_module_run(q, false);
        },
-       RUN_FAILED, {}, {"Caught asynchronous SYCL exception: device lost"}},
-      {"asynchronous error in a cancelled run", cancellation::reported,
+       RUN_FAILED,
+       {},
+       {"Caught asynchronous SYCL exception: device lost"}},
+      {"asynchronous error in a cancelled run",
+       cancellation::reported,
        [](sycl::queue& q) {
          post_async_error(sycl_error("device lost"));
          return flow_module_run(q, true);
        },
-       RUN_FAILED, {}, {"Caught asynchronous SYCL exception: device lost"}},
-      {"device memory exhausted", cancellation::reported,
+       RUN_FAILED,
+       {},
+       {"Caught asynchronous SYCL exception: device lost"}},
+      {"device memory exhausted",
+       cancellation::reported,
        [](sycl::queue& q) -> bool {
          flow_module_run(q, false);
          throw sycl::exception(sycl::make_error_code(sycl::errc::memory_allocation), "no room for the grid");
        },
-       RUN_OUT_OF_DEVICE_MEMORY, {"Memory allocation error on device " + device + ": no room for the grid"}, {}},
-      {"other SYCL error", cancellation::reported,
+       RUN_OUT_OF_DEVICE_MEMORY,
+       {"Memory allocation error on device " + device + ": no room for the grid"},
+       {}},
+      {"other SYCL error",
+       cancellation::reported,
        [](sycl::queue&) -> bool {
          throw sycl::exception(sycl::make_error_code(sycl::errc::kernel), "kernel did not build");
        },
-       RUN_FAILED, {"Runtime error on device " + device + ": kernel did not build"}, {}},
-      {"standard exception", cancellation::reported,
-       [](sycl::queue&) -> bool { throw std::runtime_error("bad parameters"); }, RUN_FAILED,
-       {"Error: bad parameters"}, {}},
-      {"anything else", cancellation::reported, [](sycl::queue&) -> bool { throw 42; }, RUN_FAILED,
-       {"Unknown exception occurred."}, {}},
-      {"failure while the module is built", cancellation::reported,
+       RUN_FAILED,
+       {"Runtime error on device " + device + ": kernel did not build"},
+       {}},
+      {"standard exception",
+       cancellation::reported,
+       [](sycl::queue&) -> bool { throw std::runtime_error("bad parameters"); },
+       RUN_FAILED,
+       {"Error: bad parameters"},
+       {}},
+      {"anything else",
+       cancellation::reported,
+       [](sycl::queue&) -> bool { throw 42; },
+       RUN_FAILED,
+       {"Unknown exception occurred."},
+       {}},
+      {"failure while the module is built",
+       cancellation::reported,
        [](sycl::queue& q) -> bool {
          module_failing_in_construction module(q, host_b::run_record());
          return false;
        },
-       RUN_FAILED, {"Error: grid smaller than the stencil"}, {}},
+       RUN_FAILED,
+       {"Error: grid smaller than the stencil"},
+       {}},
   };
   // A queue as the host opens it: its asynchronous errors go to the record it was opened with.
   const queue_handle handle = create_queue_for("cpu", host_a::record());
@@ -302,8 +335,8 @@ TEST_F(RunExportTest, FailedLaunchFailsEvenACancelledRun) {
   simulated_device gpu(usable_device("Sim GPU"));
   sycl::queue queue(gpu.device(), queue_async_handler{}, sycl::property::queue::in_order{});
   gpu.fail_launch(1, sycl_error("launch timed out"));
-  const RunStatus status = run_export(queue, host_b::run_record(), module_id::flow, 100 * MiB,
-                                      cancellation::reported, [&] { return flow_module_run(queue, true); });
+  const RunStatus status = run_export(queue, host_b::run_record(), module_id::flow, 100 * MiB, cancellation::reported,
+                                      [&] { return flow_module_run(queue, true); });
   EXPECT_EQ(status, RUN_FAILED);
   EXPECT_EQ(host_a::error, strings{"Caught asynchronous SYCL exception: launch timed out"});
   EXPECT_TRUE(host_b::error.empty());
@@ -315,12 +348,11 @@ TEST_F(RunExportTest, FailedLaunchFailsEvenACancelledRun) {
 TEST_F(RunExportTest, DeviceArrayThatDoesNotFitEndsTheRunOutOfMemory) {
   const simulated_device gpu(with_memory(usable_device("Sim GPU"), 300 * MiB));
   sycl::queue queue(gpu.device(), queue_async_handler{}, sycl::property::queue::in_order{});
-  const RunStatus status =
-      run_export(queue, host_b::run_record(), module_id::flow, 0, cancellation::reported, [&] {
-        ModuleBase module(queue, host_b::run_record(), module_id::flow);
-        const usm_ptr<std::byte, 1> heights(400 * MiB, module.queue);
-        return false;
-      });
+  const RunStatus status = run_export(queue, host_b::run_record(), module_id::flow, 0, cancellation::reported, [&] {
+    ModuleBase module(queue, host_b::run_record(), module_id::flow);
+    const usm_ptr<std::byte, 1> heights(400 * MiB, module.queue);
+    return false;
+  });
   EXPECT_EQ(status, RUN_OUT_OF_DEVICE_MEMORY);
   EXPECT_EQ(host_b::error,
             strings{"Memory allocation error on device Sim GPU (CUDA): Failed to allocate memory on device"});
@@ -386,17 +418,19 @@ TEST_F(RunExportTest, ProtectedRunWithoutAModuleSendsNoText) {
          post_async_error(sycl_error("device lost"));
          return false;
        },
-       RUN_FAILED, {"Caught asynchronous SYCL exception: device lost"}},
+       RUN_FAILED,
+       {"Caught asynchronous SYCL exception: device lost"}},
       {"device memory exhausted",
        [](sycl::queue&) -> bool {
          throw sycl::exception(sycl::make_error_code(sycl::errc::memory_allocation), "no room for the grid");
        },
-       RUN_OUT_OF_DEVICE_MEMORY, {}},
+       RUN_OUT_OF_DEVICE_MEMORY,
+       {}},
       {"other SYCL error",
        [](sycl::queue&) -> bool { throw sycl::exception(sycl::make_error_code(sycl::errc::kernel), "no kernel"); },
-       RUN_FAILED, {}},
-      {"standard exception", [](sycl::queue&) -> bool { throw std::runtime_error("bad parameters"); }, RUN_FAILED,
+       RUN_FAILED,
        {}},
+      {"standard exception", [](sycl::queue&) -> bool { throw std::runtime_error("bad parameters"); }, RUN_FAILED, {}},
   };
   sycl::queue queue(host_device(), queue_async_handler{}, sycl::property::queue::in_order{});
   for (const auto& c : cases) {
@@ -413,12 +447,11 @@ TEST_F(RunExportTest, NormalRunReleasesTheQueuesPinnedPools) {
   const simulated_device gpu(usable_device("Sim GPU"));
   sycl::queue queue(gpu.device(), queue_async_handler{}, sycl::property::queue::in_order{});
   const std::size_t host_blocks_before = hostsycl::testing::live_host_allocations();
-  const RunStatus status =
-      run_export(queue, host_b::run_record(), module_id::flow, 0, cancellation::reported, [&] {
-        const std::shared_ptr<HostPinnedMemoryPool> pool = pinned_pool_for(queue);
-        pool->give_back(pool->allocate(256));
-        return false;
-      });
+  const RunStatus status = run_export(queue, host_b::run_record(), module_id::flow, 0, cancellation::reported, [&] {
+    const std::shared_ptr<HostPinnedMemoryPool> pool = pinned_pool_for(queue);
+    pool->give_back(pool->allocate(256));
+    return false;
+  });
   EXPECT_EQ(status, RUN_FINISHED);
   EXPECT_TRUE(pinned_pool_registry.empty());
   EXPECT_EQ(hostsycl::testing::live_host_allocations(), host_blocks_before);

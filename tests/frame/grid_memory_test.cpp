@@ -116,10 +116,12 @@ TEST_F(GridMemoryTest, OnAGpuOnlyTheLastCopyWritesBackAndOnlyWhenAsked) {
   for (const bool write_back : {true, false}) {
     SCOPED_TRACE(write_back ? "write back" : "no write back");
     floats heights(6, -1.0f);
-    check(heights, [&](float* p, bool w) { return make_buffer(p, sycl::range<2>(2, 3), gpu_queue, w); }, height_at,
-          write_back);
+    check(
+        heights, [&](float* p, bool w) { return make_buffer(p, sycl::range<2>(2, 3), gpu_queue, w); }, height_at,
+        write_back);
     std::vector<sample> records(3, sample{-1.0f, -1});
-    check(records, [&](sample* p, bool w) { return make_buffer(p, 3, gpu_queue, w); }, sample_at, write_back);
+    check(
+        records, [&](sample* p, bool w) { return make_buffer(p, 3, gpu_queue, w); }, sample_at, write_back);
   }
   EXPECT_EQ(gpu.counters().bytes_in_use, 0u);
 }

@@ -55,8 +55,8 @@ TEST_F(ModuleBaseTest, ReportsAtEveryFivePercent) {
 TEST_F(ModuleBaseTest, FinishingThePlannedWorkReportsAHundred) {
   // A jump over several thresholds moves the next one by a single step, so uneven amounts can use up all
   // twenty thresholds before the work is done.
-  const double amounts[] = {1, 13, 10, 7, 10, 3, 7, 3, 1, 3, 13, 10, 13, 3, 13,
-                            7, 10, 13, 3, 3, 3, 10, 7, 7, 10, 3, 1, 3, 7, 1};
+  const double amounts[] = {1, 13, 10, 7, 10, 3, 7,  3, 1, 3,  13, 10, 13, 3, 13,
+                            7, 10, 13, 3, 3,  3, 10, 7, 7, 10, 3,  1,  3,  7, 1};
   flow_run run;
   run.module->plan_work(198);
   for (const double amount : amounts) run.module->count_work(amount);
@@ -69,8 +69,9 @@ TEST_F(ModuleBaseTest, OneReportPerCallWhenAmountsPassSeveralThresholds) {
   struct {
     double amount;
     std::optional<double> report;
-  } const steps[] = {{12, 12}, {0, 12}, {0, std::nullopt}, {2, std::nullopt}, {1, 15}, {30, 45}, {0, 45},
-                     {0, 45}, {0, 45}, {0, 45}, {0, 45}, {0, std::nullopt}, {4, std::nullopt}, {1, 50}};
+  } const steps[] = {{12, 12},          {0, 12}, {0, std::nullopt}, {2, std::nullopt}, {1, 15}, {30, 45},
+                     {0, 45},           {0, 45}, {0, 45},           {0, 45},           {0, 45}, {0, std::nullopt},
+                     {4, std::nullopt}, {1, 50}};
   std::vector<double> expected = {0.0};
   for (std::size_t i = 0; i < std::size(steps); ++i) {
     run.module->count_work(steps[i].amount);

@@ -63,12 +63,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                              with_record ? &record : nullptr);
 
   // Missing arguments fail without a text.
-  const bool missing = queue.handle() == nullptr || !heights.present() || !ids.present() || !with_parameters ||
-                       !with_record;
+  const bool missing =
+      queue.handle() == nullptr || !heights.present() || !ids.present() || !with_parameters || !with_record;
   const bool refused = missing || cellular3d::refusal(given).has_value();
   const bool started = fuzz::check_call(
-      status, {.record_given = with_record, .must_refuse = refused, .text_optional = missing,
-               .reports_cancellation = false});
+      status,
+      {.record_given = with_record, .must_refuse = refused, .text_optional = missing, .reports_cancellation = false});
   fuzz::check_grids(status, started, shape, {&heights, &ids}, {&mask});
   if (refused) {
     fuzz::check(std::bit_cast<std::uint32_t>(p.frequency) == std::bit_cast<std::uint32_t>(given.frequency),
@@ -76,8 +76,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;
   }
   if (status != RUN_FAILED)
-    fuzz::check(p.frequency == cellular3d::estimate_lattice(given).frequency, "the frequency written back is not "
-                                                                              "the one the run takes");
+    fuzz::check(p.frequency == cellular3d::estimate_lattice(given).frequency,
+                "the frequency written back is not "
+                "the one the run takes");
   if (status != RUN_FINISHED) return 0;
   fuzz::check(fuzz::host().progress == std::vector<double>{0.0} && fuzz::host().cancel_queries == 0,
               "progress other than 0 once, or a cancel query");

@@ -63,8 +63,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
               "a negative speed mark");
   if (fuzz::within(p, ranges) && heights.within(height_lowest, height_highest) &&
       !speed_trail.changed_cells_all([](float mark) { return std::isfinite(mark); }))
-    fuzz::fail("a speed mark that is not finite from inputs within the documented ranges:" +
-               fuzz::describe(p, ranges) + " heights " + heights.extremes());
+    fuzz::fail("a speed mark that is not finite from inputs within the documented ranges:" + fuzz::describe(p, ranges) +
+               " heights " + heights.extremes());
   const float* rock = rock_value.data();
   const float* mask = debris_mask.data();
   for (std::size_t i = 0; i < shape.cells; ++i) {

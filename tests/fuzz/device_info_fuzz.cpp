@@ -28,8 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const fuzz::host_log& log = fuzz::host();
   if (record != nullptr) fuzz::check_device_record(*record);
   if (queue == nullptr) fuzz::check(record == nullptr, "a record of no queue's device");
-  if (queue != nullptr && record == nullptr)
-    fuzz::check(!log.device_errors.empty(), "no record and no error reported");
+  if (queue != nullptr && record == nullptr) fuzz::check(!log.device_errors.empty(), "no record and no error reported");
   fuzz::check(!log.forbidden_slot_called, "a slot the device part never calls was called");
   FreeDeviceInfo(record);
   if (in.chance(32)) FreeDeviceInfo(nullptr);

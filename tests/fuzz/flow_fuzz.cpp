@@ -34,10 +34,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                              {heights.data(), flow_map.data(), seed_mask.data()},
                                              with_parameters ? &p : nullptr, with_record ? &record : nullptr);
 
-  const bool missing = queue.handle() == nullptr || !heights.present() || !flow_map.present() || !with_parameters ||
-                       !with_record;
-  const bool started = fuzz::check_call(
-      status, {.record_given = with_record, .must_refuse = missing || p.width < 1 || p.height < 1});
+  const bool missing =
+      queue.handle() == nullptr || !heights.present() || !flow_map.present() || !with_parameters || !with_record;
+  const bool started =
+      fuzz::check_call(status, {.record_given = with_record, .must_refuse = missing || p.width < 1 || p.height < 1});
   fuzz::check_grids(status, started, shape, {&flow_map}, {&heights, &seed_mask});
   if (status == RUN_FINISHED || status == RUN_CANCELLED) {
     const float* map = flow_map.data();

@@ -69,13 +69,20 @@ std::string input::text(std::size_t max_length) {
 
 float input::number(float typical, float lowest, float highest) {
   switch (byte() % 16) {
-    case 0: case 1: case 2: case 3: case 4: case 5:
+    case 0:
+    case 1:
+    case 2:
+    case 3:
+    case 4:
+    case 5:
       return typical;
-    case 6: case 7:
+    case 6:
+    case 7:
       return typical * pick({0.0f, 0.5f, 2.0f, -1.0f, 0.1f, 10.0f, 1000.0f, 1e-3f});
     case 8:
       return pick({lowest, highest, std::nextafter(lowest, -infinity), std::nextafter(highest, infinity)});
-    case 9: case 10:
+    case 9:
+    case 10:
       return hostile_value(*this);
     case 11:
       return std::bit_cast<float>(word());
@@ -128,11 +135,21 @@ std::vector<float> input::grid(const grid_shape& shape) {
     const float x = static_cast<float>(i % static_cast<std::size_t>(width));
     const float y = static_cast<float>(i / static_cast<std::size_t>(width));
     switch (kind) {
-      case 0: cells[i] = scale * (0.5f + 0.25f * std::sin(fx * x) + 0.25f * std::cos(fy * y)); break;
-      case 1: cells[i] = scale * 0.02f * (fx * x + fy * y); break;
-      case 2: cells[i] = scale * fx; break;
-      case 3: cells[i] = scale * static_cast<float>(byte()) / 255.0f; break;
-      default: cells[i] = std::bit_cast<float>(word()); break;
+      case 0:
+        cells[i] = scale * (0.5f + 0.25f * std::sin(fx * x) + 0.25f * std::cos(fy * y));
+        break;
+      case 1:
+        cells[i] = scale * 0.02f * (fx * x + fy * y);
+        break;
+      case 2:
+        cells[i] = scale * fx;
+        break;
+      case 3:
+        cells[i] = scale * static_cast<float>(byte()) / 255.0f;
+        break;
+      default:
+        cells[i] = std::bit_cast<float>(word());
+        break;
     }
   }
   const unsigned scattered = chance(128) ? 0 : byte() % 8;
@@ -274,8 +291,8 @@ fuzzed_devices::fuzzed_devices(input& in) {
   for (unsigned i = 0; i < count; ++i) {
     hostsycl::testing::device_config config;
     config.backend_id = in.pick({0, 1, 2, 3, 4, 9});
-    config.type = in.pick({sycl::info::device_type::gpu, sycl::info::device_type::cpu,
-                           sycl::info::device_type::accelerator});
+    config.type =
+        in.pick({sycl::info::device_type::gpu, sycl::info::device_type::cpu, sycl::info::device_type::accelerator});
     config.name = std::to_string(i) + (in.chance(64) ? "Graphics" : "");
     config.name += in.text(24);
     config.vendor = in.text(12);
@@ -297,8 +314,7 @@ fuzzed_devices::fuzzed_devices(input& in) {
 void check_device_record(const DeviceRecord& record) {
   check(record.reserved_text != nullptr && record.reserved_text[0] == '\0', "a reserved text that is not empty");
   check(record.type >= 1 && record.type <= 5, "a type code outside 1..5");
-  check(record.backend != nullptr && record.vendor != nullptr && record.name != nullptr &&
-            record.property47 != nullptr,
+  check(record.backend != nullptr && record.vendor != nullptr && record.name != nullptr && record.property47 != nullptr,
         "a record without one of its texts");
   const std::string backend = record.backend;
   check(backend == "CUDA" || backend == "HIP" || backend == "Level Zero" || backend == "OpenCL" ||
@@ -336,7 +352,8 @@ bool check_call(RunStatus status, const call_terms& terms) {
 }
 
 void check_grids(RunStatus status, bool started, const grid_shape& shape,
-                 std::initializer_list<const guarded_grid*> written, std::initializer_list<const guarded_grid*> read_only) {
+                 std::initializer_list<const guarded_grid*> written,
+                 std::initializer_list<const guarded_grid*> read_only) {
   for (const guarded_grid* grid : read_only) check(grid->unchanged(), "a read-only grid was written");
   if (!started)
     for (const guarded_grid* grid : written)
@@ -355,8 +372,7 @@ std::uint32_t start_host(input& in) {
 
 }  // namespace
 
-call_setup::call_setup(const std::uint8_t* data, std::size_t size, bool large_grids_refused_everywhere,
-                       grid_form form)
+call_setup::call_setup(const std::uint8_t* data, std::size_t size, bool large_grids_refused_everywhere, grid_form form)
     : in(data, size),
       cancel_after(start_host(in)),
       queue(in),

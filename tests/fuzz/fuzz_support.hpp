@@ -87,7 +87,7 @@ class guarded_grid {
         return false;
     return true;
   }
-  bool finite() const;     // an absent grid counts as finite
+  bool finite() const;                             // an absent grid counts as finite
   bool within(float lowest, float highest) const;  // every cell before the call
   std::string extremes() const;                    // the least and the largest cell before the call
 
@@ -168,7 +168,8 @@ template <typename Coordinate>
 fuzzed_mesh read_mesh(input& in, std::uint32_t most, const Coordinate& coordinate) {
   const std::uint32_t vertex_count = in.byte() % most, triangle_count = in.byte() % most;
   fuzzed_mesh m{std::vector<float>(4 * std::size_t{vertex_count}),
-                std::vector<std::uint32_t>(4 * std::size_t{triangle_count}), {}};
+                std::vector<std::uint32_t>(4 * std::size_t{triangle_count}),
+                {}};
   for (std::size_t i = 0; i < m.vertices.size(); ++i) m.vertices[i] = coordinate(in, i % 4);
   for (std::size_t i = 0; i < m.triangles.size(); ++i)
     m.triangles[i] = in.chance(4) ? in.word() : (vertex_count == 0 ? 0 : in.byte() % vertex_count);
@@ -258,8 +259,7 @@ void check_device_record(const DeviceRecord& record);
 // Calls the export, linked in, through its row of the host kit's export table, as every host around the library
 // calls it: the pointer arguments in the header's order, the record and the callbacks record, any of them null.
 RunStatus call_export_row(const char* name, void* function, PelorinQueue* queue,
-                          std::initializer_list<const void*> arguments, const void* record,
-                          const Callbacks* callbacks);
+                          std::initializer_list<const void*> arguments, const void* record, const Callbacks* callbacks);
 template <typename Function>
 RunStatus call_export(const char* name, Function* function, PelorinQueue* queue,
                       std::initializer_list<const void*> arguments, const void* record, const Callbacks* callbacks) {
@@ -280,7 +280,8 @@ bool check_call(RunStatus status, const call_terms& terms);
 // Checks what an export promises about the caller's grids: read-only grids never change, the grids it writes
 // change only once its run started, and grids of sizes they cannot have never run.
 void check_grids(RunStatus status, bool started, const grid_shape& shape,
-                 std::initializer_list<const guarded_grid*> written, std::initializer_list<const guarded_grid*> read_only);
+                 std::initializer_list<const guarded_grid*> written,
+                 std::initializer_list<const guarded_grid*> read_only);
 
 // The checks of the mesh renders that draw over the caller's heights: the record is kept, except that a started
 // supersampled run may leave its size doubled (once the run got far enough, so always when it finished); and a

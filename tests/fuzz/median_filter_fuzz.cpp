@@ -29,8 +29,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     p.radius = static_cast<std::int32_t>(in.byte() % 11) - 1;  // -1 to 9
   } else {
     const auto any = static_cast<std::int32_t>(in.word());
-    p.radius = in.pick({std::numeric_limits<std::int32_t>::min(), -1000, 1000,
-                        std::numeric_limits<std::int32_t>::max(), any});
+    p.radius =
+        in.pick({std::numeric_limits<std::int32_t>::min(), -1000, 1000, std::numeric_limits<std::int32_t>::max(), any});
   }
   p.iterations = in.word() % (most_iterations + 1);
 

@@ -37,9 +37,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // Now and then a size that cannot double within 32 bits.
   if (p.supersample != 0 && in.chance(8)) p.width = INT32_MAX / 2 + 1;
 
-  const fuzz::fuzzed_mesh arrays = fuzz::read_mesh(in, most_elements, [](fuzz::input& bytes, std::size_t) {
-    return bytes.number(1.0f, -most_finite, most_finite);
-  });
+  const fuzz::fuzzed_mesh arrays = fuzz::read_mesh(
+      in, most_elements, [](fuzz::input& bytes, std::size_t) { return bytes.number(1.0f, -most_finite, most_finite); });
   const MeshData& mesh = arrays.record;
 
   fuzz::guarded_grid heights = in.grid_or_null(shape, 8);
@@ -52,10 +51,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                              {with_mesh ? &mesh : nullptr, heights.data(), ids.data()},
                                              with_parameters ? &p : nullptr, with_record ? &record : nullptr);
 
-  const bool missing = queue.handle() == nullptr || !with_mesh || !heights.present() || !with_parameters ||
-                       !with_record;
-  const bool refused = missing || mesh_rasterizer::refusal(given).has_value() ||
-                       mesh_rasterizer::refusal(mesh).has_value();
+  const bool missing =
+      queue.handle() == nullptr || !with_mesh || !heights.present() || !with_parameters || !with_record;
+  const bool refused =
+      missing || mesh_rasterizer::refusal(given).has_value() || mesh_rasterizer::refusal(mesh).has_value();
   const bool started =
       fuzz::check_call(status, {.record_given = with_record, .must_refuse = refused, .reports_cancellation = false});
   fuzz::check_grids(status, started, shape, {&heights, &ids}, {});

@@ -37,8 +37,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   fuzz::guarded_grid heights = in.grid_or_null(shape, 8);
   fuzz::guarded_grid x = in.grid_or_null(shape, 8), y = in.grid_or_null(shape, 8), z = in.grid_or_null(shape, 8);
-  fuzz::guarded_grid positions = in.given(8) ? fuzz::guarded_grid(std::vector<float>(2 * shape.cells, -7.0f))
-                                             : fuzz::guarded_grid();
+  fuzz::guarded_grid positions =
+      in.given(8) ? fuzz::guarded_grid(std::vector<float>(2 * shape.cells, -7.0f)) : fuzz::guarded_grid();
   const bool with_record = in.given(8), with_parameters = in.given(8), with_mesh = in.given(8);
   const Callbacks record = fuzz::run_record();
   const P given = p;
@@ -48,10 +48,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       {with_mesh ? &mesh : nullptr, heights.data(), x.data(), y.data(), z.data(), positions.data()},
       with_parameters ? &p : nullptr, with_record ? &record : nullptr);
 
-  const bool missing = queue.handle() == nullptr || !with_mesh || !heights.present() || !x.present() ||
-                       !y.present() || !z.present() || !positions.present() || !with_parameters || !with_record;
-  const bool refused = missing || mesh_rasterizer::normal_map_refusal(given).has_value() ||
-                       mesh_rasterizer::refusal(mesh).has_value();
+  const bool missing = queue.handle() == nullptr || !with_mesh || !heights.present() || !x.present() || !y.present() ||
+                       !z.present() || !positions.present() || !with_parameters || !with_record;
+  const bool refused =
+      missing || mesh_rasterizer::normal_map_refusal(given).has_value() || mesh_rasterizer::refusal(mesh).has_value();
   const bool started =
       fuzz::check_call(status, {.record_given = with_record, .must_refuse = refused, .reports_cancellation = false});
   fuzz::check_grids(status, started, shape, {&x, &y, &z}, {&heights});

@@ -62,15 +62,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   const bool missing = queue.handle() == nullptr || !heights.present() || !flow.present() || !deposition.present() ||
                        !erosion.present() || !with_parameters || !with_record;
-  const bool started = fuzz::check_call(
-      status, {.record_given = with_record, .must_refuse = missing || p.width < 1 || p.height < 1});
+  const bool started =
+      fuzz::check_call(status, {.record_given = with_record, .must_refuse = missing || p.width < 1 || p.height < 1});
   fuzz::check_grids(status, started, shape, {&heights, &flow, &deposition, &erosion}, {&density, &unused});
-  fuzz::check_finite(status,
-                     fuzz::within(p, ranges) && heights.within(height_lowest, height_highest) &&
-                         density.within(density_lowest, density_highest),
-                     {&heights, &flow, &deposition, &erosion}, [&] {
-                       return fuzz::describe(p, ranges) + " heights " + heights.extremes() + " density " +
-                              density.extremes();
-                     });
+  fuzz::check_finite(
+      status,
+      fuzz::within(p, ranges) && heights.within(height_lowest, height_highest) &&
+          density.within(density_lowest, density_highest),
+      {&heights, &flow, &deposition, &erosion},
+      [&] { return fuzz::describe(p, ranges) + " heights " + heights.extremes() + " density " + density.extremes(); });
   return 0;
 }

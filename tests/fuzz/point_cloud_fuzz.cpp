@@ -52,8 +52,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                         {given_points, heights.data(), ids.data(), a.data(), b.data(), c.data()},
                         with_parameters ? &p : nullptr, with_record ? &record : nullptr);
 
-  const bool missing = queue.handle() == nullptr || !heights.present() || !ids.present() || !with_parameters ||
-                       !with_record;
+  const bool missing =
+      queue.handle() == nullptr || !heights.present() || !ids.present() || !with_parameters || !with_record;
   const bool refused = missing || mesh_rasterizer::point_cloud_refusal(p, given_points).has_value();
   const bool started =
       fuzz::check_call(status, {.record_given = with_record, .must_refuse = refused, .reports_cancellation = false});

@@ -27,8 +27,8 @@ named_device listed_device(fuzz::input& in) {
     const DeviceRecord& r = records[in.byte() % count];
     const std::string texts = std::string(r.backend) + "/" + r.vendor + "/" + r.name + "/" + r.property47;
     named.specification = std::string(type_words[r.type]) + "/" + texts;
-    const bool nameable = std::string(r.vendor).find('/') == std::string::npos &&
-                          std::string(r.name).find('/') == std::string::npos;
+    const bool nameable =
+        std::string(r.vendor).find('/') == std::string::npos && std::string(r.name).find('/') == std::string::npos;
     switch (in.byte() % 4) {
       case 0:
         named.must_open = nameable && !r.driver_outdated;

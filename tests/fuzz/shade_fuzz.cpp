@@ -66,11 +66,16 @@ std::uint8_t switch_byte(fuzz::input& in) {
 // Mostly few samples: 17 rings take 919 sweeps; 17 and 18 lie on either side of the most a run accepts.
 std::int32_t shadow_samples(fuzz::input& in) {
   switch (in.byte() % 16) {
-    case 0: return static_cast<std::int32_t>(in.word());
-    case 1: return in.pick({-8, -4});
-    case 2: return in.pick({-1, -3, -9, INT32_MIN});
-    case 3: return in.pick({17, 18});
-    default: return in.byte() % 4;
+    case 0:
+      return static_cast<std::int32_t>(in.word());
+    case 1:
+      return in.pick({-8, -4});
+    case 2:
+      return in.pick({-1, -3, -9, INT32_MIN});
+    case 3:
+      return in.pick({17, 18});
+    default:
+      return in.byte() % 4;
   }
 }
 
@@ -94,8 +99,7 @@ void check_composition(const P& p, fuzz::guarded_grid& diffuse, fuzz::guarded_gr
   for (std::size_t i = 0; i < cells; ++i) {
     const float diffuse_term = k.direct_light ? diffuse.data()[i] : 1.0f;
     const float shadow_term = lighting::shadow_pass_runs(p) ? shadow.data()[i] : (k.direct_light ? 1.0f : 0.0f);
-    const float ambient =
-        lighting::occlusion_is_composed(p) ? occlusion.data()[i] : (k.ambient_light ? 1.0f : 0.0f);
+    const float ambient = lighting::occlusion_is_composed(p) ? occlusion.data()[i] : (k.ambient_light ? 1.0f : 0.0f);
     for (int c = 0; c < 3; ++c) {
       const float reflectance = has_albedo ? albedo[c].before()[i] : k.albedo;
       const float expected =
@@ -144,8 +148,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // All three albedo grids, some of them (then the record's albedo counts) or none.
   const unsigned albedo_null_in_256 = in.pick<unsigned>({0, 96, 256});
   fuzz::guarded_grid albedo[3] = {in.grid_or_null(shape, albedo_null_in_256),
-                                        in.grid_or_null(shape, albedo_null_in_256),
-                                        in.grid_or_null(shape, albedo_null_in_256)};
+                                  in.grid_or_null(shape, albedo_null_in_256),
+                                  in.grid_or_null(shape, albedo_null_in_256)};
   const bool with_record = in.given(8), with_parameters = in.given(8);
   const Callbacks record = fuzz::run_record();
 
@@ -190,13 +194,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       (!albedo_used || (albedo[0].within(grid_lowest, grid_highest) && albedo[1].within(grid_lowest, grid_highest) &&
                         albedo[2].within(grid_lowest, grid_highest)));
   const fuzz::guarded_grid unwritten;  // absent, so finite: stands for a grid the run leaves as the caller gave it
-  fuzz::check_finite(status, inputs_within,
-                     {p.direct_light != 0 ? &diffuse : &unwritten, lighting::shadow_pass_runs(p) ? &shadow : &unwritten,
-                      lighting::occlusion_pass_runs(p) ? &occlusion : &unwritten, &composed[0], &composed[1],
-                      &composed[2]},
-                     [&] {
-                       return describe(p) + " heights " + heights.extremes() + " occlusion " + occlusion.extremes() +
-                              " albedo " + albedo[0].extremes();
-                     });
+  fuzz::check_finite(
+      status, inputs_within,
+      {p.direct_light != 0 ? &diffuse : &unwritten, lighting::shadow_pass_runs(p) ? &shadow : &unwritten,
+       lighting::occlusion_pass_runs(p) ? &occlusion : &unwritten, &composed[0], &composed[1], &composed[2]},
+      [&] {
+        return describe(p) + " heights " + heights.extremes() + " occlusion " + occlusion.extremes() + " albedo " +
+               albedo[0].extremes();
+      });
   return 0;
 }

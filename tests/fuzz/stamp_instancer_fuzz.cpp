@@ -79,12 +79,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                         {heights.data(), ids.data(), atlas.data(), with_instances ? instances.data() : nullptr},
                         with_parameters ? &p : nullptr, with_record ? &record : nullptr);
 
-  const bool missing = queue.handle() == nullptr || !heights.present() || !ids.present() || !with_parameters ||
-                       !with_record;
+  const bool missing =
+      queue.handle() == nullptr || !heights.present() || !ids.present() || !with_parameters || !with_record;
   const bool record_refused = stamp_instancer::refusal(p).has_value();
   const bool arrays_missing = p.instance_count > 0 && (atlas.data() == nullptr || !with_instances);
-  const bool refused = missing || record_refused || arrays_missing ||
-                       stamp_instancer::instance_refusal(p, instances.data()).has_value();
+  const bool refused =
+      missing || record_refused || arrays_missing || stamp_instancer::instance_refusal(p, instances.data()).has_value();
   const bool started =
       fuzz::check_call(status, {.record_given = with_record, .must_refuse = refused, .reports_cancellation = false});
   fuzz::check_grids(status, started, shape, {&heights, &ids}, {&atlas});
@@ -96,7 +96,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   // A cell's height changes only to a larger value, and then its id to one in (0, 1]; the id changes with it.
   for (std::size_t i = 0; i < shape.cells; ++i) {
-    const bool raised = std::bit_cast<std::uint32_t>(heights.data()[i]) != std::bit_cast<std::uint32_t>(heights.before()[i]);
+    const bool raised =
+        std::bit_cast<std::uint32_t>(heights.data()[i]) != std::bit_cast<std::uint32_t>(heights.before()[i]);
     if (raised) {
       fuzz::check(heights.data()[i] > heights.before()[i], "a cell changed to a value that is not larger");
       fuzz::check(ids.data()[i] > 0.0f && ids.data()[i] <= 1.0f, "a raised cell's id outside (0, 1]");

@@ -23,9 +23,12 @@ const fuzz::field_range<P> ranges[] = {
 // Mostly a day number of the year, now and then one just outside it or any integer.
 std::int32_t day_number(fuzz::input& in) {
   switch (in.byte() % 16) {
-    case 0: return static_cast<std::int32_t>(in.word());
-    case 1: return in.pick({0, 367, -1, 365 + 366, INT32_MIN, INT32_MAX});
-    default: return 1 + static_cast<std::int32_t>(in.word() % 366);
+    case 0:
+      return static_cast<std::int32_t>(in.word());
+    case 1:
+      return in.pick({0, 367, -1, 365 + 366, INT32_MIN, INT32_MAX});
+    default:
+      return 1 + static_cast<std::int32_t>(in.word() % 366);
   }
 }
 
@@ -46,8 +49,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       fuzz::call_export("SunLightIntegral", SunLightIntegral, queue.handle(), {heights.data(), exposure.data()},
                         with_parameters ? &p : nullptr, with_record ? &record : nullptr);
 
-  const bool missing = queue.handle() == nullptr || !heights.present() || !exposure.present() || !with_parameters ||
-                       !with_record;
+  const bool missing =
+      queue.handle() == nullptr || !heights.present() || !exposure.present() || !with_parameters || !with_record;
   const bool refused = missing || lighting::sun_refusal(p).has_value();
   fuzz::check_call(status, {.record_given = with_record, .must_refuse = refused, .reports_cancellation = false});
   // The run sends no memory notices: every call it does not refuse starts.
@@ -58,7 +61,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fuzz::check(log.notices.empty(), "the sun exposure sent a memory notice");
   if (status != RUN_FINISHED) return 0;
   for (std::size_t i = 0; i < shape.cells; ++i)
-    fuzz::check(std::isfinite(exposure.data()[i]) && exposure.data()[i] >= 0.0f,
-                "an exposure below 0 or not finite");
+    fuzz::check(std::isfinite(exposure.data()[i]) && exposure.data()[i] >= 0.0f, "an exposure below 0 or not finite");
   return 0;
 }

@@ -57,10 +57,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                         {heights.data(), sediment.data(), erosion.data(), erosion_mask.data(), sediment_mask.data()},
                         with_parameters ? &p : nullptr, with_record ? &record : nullptr);
 
-  const bool missing = queue.handle() == nullptr || !heights.present() || !sediment.present() ||
-                       !erosion.present() || !with_parameters || !with_record;
-  const bool started = fuzz::check_call(
-      status, {.record_given = with_record, .must_refuse = missing || p.width < 1 || p.height < 1});
+  const bool missing = queue.handle() == nullptr || !heights.present() || !sediment.present() || !erosion.present() ||
+                       !with_parameters || !with_record;
+  const bool started =
+      fuzz::check_call(status, {.record_given = with_record, .must_refuse = missing || p.width < 1 || p.height < 1});
   fuzz::check_grids(status, started, shape, {&heights, &sediment, &erosion}, {&erosion_mask, &sediment_mask});
   const bool masks_within = (!p.use_erosion_mask || erosion_mask.within(mask_lowest, mask_highest)) &&
                             (!p.use_sediment_mask || sediment_mask.within(mask_lowest, mask_highest));

@@ -11,12 +11,9 @@ using fuzz::most_finite;
 // Within the documented ranges, over heights of any terrain and gains that keep the relief in range (the header
 // leaves values beyond unchecked), the heights must come back finite.
 const fuzz::field_range<P> ranges[] = {
-    {"scale", &P::scale, 1000.0f, 1e-3f, 1e6f},
-    {"slope_divisor", &P::slope_divisor, 1000.0f, 1e-3f, 1e6f},
-    {"level_span", &P::level_span, 100.0f, 0.0f, 1e6f},
-    {"blend", &P::blend, 1.0f, 0.0f, 1.0f},
-    {"strength", &P::strength, -1.0f, -10.0f, 10.0f},
-    {"detail_gain", &P::detail_gain, 1.0f, 0.0f, 10.0f},
+    {"scale", &P::scale, 1000.0f, 1e-3f, 1e6f},         {"slope_divisor", &P::slope_divisor, 1000.0f, 1e-3f, 1e6f},
+    {"level_span", &P::level_span, 100.0f, 0.0f, 1e6f}, {"blend", &P::blend, 1.0f, 0.0f, 1.0f},
+    {"strength", &P::strength, -1.0f, -10.0f, 10.0f},   {"detail_gain", &P::detail_gain, 1.0f, 0.0f, 10.0f},
 };
 constexpr float height_lowest = -1e4f, height_highest = 1e4f;
 constexpr float mask_lowest = 0.0f, mask_highest = 1e3f;
@@ -47,7 +44,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fuzz::check_finite(status,
                      fuzz::within(p, ranges) && heights.within(height_lowest, height_highest) &&
                          mask.within(mask_lowest, mask_highest),
-                     {&heights},
-                     [&] { return fuzz::describe(p, ranges) + " heights " + heights.extremes() + " mask " + mask.extremes(); });
+                     {&heights}, [&] {
+                       return fuzz::describe(p, ranges) + " heights " + heights.extremes() + " mask " + mask.extremes();
+                     });
   return 0;
 }

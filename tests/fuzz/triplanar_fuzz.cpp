@@ -56,8 +56,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   const bool missing = queue.handle() == nullptr || !with_mesh || !heights.present() || !xy.present() ||
                        !xz.present() || !yz.present() || !with_parameters || !with_record;
-  const bool refused = missing || mesh_rasterizer::refusal(given).has_value() ||
-                       mesh_rasterizer::displacement_refusal(mesh).has_value();
+  const bool refused =
+      missing || mesh_rasterizer::refusal(given).has_value() || mesh_rasterizer::displacement_refusal(mesh).has_value();
   const bool started =
       fuzz::check_call(status, {.record_given = with_record, .must_refuse = refused, .reports_cancellation = false});
   fuzz::check_grids(status, started, shape, {&heights}, {&xy, &xz, &yz});

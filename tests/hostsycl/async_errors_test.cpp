@@ -149,7 +149,8 @@ TEST_F(AsyncErrorsTest, InjectedLaunchFailuresHitExactlyTheirLaunch) {
         });
       else if (j % 3 == 1)
         q.submit([&](sycl::handler& cgh) {
-          cgh.parallel_for(sycl::nd_range<1>(sycl::range<1>(8), sycl::range<1>(4)), sycl::reduction(r + j, sycl::plus<int>()),
+          cgh.parallel_for(sycl::nd_range<1>(sycl::range<1>(8), sycl::range<1>(4)),
+                           sycl::reduction(r + j, sycl::plus<int>()),
                            [=](sycl::nd_item<1> it, auto& s) { s += it.get_global_id(0) == 0 ? 1 : 0; });
         });
       else
@@ -225,25 +226,27 @@ TEST_F(DevicesTest, HostDevice) {
   const int properties[] = {0, 1, hostsycl::global_memory_size_property, hostsycl::vendor_id_property, 100};
   for (const int property : properties)
     EXPECT_EQ(hostsycl::device_property(host, property), UINT64_MAX) << "property " << property;
-  for (int aspect = 0; aspect < 40; ++aspect) EXPECT_TRUE(hostsycl::device_supports(host, aspect)) << "aspect " << aspect;
-  for (sycl::aspect a : {sycl::aspect::cpu, sycl::aspect::fp64, sycl::aspect::atomic64, sycl::aspect::usm_device_allocations,
-                         sycl::aspect::usm_host_allocations, sycl::aspect::usm_shared_allocations})
+  for (int aspect = 0; aspect < 40; ++aspect)
+    EXPECT_TRUE(hostsycl::device_supports(host, aspect)) << "aspect " << aspect;
+  for (sycl::aspect a :
+       {sycl::aspect::cpu, sycl::aspect::fp64, sycl::aspect::atomic64, sycl::aspect::usm_device_allocations,
+        sycl::aspect::usm_host_allocations, sycl::aspect::usm_shared_allocations})
     EXPECT_TRUE(host.has(a)) << "aspect " << static_cast<int>(a);
   EXPECT_FALSE(host.has(sycl::aspect::gpu));
 }
 
 TEST_F(DevicesTest, SimulatedDeviceDescription) {
-  simulated_device hip{device_config{
-      .backend_id = hostsycl::hip,
-      .name = "Simulated HIP",
-      .vendor = "Simulated vendor",
-      .driver_version = "5.7",
-      .architecture = "gfx90a",
-      .properties = {{hostsycl::global_memory_size_property, std::uint64_t{1} << 34},
-                     {hostsycl::vendor_id_property, 0x1002}},
-      .aspects = {hostsycl::usm_device_allocations_aspect, hostsycl::usm_host_allocations_aspect,
-                  hostsycl::usm_shared_allocations_aspect},
-      .memory_capacity = 1 << 20}};
+  simulated_device hip{
+      device_config{.backend_id = hostsycl::hip,
+                    .name = "Simulated HIP",
+                    .vendor = "Simulated vendor",
+                    .driver_version = "5.7",
+                    .architecture = "gfx90a",
+                    .properties = {{hostsycl::global_memory_size_property, std::uint64_t{1} << 34},
+                                   {hostsycl::vendor_id_property, 0x1002}},
+                    .aspects = {hostsycl::usm_device_allocations_aspect, hostsycl::usm_host_allocations_aspect,
+                                hostsycl::usm_shared_allocations_aspect},
+                    .memory_capacity = 1 << 20}};
   const sycl::device d = hip.device();
   EXPECT_TRUE(d.is_gpu());
   EXPECT_FALSE(d.is_cpu());
@@ -296,7 +299,8 @@ TEST_F(DevicesTest, EnumerationAndSelection) {
         device_config{.backend_id = hostsycl::level_zero, .type = sycl::info::device_type::cpu, .name = "D"}};
     // After the host, grouped by backend in the order backends first appeared.
     EXPECT_EQ(names(sycl::device::get_devices()), (std::vector<std::string>{host, "A", "C", "B", "D"}));
-    EXPECT_EQ(names(sycl::device::get_devices(sycl::info::device_type::gpu)), (std::vector<std::string>{"A", "C", "B"}));
+    EXPECT_EQ(names(sycl::device::get_devices(sycl::info::device_type::gpu)),
+              (std::vector<std::string>{"A", "C", "B"}));
     EXPECT_EQ(names(sycl::device::get_devices(sycl::info::device_type::cpu)), (std::vector<std::string>{host, "D"}));
     EXPECT_EQ(names(a.device().get_platform().get_devices()), (std::vector<std::string>{"A", "C"}));
     std::vector<sycl::backend> backends;

@@ -99,7 +99,8 @@ TEST_P(AtomicsTest, CompareExchangeLoopsNeverLoseAnUpdate) {
     const float v = sample(i);
     global_atomic<std::uint32_t> bits(*mb);
     std::uint32_t expected = bits.load();
-    while (std::bit_cast<float>(expected) < v && !bits.compare_exchange_strong(expected, std::bit_cast<std::uint32_t>(v))) {
+    while (std::bit_cast<float>(expected) < v &&
+           !bits.compare_exchange_strong(expected, std::bit_cast<std::uint32_t>(v))) {
     }
     // An increment by compare-exchange: each failure must refresh `expected`, or counts get lost.
     global_atomic<std::uint64_t> count(*cp);
@@ -117,9 +118,9 @@ TEST_P(AtomicsTest, BitwiseOperationsCombineEveryItem) {
   const std::size_t n = GetParam();
   auto words = shared_array<std::uint64_t>(q, 3);
   std::uint64_t* w = words.get();
-  w[0] = 0;     // or
-  w[1] = ~0ull; // and
-  w[2] = 0;     // xor
+  w[0] = 0;      // or
+  w[1] = ~0ull;  // and
+  w[2] = 0;      // xor
   q.parallel_for(sycl::range<1>(n), [=](sycl::id<1> idx) {
     const std::size_t i = idx[0];
     global_atomic<std::uint64_t>(w[0]).fetch_or(std::uint64_t{1} << (i % 64));

@@ -94,7 +94,8 @@ TEST_F(BarriersTest, TreeReductionWithABarrierPerStep) {
       std::int64_t all = 0;
       for (std::size_t g = 0; g < groups; ++g) {
         std::int64_t expected = 0;
-        for (std::size_t i = g * group; i < (g + 1) * group; ++i) expected += static_cast<std::int64_t>(scramble(i) % 100000);
+        for (std::size_t i = g * group; i < (g + 1) * group; ++i)
+          expected += static_cast<std::int64_t>(scramble(i) % 100000);
         ASSERT_EQ(out[g], expected) << "group " << g;
         all += expected;
       }
@@ -135,7 +136,8 @@ TEST_F(BarriersTest, NdRangeWithoutBarriersMatchesRangeKernel) {
     auto by_nd_range = shared_array<std::uint64_t>(q, n, 0);
     std::uint64_t* a = by_range.get();
     std::uint64_t* b = by_nd_range.get();
-    q.parallel_for(sycl::range<2>(n / 32, 32), [=](sycl::item<2> it) { a[it.get_linear_id()] = scramble(it.get_linear_id()); });
+    q.parallel_for(sycl::range<2>(n / 32, 32),
+                   [=](sycl::item<2> it) { a[it.get_linear_id()] = scramble(it.get_linear_id()); });
     q.parallel_for(sycl::nd_range<2>({n / 32, 32}, {2, 16}), [=](sycl::nd_item<2> it) {
       const std::size_t i = it.get_global_id(0) * 32 + it.get_global_id(1);
       b[i] = scramble(i);
@@ -156,7 +158,8 @@ TEST_F(BarriersTest, ConcurrentSubmissionsFromSeveralThreads) {
   for (int t = 0; t < threads; ++t)
     workers.emplace_back([&, t] {
       for (int round = 0; round < 3; ++round)
-        for (std::size_t k = 0; k < 2; ++k) mirrored_exchange(q, shapes[k].global, shapes[k].local, outs[2 * t + k].get());
+        for (std::size_t k = 0; k < 2; ++k)
+          mirrored_exchange(q, shapes[k].global, shapes[k].local, outs[2 * t + k].get());
     });
   for (std::thread& w : workers) w.join();
   for (int t = 0; t < threads; ++t)
@@ -191,10 +194,12 @@ TEST_F(BarriersTest, ExceptionInBarrierKernelBecomesAsynchronousError) {
                                        sycl::property_list{sycl::property::reduction::initialize_to_identity{}}),
                        [=](sycl::nd_item<1> it, auto& s) {
                          const std::size_t gid = it.get_global_id(0);
-                         if (gid == c.thrower && !c.after_barrier) throw std::runtime_error("item " + std::to_string(gid));
+                         if (gid == c.thrower && !c.after_barrier)
+                           throw std::runtime_error("item " + std::to_string(gid));
                          slots[it.get_local_id(0)] = 1;
                          it.barrier();
-                         if (gid == c.thrower && c.after_barrier) throw std::runtime_error("item " + std::to_string(gid));
+                         if (gid == c.thrower && c.after_barrier)
+                           throw std::runtime_error("item " + std::to_string(gid));
                          s += slots[it.get_local_id(0)];
                          it.barrier();
                        });
@@ -254,8 +259,10 @@ TEST_F(BarriersTest, LocalAccessorsOfMixedTypesKeepTheirAlignment) {
         out.address[4] = reinterpret_cast<std::uintptr_t>(v3.get_pointer());
         bool ok = c[0] == 'a' && c[1] == 'b' && c[2] == 'c' && s[0] == -1;
         for (int k = 0; k < 5; ++k) ok = ok && d[k] == base + 0.5 * k;
-        for (int k = 0; k < 2; ++k) ok = ok && v4[k].x() == base && v4[k].z() == 2.0f && v4[k].w() == static_cast<float>(k);
-        for (int k = 0; k < 3; ++k) ok = ok && v3[k].x() == base && v3[k].y() == static_cast<float>(k) && v3[k].z() == -1.0f;
+        for (int k = 0; k < 2; ++k)
+          ok = ok && v4[k].x() == base && v4[k].z() == 2.0f && v4[k].w() == static_cast<float>(k);
+        for (int k = 0; k < 3; ++k)
+          ok = ok && v3[k].x() == base && v3[k].y() == static_cast<float>(k) && v3[k].z() == -1.0f;
         out.values_ok = ok;
       }
     });

@@ -71,10 +71,11 @@ TEST_F(BuffersTest, WriteBackFollowsHostPointerAndFinalData) {
       const auto before = gpu.counters();
       bool caller_during = false;
       {
-        const sycl::property_list props = c.use_host_ptr ? sycl::property_list{sycl::property::buffer::use_host_ptr{}}
-                                                         : sycl::property_list{};
-        sycl::buffer<int> buf = c.const_source ? sycl::buffer<int>(std::as_const(caller).data(), sycl::range<1>(n), props)
-                                               : sycl::buffer<int>(caller.data(), sycl::range<1>(n), props);
+        const sycl::property_list props =
+            c.use_host_ptr ? sycl::property_list{sycl::property::buffer::use_host_ptr{}} : sycl::property_list{};
+        sycl::buffer<int> buf = c.const_source
+                                    ? sycl::buffer<int>(std::as_const(caller).data(), sycl::range<1>(n), props)
+                                    : sycl::buffer<int>(caller.data(), sycl::range<1>(n), props);
         if (c.final == final_target::none) buf.set_final_data(nullptr);
         if (c.final == final_target::other) buf.set_final_data(other.data());
         if (c.write_back_off) buf.set_write_back(false);

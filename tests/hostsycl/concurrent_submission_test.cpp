@@ -63,9 +63,8 @@ void kernel_chain(sycl::queue q, std::vector<std::uint32_t>& heights) {
   q.submit([&](sycl::handler& cgh) {
     sycl::accessor in(caller, cgh, sycl::read_only);
     sycl::accessor out(twice, cgh, sycl::write_only, sycl::no_init);
-    cgh.parallel_for(sycl::range<2>(rows, columns), [=](sycl::item<2> it) {
-      out[it.get_linear_id()] = doubled(in[it.get_linear_id()]);
-    });
+    cgh.parallel_for(sycl::range<2>(rows, columns),
+                     [=](sycl::item<2> it) { out[it.get_linear_id()] = doubled(in[it.get_linear_id()]); });
   });
   mirror_in_groups(q, twice, mirrored);
   q.submit([&](sycl::handler& cgh) {
@@ -143,12 +142,15 @@ TEST_F(ConcurrentSubmissionTest, TwoThreadsWaitingGetEveryErrorOnceInOrder) {
     error_log waited;
     std::atomic<bool> delivering{false};
     std::atomic<int> overlaps{0};
-    sycl::queue shared(q->get_device(), [&](sycl::exception_list errors) {
-      if (delivering.exchange(true)) ++overlaps;
-      std::this_thread::yield();  // gives an overlapping delivery its chance to show
-      waited.handler()(std::move(errors));
-      delivering = false;
-    }, sycl::property::queue::in_order{});
+    sycl::queue shared(
+        q->get_device(),
+        [&](sycl::exception_list errors) {
+          if (delivering.exchange(true)) ++overlaps;
+          std::this_thread::yield();  // gives an overlapping delivery its chance to show
+          waited.handler()(std::move(errors));
+          delivering = false;
+        },
+        sycl::property::queue::in_order{});
     const auto text = [](int thread, int k) { return std::to_string(thread) + ":" + std::to_string(k); };
     const auto throw_and_wait = [&](sycl::queue queue, int thread) {
       for (int k = 0; k < rounds; ++k) {

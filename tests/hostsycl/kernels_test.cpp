@@ -19,7 +19,6 @@ namespace {
 
 using namespace hostsycl_test;
 
-
 class KernelsTest : public runtime_test {
  protected:
   error_log log;
@@ -162,7 +161,7 @@ TEST_F(KernelsTest, SeveralReductionsInOneKernel) {
   const reduction_case cases[] = {
       {"range, serial", small_launch, false, false}, {"range, serial, from identity", small_launch, false, true},
       {"range, parallel", 1 << 20, false, false},    {"range, parallel, from identity", 1 << 20, false, true},
-      {"nd-range, serial", 192, true, false},       {"nd-range, parallel, from identity", 1 << 20, true, true},
+      {"nd-range, serial", 192, true, false},        {"nd-range, parallel, from identity", 1 << 20, true, true},
   };
   for (const reduction_case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -187,8 +186,9 @@ TEST_F(KernelsTest, SeveralReductionsInOneKernel) {
       is[1] = 1 << 20;
       fs[0] = 0.5f;
       fs[1] = -1e6f;
-      const sycl::property_list props = c.initialize ? sycl::property_list{sycl::property::reduction::initialize_to_identity{}}
-                                                     : sycl::property_list{};
+      const sycl::property_list props = c.initialize
+                                            ? sycl::property_list{sycl::property::reduction::initialize_to_identity{}}
+                                            : sycl::property_list{};
       auto body = [](std::size_t i, auto& isum, auto& imax, auto& fsum, auto& fmin, auto& uxor) {
         isum += int_value(i);
         imax.combine(int_value(i));
@@ -199,22 +199,20 @@ TEST_F(KernelsTest, SeveralReductionsInOneKernel) {
       q.submit([&](sycl::handler& cgh) {
         auto xor_op = [](unsigned a, unsigned b) { return a ^ b; };
         if (c.nd)
-          cgh.parallel_for(sycl::nd_range<1>(sycl::range<1>(c.n), sycl::range<1>(64)),
-                           sycl::reduction(&is[0], sycl::plus<int>(), props),
-                           sycl::reduction(&is[1], sycl::maximum<int>(), props),
-                           sycl::reduction(&fs[0], sycl::plus<float>(), props),
-                           sycl::reduction(&fs[1], sycl::minimum<float>(), props),
-                           sycl::reduction(&us[0], 0u, xor_op, props),
-                           [=](sycl::nd_item<1> it, auto& a, auto& b, auto& f, auto& g, auto& x) {
-                             body(it.get_global_id(0), a, b, f, g, x);
-                           });
+          cgh.parallel_for(
+              sycl::nd_range<1>(sycl::range<1>(c.n), sycl::range<1>(64)),
+              sycl::reduction(&is[0], sycl::plus<int>(), props), sycl::reduction(&is[1], sycl::maximum<int>(), props),
+              sycl::reduction(&fs[0], sycl::plus<float>(), props),
+              sycl::reduction(&fs[1], sycl::minimum<float>(), props), sycl::reduction(&us[0], 0u, xor_op, props),
+              [=](sycl::nd_item<1> it, auto& a, auto& b, auto& f, auto& g, auto& x) {
+                body(it.get_global_id(0), a, b, f, g, x);
+              });
         else
-          cgh.parallel_for(sycl::range<1>(c.n), sycl::reduction(&is[0], sycl::plus<int>(), props),
-                           sycl::reduction(&is[1], sycl::maximum<int>(), props),
-                           sycl::reduction(&fs[0], sycl::plus<float>(), props),
-                           sycl::reduction(&fs[1], sycl::minimum<float>(), props),
-                           sycl::reduction(&us[0], 0u, xor_op, props),
-                           [=](sycl::id<1> i, auto& a, auto& b, auto& f, auto& g, auto& x) { body(i[0], a, b, f, g, x); });
+          cgh.parallel_for(
+              sycl::range<1>(c.n), sycl::reduction(&is[0], sycl::plus<int>(), props),
+              sycl::reduction(&is[1], sycl::maximum<int>(), props), sycl::reduction(&fs[0], sycl::plus<float>(), props),
+              sycl::reduction(&fs[1], sycl::minimum<float>(), props), sycl::reduction(&us[0], 0u, xor_op, props),
+              [=](sycl::id<1> i, auto& a, auto& b, auto& f, auto& g, auto& x) { body(i[0], a, b, f, g, x); });
       });
       if (c.initialize) {
         EXPECT_EQ(is[0], int_sum);
@@ -237,8 +235,7 @@ TEST_F(KernelsTest, ReductionOverEmptyRange) {
   auto v = shared_array<int>(q, 2, 42);
   int* p = v.get();
   q.submit([&](sycl::handler& cgh) {
-    cgh.parallel_for(sycl::range<1>(0), sycl::reduction(p, sycl::plus<int>()),
-                     [=](sycl::id<1>, auto& s) { s += 1; });
+    cgh.parallel_for(sycl::range<1>(0), sycl::reduction(p, sycl::plus<int>()), [=](sycl::id<1>, auto& s) { s += 1; });
   });
   EXPECT_EQ(p[0], 42) << "nothing combined: the original value stays";
   q.submit([&](sycl::handler& cgh) {
@@ -258,7 +255,7 @@ struct fault_case {
   const char* name;
   std::size_t n;
   bool nd;
-  std::size_t thrower;    // item that throws; n for every item
+  std::size_t thrower;  // item that throws; n for every item
 };
 
 TEST_F(KernelsTest, KernelExceptionBecomesOnePendingError) {
@@ -267,10 +264,13 @@ TEST_F(KernelsTest, KernelExceptionBecomesOnePendingError) {
   const hostsycl::testing::simulated_work_clock clock;
   const hostsycl::testing::scoped_work_item_order in_order(work_item_order::in_order());
   const fault_case cases[] = {
-      {"range, serial", 100, false, 37},          {"range, serial, every item", 100, false, 100},
+      {"range, serial", 100, false, 37},
+      {"range, serial, every item", 100, false, 100},
       {"range, parallel", 1 << 20, false, 777777},
-      {"range, every item", 1 << 20, false, 1 << 20}, {"nd-range, serial", 192, true, 150},
-      {"nd-range, parallel", 1 << 18, true, 200000},  {"nd-range, every item", 1 << 18, true, 1 << 18},
+      {"range, every item", 1 << 20, false, 1 << 20},
+      {"nd-range, serial", 192, true, 150},
+      {"nd-range, parallel", 1 << 18, true, 200000},
+      {"nd-range, every item", 1 << 18, true, 1 << 18},
   };
   for (const fault_case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -59,13 +59,13 @@ TEST_F(UsmTest, CommandsMoveAndSetData) {
     int* h = sycl::malloc_host<int>(n, *q);
     ASSERT_TRUE(d && d2 && h);
 
-    q->memcpy(d, source.data(), n * sizeof(int));                     // host -> device
-    q->fill(d + 100, 7, 50);                                           // elements 100..149
-    q->memset(d + 200, 0xFF, 10 * sizeof(int));                        // elements 200..209 = -1
-    q->copy(d, d2, n);                                                 // device -> device
+    q->memcpy(d, source.data(), n * sizeof(int));                                // host -> device
+    q->fill(d + 100, 7, 50);                                                     // elements 100..149
+    q->memset(d + 200, 0xFF, 10 * sizeof(int));                                  // elements 200..209 = -1
+    q->copy(d, d2, n);                                                           // device -> device
     q->submit([&](sycl::handler& cgh) { cgh.memcpy(h, d2, n * sizeof(int)); });  // device -> pinned host
-    q->memcpy(back.data() + 500, d2 + 500, 100 * sizeof(int));         // from inside an allocation
-    q->memcpy(d2 + 10, source.data() + 900, 5 * sizeof(int));          // into the middle of one
+    q->memcpy(back.data() + 500, d2 + 500, 100 * sizeof(int));                   // from inside an allocation
+    q->memcpy(d2 + 10, source.data() + 900, 5 * sizeof(int));                    // into the middle of one
 
     for (std::size_t i = 0; i < n; ++i) {
       const int expected = i >= 100 && i < 150 ? 7 : i >= 200 && i < 210 ? -1 : static_cast<int>(i);

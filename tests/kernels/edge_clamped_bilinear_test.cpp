@@ -28,11 +28,10 @@ TEST(EdgeClampedBilinearTest, PicksTheSamplesACoordinateBlends) {
     std::int64_t first, second;
     float fraction;
   } cases[] = {
-      {0.2f, 3, 0, 1, 0.2f},     {1.5f, 3, 1, 2, 0.5f},     {-0.3f, 3, 0, 1, -0.3f},
-      {-0.7f, 3, 0, 1, -0.7f},   {-1.0f, 3, 0, 0, -1.0f},   {-5.5f, 3, 0, 0, -5.5f},
-      {2.0f, 3, 2, 2, 0.0f},     {2.75f, 3, 2, 2, 0.75f},   {7.25f, 3, 2, 2, 5.25f},
-      {0.5f, 1, 0, 0, 0.5f},     {-0.5f, 1, 0, 0, -0.5f},   {3e9f, 4, 3, 3, 3e9f - 3.0f},
-      {-3e9f, 4, 0, 0, -3e9f},   {infinity, 4, 3, 3, infinity},
+      {0.2f, 3, 0, 1, 0.2f},   {1.5f, 3, 1, 2, 0.5f},         {-0.3f, 3, 0, 1, -0.3f}, {-0.7f, 3, 0, 1, -0.7f},
+      {-1.0f, 3, 0, 0, -1.0f}, {-5.5f, 3, 0, 0, -5.5f},       {2.0f, 3, 2, 2, 0.0f},   {2.75f, 3, 2, 2, 0.75f},
+      {7.25f, 3, 2, 2, 5.25f}, {0.5f, 1, 0, 0, 0.5f},         {-0.5f, 1, 0, 0, -0.5f}, {3e9f, 4, 3, 3, 3e9f - 3.0f},
+      {-3e9f, 4, 0, 0, -3e9f}, {infinity, 4, 3, 3, infinity},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.coordinate << " over " << c.count);
@@ -54,10 +53,10 @@ TEST(EdgeClampedBilinearTest, ReproducesAPlaneInsideAndExtrapolatesHalfACellOut)
   const struct {
     float u, v, expected;
   } cases[] = {
-      {0.0f, 0.0f, plane(0, 0)},         {1.25f, 0.5f, plane(1.25f, 0.5f)},  {2.75f, 1.75f, plane(2.75f, 1.75f)},
-      {-0.5f, 1.0f, plane(-0.5f, 1)},    {1.0f, -0.75f, plane(1, -0.75f)},   {-0.25f, -0.25f, plane(-0.25f, -0.25f)},
-      {5.5f, 1.5f, plane(3, 1.5f)},      {0.5f, 9.0f, plane(0.5f, 2)},       {-1.0f, 0.5f, plane(0, 0.5f)},
-      {-3.0f, -2.0f, plane(0, 0)},       {3.0f, 2.0f, plane(3, 2)},
+      {0.0f, 0.0f, plane(0, 0)},      {1.25f, 0.5f, plane(1.25f, 0.5f)}, {2.75f, 1.75f, plane(2.75f, 1.75f)},
+      {-0.5f, 1.0f, plane(-0.5f, 1)}, {1.0f, -0.75f, plane(1, -0.75f)},  {-0.25f, -0.25f, plane(-0.25f, -0.25f)},
+      {5.5f, 1.5f, plane(3, 1.5f)},   {0.5f, 9.0f, plane(0.5f, 2)},      {-1.0f, 0.5f, plane(0, 0.5f)},
+      {-3.0f, -2.0f, plane(0, 0)},    {3.0f, 2.0f, plane(3, 2)},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::Message() << "(" << c.u << ", " << c.v << ")");
@@ -106,8 +105,8 @@ TEST(EdgeClampedBilinearTest, LanesReadAsOnePointAtATime) {
   for (std::size_t start = 0; start < points; ++start) {
     simd::float8 u, v;
     for (int k = 0; k < 8; ++k) u[k] = us[(start + k) % points], v[k] = vs[(start + 3 * k) % points];
-    const kernels::bilinear_corners at = kernels::edge_clamped_corners(
-        kernels::edge_clamped_pairs(u, width), edge_clamped_samples(v, height), width);
+    const kernels::bilinear_corners at =
+        kernels::edge_clamped_corners(kernels::edge_clamped_pairs(u, width), edge_clamped_samples(v, height), width);
     const simd::float8 read_first = edge_clamped_bilinear(first.data(), at);
     const simd::float8 read_second = edge_clamped_bilinear(second.data(), at);
     // A NaN's sign and payload depend on the operand order the compiler picks, so a NaN need only meet a NaN.

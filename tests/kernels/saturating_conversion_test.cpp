@@ -62,8 +62,8 @@ TEST(SaturatingConversionTest, PositionsLandInASlotOfTheAxis) {
     float value;
     std::uint32_t index;
   } const cases[] = {
-      {nan, 0},   {-infinity, 0}, {-1.5f, 0},  {-0.0f, 0},      {0.99f, 0},      {1.0f, 1},
-      {9.999f, 9}, {10.0f, 9},     {1e20f, 9}, {infinity, 9},
+      {nan, 0},  {-infinity, 0}, {-1.5f, 0}, {-0.0f, 0}, {0.99f, 0},
+      {1.0f, 1}, {9.999f, 9},    {10.0f, 9}, {1e20f, 9}, {infinity, 9},
   };
   for (const index_case& c : cases) {
     SCOPED_TRACE(c.value);
@@ -76,13 +76,13 @@ TEST(SaturatingConversionTest, PositionsLandInASlotOfTheAxis) {
 // Around the last slot of axes whose last slot a float cannot hold, and beyond the 32-bit signed range: the slot
 // axis, one position or eight at a time, gives the slot of the saturated truncation, clamped.
 TEST(SaturatingConversionTest, SlotAxisAgreesWithTheClampedTruncationAtLargeCounts) {
-  for (const std::uint32_t count : {1u, 2u, 10u, 1u << 24, (1u << 24) + 1, (1u << 24) + 2, (1u << 24) + 3,
-                                    (1u << 25) + 5, 2147483520u, 2147483647u, 2147483648u, 2147483649u,
-                                    unsigned_highest}) {
+  for (const std::uint32_t count :
+       {1u, 2u, 10u, 1u << 24, (1u << 24) + 1, (1u << 24) + 2, (1u << 24) + 3, (1u << 25) + 5, 2147483520u, 2147483647u,
+        2147483648u, 2147483649u, unsigned_highest}) {
     const kernels::slot_axis axis(count);
     for (const float near : {static_cast<float>(count - 1), static_cast<float>(count)})
-      for (const float v : {std::nextafter(near, -infinity), near, std::nextafter(near, infinity), nan, -1.0f,
-                            0.5f, infinity}) {
+      for (const float v :
+           {std::nextafter(near, -infinity), near, std::nextafter(near, infinity), nan, -1.0f, 0.5f, infinity}) {
         SCOPED_TRACE(::testing::Message() << "count " << count << ", position " << v);
         const std::uint32_t expected = kernels::saturating_index(v, count);
         EXPECT_EQ(axis(v), expected);

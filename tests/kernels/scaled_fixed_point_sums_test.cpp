@@ -17,7 +17,7 @@ TEST(ScaledFixedPointSumsTest, TheUnitKeepsEverySumWithin62BitsAndFinerThanFloat
   struct unit_case {
     float bound;
     std::uint64_t terms;
-  } const cases[] = {{1.0f, 1},        {0.75f, 1000},          {3e5f, 1u << 20}, {1e-30f, 7},
+  } const cases[] = {{1.0f, 1},         {0.75f, 1000},         {3e5f, 1u << 20}, {1e-30f, 7},
                      {3e38f, 1u << 31}, {0x1p-126f, 1u << 10}, {1.0f, 0}};
   for (const unit_case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.bound << " x " << c.terms);

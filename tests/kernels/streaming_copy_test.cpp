@@ -14,9 +14,7 @@ TEST(StreamingCopyTest, CopiesSpansOfAnyAlignmentAndLength) {
   std::vector<float> source(size);
   for (std::size_t i = 0; i < size; ++i) source[i] = static_cast<float>(i) + 0.5f;
   // (first, count): empty, within one line, ending on a line, whole lines only, both ends partial, many lines.
-  const struct {
-    std::size_t first, count;
-  } cases[] = {{0, 0}, {3, 5}, {7, 9}, {16, 32}, {5, 40}, {1, 250}, {0, 256}};
+  const struct { std::size_t first, count; } cases[] = {{0, 0}, {3, 5}, {7, 9}, {16, 32}, {5, 40}, {1, 250}, {0, 256}};
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.first << " + " << c.count);
     for (float& f : destination) f = -1.0f;

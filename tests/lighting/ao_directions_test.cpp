@@ -64,8 +64,8 @@ TEST(AoDirections, VertexCountsGrowFourfoldAndSaturate) {
 TEST(AoDirections, EachSubdivisionCountKeepsItsShareOfTheVertices) {
   const struct {
     std::int32_t n, vertices, kept;
-  } cases[] = {{0, 12, 7},       {1, 42, 23},       {2, 162, 94},        {3, 642, 371},
-               {4, 2562, 1477},  {5, 10242, 5902},  {6, 40962, 23601}};
+  } cases[] = {{0, 12, 7},      {1, 42, 23},      {2, 162, 94},     {3, 642, 371},
+               {4, 2562, 1477}, {5, 10242, 5902}, {6, 40962, 23601}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.n);
     const direction_set set(c.n);

@@ -183,17 +183,17 @@ TEST_F(AoSweep, FlatGroundSeesTheRisingBaseDirectionsToTheBit) {
   for (const sycl::float3 normal : {sycl::float3{0.0f, 0.0f, 1.0f}, sycl::float3{0.6f, 0.0f, 0.8f}})
     for (const float ground : {0.0f, -3.5f, 1000.0f})
       for (const int calls : {1, 2}) {
-        SCOPED_TRACE(::testing::Message() << "normal x " << normal.x() << ", ground " << ground << ", " << calls
-                                          << " calls");
+        SCOPED_TRACE(::testing::Message()
+                     << "normal x " << normal.x() << ", ground " << ground << ", " << calls << " calls");
         const photon_sum sum = calls * flat_ground_sum(base_icosahedron, normal);
-        const ao_result r = trace(unit_cells(side), flat(side, ground), normals_all(side, normal), base_icosahedron,
-                                  calls);
+        const ao_result r =
+            trace(unit_cells(side), flat(side, ground), normals_all(side, normal), base_icosahedron, calls);
         EXPECT_EQ(r.sums, std::vector<photon_sum>(r.sums.size(), sum));
         EXPECT_TRUE(test_support::same_bits(
             r.occlusion, std::vector<float>(r.occlusion.size(), static_cast<float>(sum) * per_unit(12)), side));
       }
-  const ao_result level = trace(unit_cells(side), flat(side, 2.0f), normals_all(side, {0.6f, 0.0f, 0.8f}),
-                                {{{1.0f, 0.0f, 0.0f}}, 12});
+  const ao_result level =
+      trace(unit_cells(side), flat(side, 2.0f), normals_all(side, {0.6f, 0.0f, 0.8f}), {{{1.0f, 0.0f, 0.0f}}, 12});
   EXPECT_EQ(level.sums, std::vector<photon_sum>(level.sums.size(), 0));
 }
 
@@ -241,8 +241,7 @@ TEST_F(AoSweep, ANegativeSumGivesZero) {
   for (std::int32_t i = 0; i < side * side; ++i) {
     const bool facing_down = i % side < side / 2;
     EXPECT_EQ(r.sums[i], facing_down ? -sum : sum) << i;
-    EXPECT_EQ(test_support::bits(r.occlusion[i]), test_support::bits(facing_down ? 0.0f : r.occlusion[side - 1]))
-        << i;
+    EXPECT_EQ(test_support::bits(r.occlusion[i]), test_support::bits(facing_down ? 0.0f : r.occlusion[side - 1])) << i;
   }
 }
 

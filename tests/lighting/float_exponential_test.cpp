@@ -40,13 +40,13 @@ TEST(FloatExponential, EdgesAndSpecialValues) {
   } cases[] = {
       {0.0f, 1.0f},
       {-0.0f, 1.0f},
-      {1.0f, 0x1.5bf0a8p+1f},                  // e
-      {0x1.62e42ep+6f, 0x1.ffff08p+127f},      // the largest finite result
-      {0x1.62e43p+6f, infinity},               // past it
-      {-0x1.5d589ep+6f, 0x1.00004cp-126f},     // the smallest normal result
-      {-0x1.5d58ap+6f, 0x1.ffff98p-127f},      // and the subnormal below it
-      {-0x1.9fe368p+6f, 0x1p-149f},            // the smallest subnormal
-      {-0x1.9fe36ap+6f, 0.0f},                 // below half of it
+      {1.0f, 0x1.5bf0a8p+1f},               // e
+      {0x1.62e42ep+6f, 0x1.ffff08p+127f},   // the largest finite result
+      {0x1.62e43p+6f, infinity},            // past it
+      {-0x1.5d589ep+6f, 0x1.00004cp-126f},  // the smallest normal result
+      {-0x1.5d58ap+6f, 0x1.ffff98p-127f},   // and the subnormal below it
+      {-0x1.9fe368p+6f, 0x1p-149f},         // the smallest subnormal
+      {-0x1.9fe36ap+6f, 0.0f},              // below half of it
       {-1000.0f, 0.0f},
       {1000.0f, infinity},
       {-infinity, 0.0f},

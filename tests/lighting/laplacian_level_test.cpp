@@ -84,9 +84,18 @@ TEST(PyramidLevelsBuilt, TheRecordsCountWithinTheGrid) {
     std::int32_t requested;
     std::int64_t rows, columns;
     std::int32_t built;
-  } cases[] = {{2, 512, 512, 2},   {3, 600, 600, 3},  {30, 600, 600, 10}, {5, 250, 250, 5},
-               {30, 64, 64, 7},    {30, 8, 8, 4},     {1, 8, 8, 1},       {0, 8, 8, 1},
-               {-4, 8, 8, 1},      {4, 1, 1, 1},      {5, 3, 1000, 2},    {5, 1000, 3, 2},
+  } cases[] = {{2, 512, 512, 2},
+               {3, 600, 600, 3},
+               {30, 600, 600, 10},
+               {5, 250, 250, 5},
+               {30, 64, 64, 7},
+               {30, 8, 8, 4},
+               {1, 8, 8, 1},
+               {0, 8, 8, 1},
+               {-4, 8, 8, 1},
+               {4, 1, 1, 1},
+               {5, 3, 1000, 2},
+               {5, 1000, 3, 2},
                {INT_MAX, 1 << 20, 1 << 21, 21}};
   for (const auto& c : cases) {
     Parameters params = record_of(1, 1);
@@ -127,24 +136,59 @@ TEST(PyramidMerge, ClosedForms) {
       {"flat", {{0, 0, 0}, {0, 0, 0}, {0, 0, 0}}, 0.0f, 1.0f, 0.6f, {1.0f, 1.0f, 0.9f}, 0.6},
       {"flat, capped at 1", {{0, 0, 0}, {0, 0, 0}, {0, 0, 0}}, 0.0f, 1.0f, 1.3f, {1.0f, 1.0f, 0.9f}, 1.0},
       // t = 0.5: D = 0.85, times 1.85.
-      {"above the base", {{0.5f, 0.5f, 0.5f}, {0.5f, 0.5f, 0.5f}, {0.5f, 0.5f, 0.5f}}, 0.0f, 1.0f, 0.4f,
-       {1.0f, 0.0f, 0.3f}, 0.4 * 1.85},
-      {"above the base, capped at 1", {{0.5f, 0.5f, 0.5f}, {0.5f, 0.5f, 0.5f}, {0.5f, 0.5f, 0.5f}}, 0.0f, 1.0f, 0.6f,
-       {1.0f, 0.0f, 0.3f}, 1.0},
+      {"above the base",
+       {{0.5f, 0.5f, 0.5f}, {0.5f, 0.5f, 0.5f}, {0.5f, 0.5f, 0.5f}},
+       0.0f,
+       1.0f,
+       0.4f,
+       {1.0f, 0.0f, 0.3f},
+       0.4 * 1.85},
+      {"above the base, capped at 1",
+       {{0.5f, 0.5f, 0.5f}, {0.5f, 0.5f, 0.5f}, {0.5f, 0.5f, 0.5f}},
+       0.0f,
+       1.0f,
+       0.6f,
+       {1.0f, 0.0f, 0.3f},
+       1.0},
       // t = -0.5: D = -0.425, times exp(-0.425).
-      {"below the base", {{0, 0, 0}, {0, 0, 0}, {0, 0, 0}}, 0.5f, 1.0f, 0.6f, {1.0f, 0.0f, 0.3f},
+      {"below the base",
+       {{0, 0, 0}, {0, 0, 0}, {0, 0, 0}},
+       0.5f,
+       1.0f,
+       0.6f,
+       {1.0f, 0.0f, 0.3f},
        0.6 * std::exp(-0.425)},
       // Curvature 1 x gain 2 clamps to 0.5: k = 0.35 adds 0.175 x strength.
       {"peak", {{0, 0, 0}, {0, 1, 0}, {0, 0, 0}}, 1.0f, 1.0f, 0.5f, {0.0f, 2.0f, 0.9f}, 0.5 * (1.0 + 0.175 * 0.9)},
-      {"sharper peak", {{0, 0, 0}, {0, 1, 0}, {0, 0, 0}}, 1.0f, 1.0f, 0.5f, {0.0f, 20.0f, 0.9f},
+      {"sharper peak",
+       {{0, 0, 0}, {0, 1, 0}, {0, 0, 0}},
+       1.0f,
+       1.0f,
+       0.5f,
+       {0.0f, 20.0f, 0.9f},
        0.5 * (1.0 + 0.175 * 0.9)},
       // -2 clamps to -0.5: k = -0.35 adds -0.525 x strength.
-      {"hollow", {{0, 0, 0}, {0, -1, 0}, {0, 0, 0}}, -1.0f, 1.0f, 0.5f, {0.0f, 2.0f, 0.9f},
+      {"hollow",
+       {{0, 0, 0}, {0, -1, 0}, {0, 0, 0}},
+       -1.0f,
+       1.0f,
+       0.5f,
+       {0.0f, 2.0f, 0.9f},
        0.5 * std::exp(-0.525 * 0.9)},
       // Unclamped: the height less a sixth of the edge sum and a twelfth of the corner sum, 1 - 1/6 - 1/12.
-      {"ridge end", {{1, 1, 0}, {0, 1, 0}, {0, 0, 0}}, 1.0f, 1.0f, 0.5f, {0.0f, 0.5f, 0.6f},
+      {"ridge end",
+       {{1, 1, 0}, {0, 1, 0}, {0, 0, 0}},
+       1.0f,
+       1.0f,
+       0.5f,
+       {0.0f, 0.5f, 0.6f},
        0.5 * (1.0 + 0.7 * 0.5 * 0.75 * 0.6 * 0.5)},
-      {"slope", {{0, 0, 0}, {0, 0, 0}, {0, 0, 0}}, 0.0f, 0.8f, 0.5f, {1.0f, 1.0f, 0.9f},
+      {"slope",
+       {{0, 0, 0}, {0, 0, 0}, {0, 0, 0}},
+       0.0f,
+       0.8f,
+       0.5f,
+       {1.0f, 1.0f, 0.9f},
        0.5 * std::exp(0.7 * 0.9 * (0.8 - 1.0))},
   };
   for (const auto& c : cases) {
@@ -332,7 +376,7 @@ Parameters walk_record(std::int32_t side_rows, std::int32_t side_columns, std::i
 TEST_F(LaplacianPyramid, IntermediateStepsOnlyUpsampleAndTheLastMerges) {
   const struct {
     std::int32_t rows, columns, levels;
-    std::vector<std::size_t> step_rows;  // of each parent, coarsest first
+    std::vector<std::size_t> step_rows;             // of each parent, coarsest first
   } cases[] = {{600, 600, 5, {75, 150, 300, 600}},  // reconstructing 37 into 75 clamps the centre row and column
                {250, 250, 5, {31, 62, 125, 250}},
                {24, 32, 4, {6, 12, 24}},
@@ -342,14 +386,15 @@ TEST_F(LaplacianPyramid, IntermediateStepsOnlyUpsampleAndTheLastMerges) {
     SCOPED_TRACE(::testing::Message() << c.rows << " x " << c.columns << ", " << c.levels << " levels");
     const Parameters params = walk_record(c.rows, c.columns, c.levels);
     const std::size_t cells = static_cast<std::size_t>(c.rows) * c.columns;
-    root_grids g{test_support::rough_tilted_hills(c.columns, c.rows, 3), {},
-                 test_support::noisy_mask(c.columns, c.rows, 4), grid(cells, -1.0f)};
+    root_grids g{test_support::rough_tilted_hills(c.columns, c.rows, 3),
+                 {},
+                 test_support::noisy_mask(c.columns, c.rows, 4),
+                 grid(cells, -1.0f)};
     const grid root_heights = g.heights, root_normal_z = g.normal_z;
     const sycl::range<2> root_range(static_cast<std::size_t>(c.rows), static_cast<std::size_t>(c.columns));
     std::vector<std::size_t> step_rows;
     walk_up(
-        params, g, queue,
-        [](sycl::range<2> range) { return test_support::noisy_mask(range[1], range[0], 9); },
+        params, g, queue, [](sycl::range<2> range) { return test_support::noisy_mask(range[1], range[0], 9); },
         [&](const coarse_grids& before, LaplacianLevel& parent) {
           step_rows.push_back(parent.range[0]);
           const grid base = direct_upsampled(before.base_heights, before.range, parent.range);
@@ -389,8 +434,8 @@ TEST_F(LaplacianPyramid, NoMergedValueExceedsOne) {
   Parameters params = walk_record(96, 128, 4);
   params.height_scale = 40.0f;  // steep detail: many cells would be brightened past 1
   const std::size_t cells = 96 * 128;
-  root_grids g{test_support::rough_tilted_hills(128, 96, 7), {}, test_support::noisy_mask(128, 96, 8),
-               grid(cells, -1.0f)};
+  root_grids g{
+      test_support::rough_tilted_hills(128, 96, 7), {}, test_support::noisy_mask(128, 96, 8), grid(cells, -1.0f)};
   walk_up(
       params, g, queue, [](sycl::range<2> range) { return test_support::noisy_mask(range[1], range[0], 9); },
       [](const coarse_grids&, LaplacianLevel&) {});

@@ -48,8 +48,8 @@ class LightComposition : public lighting_kernels {
       auto albedo_0 = grid_or_placeholder(g.albedo[0], has_albedo);
       auto albedo_1 = grid_or_placeholder(g.albedo[1], has_albedo);
       auto albedo_2 = grid_or_placeholder(g.albedo[2], has_albedo);
-      compose_light(p, {diffuse, shadow, occlusion}, {out_0, out_1, out_2}, {albedo_0, albedo_1, albedo_2},
-                    has_albedo, queue);
+      compose_light(p, {diffuse, shadow, occlusion}, {out_0, out_1, out_2}, {albedo_0, albedo_1, albedo_2}, has_albedo,
+                    queue);
     }
     return out;
   }
@@ -94,11 +94,12 @@ TEST_F(LightComposition, EverySwitchCombinationReadsOnlyItsTerms) {
   constexpr std::int32_t width = 23;
   constexpr std::int32_t height = 6;
   const std::size_t cells = std::size_t{width} * height;
-  const term_grids grids{test_support::irregular_values(cells, 1, 1.0f),
-                         test_support::irregular_values(cells, 2, 1.0f),
-                         test_support::irregular_values(cells, 3, 1.0f),
-                         {test_support::irregular_values(cells, 4, 1.0f), test_support::irregular_values(cells, 5, 1.0f),
-                          test_support::irregular_values(cells, 6, 1.0f)}};
+  const term_grids grids{
+      test_support::irregular_values(cells, 1, 1.0f),
+      test_support::irregular_values(cells, 2, 1.0f),
+      test_support::irregular_values(cells, 3, 1.0f),
+      {test_support::irregular_values(cells, 4, 1.0f), test_support::irregular_values(cells, 5, 1.0f),
+       test_support::irregular_values(cells, 6, 1.0f)}};
   for (int switches = 0; switches < 32; ++switches) {
     Parameters p = worked_example_record(width, height);
     p.albedo = 0.75f;
@@ -148,10 +149,12 @@ TEST_F(LightComposition, FromTheHeightsGivesTheBitsOfTheNormalDiffuseAndComposit
     p.ambient_occlusion = c.ambient_occlusion;
     p.keep_occlusion = 1;
     const std::size_t cells = static_cast<std::size_t>(c.width) * static_cast<std::size_t>(c.height);
-    std::vector<float> heights = c.extent > 0.0f ? test_support::rough_tilted_hills(c.width, c.height, 11)
-                                                 : std::vector<float>(cells, 2.0f);
+    std::vector<float> heights =
+        c.extent > 0.0f ? test_support::rough_tilted_hills(c.width, c.height, 11) : std::vector<float>(cells, 2.0f);
     if (c.with_nan) heights[static_cast<std::size_t>(c.width) * 5 + 7] = std::numeric_limits<float>::quiet_NaN();
-    term_grids terms{std::vector<float>(cells, 7.0f), {}, test_support::irregular_values(cells, 3, 1.0f),
+    term_grids terms{std::vector<float>(cells, 7.0f),
+                     {},
+                     test_support::irregular_values(cells, 3, 1.0f),
                      {test_support::irregular_values(cells, 4, 1.0f), test_support::irregular_values(cells, 5, 1.0f),
                       test_support::irregular_values(cells, 6, 1.0f)}};
     std::vector<sycl::float3> normals(cells);

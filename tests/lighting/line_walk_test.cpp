@@ -21,10 +21,10 @@ TEST(LineWalk, OnlyFiniteDirectionsWithAHorizontalPartSweep) {
     sycl::float3 direction;
     sweep_kind kind;
   } cases[] = {
-      {{0.0f, 0.0f, 1.0f}, sweep_kind::vertical},   {{-0.0f, 0.0f, -1.0f}, sweep_kind::vertical},
-      {{0.0f, 0.0f, 0.0f}, sweep_kind::vertical},   {{1e-30f, 0.0f, 1.0f}, sweep_kind::sweeping},
-      {{0.0f, -2.0f, 0.0f}, sweep_kind::sweeping},  {{nan, 0.0f, 1.0f}, sweep_kind::unusable},
-      {{1.0f, inf, 1.0f}, sweep_kind::unusable},    {{1.0f, 0.0f, -inf}, sweep_kind::unusable},
+      {{0.0f, 0.0f, 1.0f}, sweep_kind::vertical},  {{-0.0f, 0.0f, -1.0f}, sweep_kind::vertical},
+      {{0.0f, 0.0f, 0.0f}, sweep_kind::vertical},  {{1e-30f, 0.0f, 1.0f}, sweep_kind::sweeping},
+      {{0.0f, -2.0f, 0.0f}, sweep_kind::sweeping}, {{nan, 0.0f, 1.0f}, sweep_kind::unusable},
+      {{1.0f, inf, 1.0f}, sweep_kind::unusable},   {{1.0f, 0.0f, -inf}, sweep_kind::unusable},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.direction.x() << ", " << c.direction.y() << ", " << c.direction.z());
@@ -89,8 +89,8 @@ TEST(LineWalk, TheLinesOfADirectionCrossEveryCellOnce) {
   for (const std::int32_t side : {1, 7, 16}) {
     for (const sycl::float3& direction : directions) {
       for (const sycl::float2& offset : offsets) {
-        SCOPED_TRACE(::testing::Message() << "side " << side << ", direction " << direction.x() << ", "
-                                          << direction.y() << ", offset " << offset.x() << ", " << offset.y());
+        SCOPED_TRACE(::testing::Message() << "side " << side << ", direction " << direction.x() << ", " << direction.y()
+                                          << ", offset " << offset.x() << ", " << offset.y());
         const line_sweep sweep = sweep_of(direction, offset, side);
         visit_count count{side};
         for (std::int32_t first = 0; first < side; first += 4)

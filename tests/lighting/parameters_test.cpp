@@ -61,8 +61,8 @@ TEST(ShadeParameters, RefusesSizesNoStageCanTakeAndTooManySamples) {
       {"9 hybrid subdivisions, full resolution", [](Parameters& p) { p.hybrid_ao_subdivisions = 9; }, std::nullopt},
       {"9 hybrid subdivisions, hybrid mode", [](Parameters& p) { p.hybrid_ao_subdivisions = 9, p.ao_mode = 1; },
        too_many_subdivisions},
-      {"9 subdivisions, hybrid mode with 8", [](Parameters& p) { p.ao_subdivisions = 9, p.hybrid_ao_subdivisions = 8, p.ao_mode = 1; },
-       std::nullopt},
+      {"9 subdivisions, hybrid mode with 8",
+       [](Parameters& p) { p.ao_subdivisions = 9, p.hybrid_ao_subdivisions = 8, p.ao_mode = 1; }, std::nullopt},
       {"other negative sample sets", [](Parameters& p) { p.shadow_samples = std::numeric_limits<std::int32_t>::min(); },
        std::nullopt},
   };

@@ -36,10 +36,14 @@ void walk_reference_ray(const reference_ray& ray, std::int32_t side, const Resta
   restart(x, y);
   for (std::int32_t n = 0; n < side; ++n) {
     bool wrapped = false;
-    if (y < 0) y += w, wrapped = true;
-    else if (y >= w) y -= w, wrapped = true;
-    if (x < 0) x += w, wrapped = true;
-    else if (x >= w) x -= w, wrapped = true;
+    if (y < 0)
+      y += w, wrapped = true;
+    else if (y >= w)
+      y -= w, wrapped = true;
+    if (x < 0)
+      x += w, wrapped = true;
+    else if (x >= w)
+      x -= w, wrapped = true;
     if (wrapped) restart(x, y);
     visit(x, y);
     x += ray.step_x;

@@ -66,9 +66,9 @@ class ShadeRun : public frame_fixture {
   // Runs Shade over the grids with the first albedo_grids albedo grids given.
   RunStatus run(const Parameters& p, grids& g, int albedo_grids = 0, sycl::queue* on = nullptr) {
     const auto albedo = [&](int c) { return c < albedo_grids ? g.albedo[c].data() : nullptr; };
-    return Shade(handle_of(on ? on : &queue), g.heights.data(), g.diffuse.data(), g.shadow.data(),
-                 g.occlusion.data(), g.composed[0].data(), g.composed[1].data(), g.composed[2].data(), albedo(0),
-                 albedo(1), albedo(2), &p, &callbacks);
+    return Shade(handle_of(on ? on : &queue), g.heights.data(), g.diffuse.data(), g.shadow.data(), g.occlusion.data(),
+                 g.composed[0].data(), g.composed[1].data(), g.composed[2].data(), albedo(0), albedo(1), albedo(2), &p,
+                 &callbacks);
   }
 
   sycl::queue queue = library_queue();
@@ -96,12 +96,10 @@ TEST_F(ShadeRun, RefusesUnusableArgumentsBeforeTheRun) {
        "Error: shading needs a queue, heights, three composed grids, parameters and callbacks"},
       {"no diffuse grid with direct light", diffuse, [](Parameters&) {}, "Error: direct light needs a diffuse grid"},
       {"no shadow grid with shadows", shadow, [](Parameters&) {}, "Error: shadows need a shadow grid"},
-      {"no occlusion grid to keep", occlusion, [](Parameters&) {},
-       "Error: ambient occlusion needs an occlusion grid"},
+      {"no occlusion grid to keep", occlusion, [](Parameters&) {}, "Error: ambient occlusion needs an occlusion grid"},
       {"no occlusion grid to compute", occlusion, [](Parameters& p) { p.keep_occlusion = 0; },
        "Error: ambient occlusion needs an occlusion grid"},
-      {"height 0", none, [](Parameters& p) { p.height = 0; },
-       "Error: shading needs a width and height of at least 1"},
+      {"height 0", none, [](Parameters& p) { p.height = 0; }, "Error: shading needs a width and height of at least 1"},
       {"not square", none, [](Parameters& p) { p.height = 31; },
        "Error: shadows and ambient occlusion need a square grid"},
       {"too wide", none, [](Parameters& p) { p.width = p.height = 32768; },
@@ -132,10 +130,10 @@ TEST_F(ShadeRun, RefusesUnusableArgumentsBeforeTheRun) {
   }
   grids g(32);
   const Parameters p = record(32);
-  EXPECT_EQ(Shade(handle_of(&queue), g.heights.data(), g.diffuse.data(), g.shadow.data(), g.occlusion.data(),
-                  g.composed[0].data(), g.composed[1].data(), g.composed[2].data(), nullptr, nullptr, nullptr, &p,
-                  nullptr),
-            RUN_FAILED);
+  EXPECT_EQ(
+      Shade(handle_of(&queue), g.heights.data(), g.diffuse.data(), g.shadow.data(), g.occlusion.data(),
+            g.composed[0].data(), g.composed[1].data(), g.composed[2].data(), nullptr, nullptr, nullptr, &p, nullptr),
+      RUN_FAILED);
 }
 
 // The composed light of cell i from the terms the run left in the grids, as the switches select them.
@@ -147,16 +145,16 @@ float expected_channel(const Parameters& p, const grids& g, int c, std::size_t i
 }
 
 // Each of the 32 combinations of the five switches writes the grids its stages produce and keeps the others as
-// the caller gave them; the composed light is always written, from the terms the switches select. Until ambient occlusion is computed, a run that would compute
-// it fails with its text and the closing notice.
+// the caller gave them; the composed light is always written, from the terms the switches select. Until ambient
+// occlusion is computed, a run that would compute it fails with its text and the closing notice.
 TEST_F(ShadeRun, EachSwitchCombinationWritesItsGridsAndKeepsTheOthers) {
   for (int switches = 0; switches < 32; ++switches) {
     Parameters p = record(32);
     p.direct_light = switches & 1, p.ambient_light = (switches >> 1) & 1, p.shadows = (switches >> 2) & 1;
     p.ambient_occlusion = (switches >> 3) & 1, p.keep_occlusion = (switches >> 4) & 1;
     SCOPED_TRACE(::testing::Message() << "direct " << int(p.direct_light) << ", ambient " << int(p.ambient_light)
-                                      << ", shadows " << int(p.shadows) << ", occlusion "
-                                      << int(p.ambient_occlusion) << ", kept " << int(p.keep_occlusion));
+                                      << ", shadows " << int(p.shadows) << ", occlusion " << int(p.ambient_occlusion)
+                                      << ", kept " << int(p.keep_occlusion));
     host_a::clear();
     const grids before(32);
     grids g = before;

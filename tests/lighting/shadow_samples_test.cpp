@@ -35,9 +35,7 @@ struct sample_set {
       : count(write_shadow_samples(params, directions.data(), offsets.data(), shadow_sample_capacity)) {}
 };
 
-bool same_bits(const sycl::float3& a, const sycl::float3& b) {
-  return std::memcmp(&a, &b, 3 * sizeof(float)) == 0;
-}
+bool same_bits(const sycl::float3& a, const sycl::float3& b) { return std::memcmp(&a, &b, 3 * sizeof(float)) == 0; }
 
 double dot(const sycl::float3& a, const sycl::float3& b) {
   return double(a.x()) * b.x() + double(a.y()) * b.y() + double(a.z()) * b.z();
@@ -88,8 +86,7 @@ TEST(ShadowSamples, RingSamplesLieInTheirSectorsOnTheirCones) {
   const sycl::float3 direction{1.0f / 3.0f, 2.0f / 3.0f, 2.0f / 3.0f};
   const double s = std::sqrt(5.0) / 3.0;
   const sycl::float3 p1{float(direction.y() / s), float(-direction.x() / s), 0.0f};
-  const sycl::float3 p2{float(direction.x() * direction.z() / s), float(direction.y() * direction.z() / s),
-                        float(-s)};
+  const sycl::float3 p2{float(direction.x() * direction.z() / s), float(direction.y() * direction.z() / s), float(-s)};
   for (const std::int32_t rings : {1, 2, 5}) {
     const sample_set set(light(direction, rings, apex));
     std::int32_t k = 1;

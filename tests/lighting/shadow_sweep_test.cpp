@@ -136,17 +136,17 @@ TEST_F(ShadowPass, FlatGroundIsLitByALightAboveTheHorizonOnlyAndFromStraightUpEv
     std::int32_t sample_set;
     float expected;
   } cases[] = {
-      {23, {0.3f, 0.2f, 0.5f}, 3, 1.0f},   {23, {-1.0f, 0.1f, 0.01f}, -8, 1.0f}, {1, {0.5f, 0.5f, 1.0f}, 0, 1.0f},
-      {23, {1.0f, 0.0f, 0.0f}, -8, 0.0f},  {23, {0.2f, -0.7f, 0.0f}, -4, 0.0f},  {23, {0.5f, -0.5f, -0.1f}, -4, 0.0f},
-      {23, {0.0f, 0.0f, 1.0f}, -8, 1.0f},  {23, {0.0f, 0.0f, -1.0f}, 0, 0.0f},   {23, {0.0f, 0.0f, 0.0f}, 0, 0.0f},
-      {23, {nan, 0.0f, 1.0f}, -4, 0.0f},   {23, {1.0f, 0.0f, nan}, 0, 0.0f},
+      {23, {0.3f, 0.2f, 0.5f}, 3, 1.0f},  {23, {-1.0f, 0.1f, 0.01f}, -8, 1.0f}, {1, {0.5f, 0.5f, 1.0f}, 0, 1.0f},
+      {23, {1.0f, 0.0f, 0.0f}, -8, 0.0f}, {23, {0.2f, -0.7f, 0.0f}, -4, 0.0f},  {23, {0.5f, -0.5f, -0.1f}, -4, 0.0f},
+      {23, {0.0f, 0.0f, 1.0f}, -8, 1.0f}, {23, {0.0f, 0.0f, -1.0f}, 0, 0.0f},   {23, {0.0f, 0.0f, 0.0f}, 0, 0.0f},
+      {23, {nan, 0.0f, 1.0f}, -4, 0.0f},  {23, {1.0f, 0.0f, nan}, 0, 0.0f},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(::testing::Message() << "side " << c.side << ", light " << c.light.x() << ", " << c.light.y()
-                                      << ", " << c.light.z() << ", set " << c.sample_set);
+    SCOPED_TRACE(::testing::Message() << "side " << c.side << ", light " << c.light.x() << ", " << c.light.y() << ", "
+                                      << c.light.z() << ", set " << c.sample_set);
     const std::vector<float> expected(std::size_t(c.side) * c.side, c.expected);
-    EXPECT_TRUE(test_support::same_bits(shadows(flat(c.side), unit_cells(c.side, c.light, c.sample_set)), expected,
-                                        c.side));
+    EXPECT_TRUE(
+        test_support::same_bits(shadows(flat(c.side), unit_cells(c.side, c.light, c.sample_set)), expected, c.side));
   }
   const std::vector<float> hills = test_support::rough_tilted_hills(32, 32, 7);
   EXPECT_TRUE(test_support::same_bits(shadows(hills, unit_cells(32, {0.0f, 0.0f, 2.0f}, 0)),
@@ -210,8 +210,8 @@ TEST_F(ShadowPass, NoShadowCrossesAGridEdge) {
 TEST_F(ShadowPass, TheBlockedSweepEqualsThePerRayFormOnAnyThreadCount) {
   constexpr std::int32_t side = 61;
   const std::vector<float> hills = test_support::rough_tilted_hills(side, side, 3);
-  for (const sycl::float3 light : {sycl::float3{0.6f, -0.3f, 0.15f}, sycl::float3{-0.2f, 0.7f, 0.12f},
-                                   sycl::float3{0.5f, 0.5f, 0.2f}}) {
+  for (const sycl::float3 light :
+       {sycl::float3{0.6f, -0.3f, 0.15f}, sycl::float3{-0.2f, 0.7f, 0.12f}, sycl::float3{0.5f, 0.5f, 0.2f}}) {
     for (const std::int32_t sample_set : {-8, -4, 0, 3}) {
       SCOPED_TRACE(::testing::Message() << "light " << light.x() << ", " << light.y() << ", set " << sample_set);
       Parameters params = unit_cells(side, light, sample_set, 9.0f);

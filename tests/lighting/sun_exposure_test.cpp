@@ -1,5 +1,6 @@
 // The sun-weighted sweep against the occlusion sweep it shares its code with (weights of 1, negative sums, weights
-// of 0, below one unit and past the 32-bit range together), and the upsampling of the half-resolution exposure over even and odd grids.
+// of 0, below one unit and past the 32-bit range together), and the upsampling of the half-resolution exposure over
+// even and odd grids.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -21,9 +22,9 @@ namespace {
 constexpr sycl::float2 cell_centre{0.5f, 0.5f};
 
 // Rising and level directions from every side, one straight up.
-const std::vector<sycl::float3> sky{{0.6f, 0.0f, 0.8f},        {0.0f, -0.6f, 0.8f},    {-0.48f, 0.36f, 0.8f},
-                                    {0.28f, 0.96f, 0.0f},      {-1.0f, 0.0f, 0.0f},    {0.0f, 0.0f, 1.0f},
-                                    {0.8f, -0.36f, 0.48f},     {-0.36f, -0.48f, 0.8f}, {0.96f, 0.0f, -0.28f}};
+const std::vector<sycl::float3> sky{{0.6f, 0.0f, 0.8f},    {0.0f, -0.6f, 0.8f},    {-0.48f, 0.36f, 0.8f},
+                                    {0.28f, 0.96f, 0.0f},  {-1.0f, 0.0f, 0.0f},    {0.0f, 0.0f, 1.0f},
+                                    {0.8f, -0.36f, 0.48f}, {-0.36f, -0.48f, 0.8f}, {0.96f, 0.0f, -0.28f}};
 
 struct pass_result {
   std::vector<float> output;
@@ -126,8 +127,7 @@ TEST_F(SunWeightedSweep, FlatGroundSumsTheWeightedTruncatedHeights) {
 
 // The upsampled value of every cell from its four nearest half-resolution cells, indices clamped into the half
 // grid, each sum rounded on its own, negative values cut to 0.
-float expected_upsampled(const std::vector<float>& half, std::size_t hh, std::size_t wh, std::size_t y,
-                         std::size_t x) {
+float expected_upsampled(const std::vector<float>& half, std::size_t hh, std::size_t wh, std::size_t y, std::size_t x) {
   const auto clamp = [](std::ptrdiff_t i, std::size_t n) {
     return static_cast<std::size_t>(std::clamp<std::ptrdiff_t>(i, 0, std::ptrdiff_t(n) - 1));
   };
@@ -153,8 +153,7 @@ TEST_F(SunWeightedSweep, UpsamplingCoversEvenAndOddGrids) {
     }
     std::vector<float> expected(whole.size());
     for (std::size_t y = 0; y < std::size_t(side); ++y)
-      for (std::size_t x = 0; x < std::size_t(side); ++x)
-        expected[y * side + x] = expected_upsampled(half, h, h, y, x);
+      for (std::size_t x = 0; x < std::size_t(side); ++x) expected[y * side + x] = expected_upsampled(half, h, h, y, x);
     EXPECT_TRUE(test_support::same_bits(whole, expected, side));
   }
 }

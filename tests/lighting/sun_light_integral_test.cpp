@@ -55,8 +55,7 @@ class SunLightRun : public frame_fixture {
   std::vector<float> run(const Parameters& p, const std::vector<float>& heights, RunStatus expected = RUN_FINISHED,
                          sycl::queue* on = nullptr) {
     std::vector<float> exposure(heights.size(), untouched);
-    EXPECT_EQ(SunLightIntegral(handle_of(on ? on : &queue), heights.data(), exposure.data(), &p, &callbacks),
-              expected);
+    EXPECT_EQ(SunLightIntegral(handle_of(on ? on : &queue), heights.data(), exposure.data(), &p, &callbacks), expected);
     EXPECT_TRUE(host_a::progress.empty());
     EXPECT_EQ(host_a::cancel_queries, 0);
     EXPECT_TRUE(host_a::opened.empty());
@@ -123,9 +122,9 @@ TEST_F(SunLightRun, RefusesUnusableArgumentsBeforeTheRun) {
     c.spoil(p);
     const std::vector<float> terrain = noisy_hills(32, 32, 3);
     std::vector<float> grid(terrain.size(), untouched);
-    EXPECT_EQ(SunLightIntegral(handle_of(&queue), c.null == heights ? nullptr : terrain.data(), grid.data(), &p,
-                               &callbacks),
-              RUN_FAILED);
+    EXPECT_EQ(
+        SunLightIntegral(handle_of(&queue), c.null == heights ? nullptr : terrain.data(), grid.data(), &p, &callbacks),
+        RUN_FAILED);
     EXPECT_EQ(host_a::error, std::vector<std::string>{c.text});
     EXPECT_TRUE(host_a::opened.empty());
     EXPECT_EQ(grid, std::vector<float>(grid.size(), untouched));
@@ -206,8 +205,8 @@ TEST_F(SunLightRun, OddGridsAreWrittenWholeOnEveryDevice) {
   const std::vector<float> hills = noisy_hills(side, side, 4, 30.0f);
   const Parameters p = record(side);
   const std::vector<float> on_processor = run(p, hills);
-  EXPECT_TRUE(std::all_of(on_processor.begin(), on_processor.end(),
-                          [](float v) { return std::isfinite(v) && v >= 0.0f; }));
+  EXPECT_TRUE(
+      std::all_of(on_processor.begin(), on_processor.end(), [](float v) { return std::isfinite(v) && v >= 0.0f; }));
   const simulated_device gpu(usable_device("Sim GPU"));
   sycl::queue on_gpu = library_queue(gpu.device());
   EXPECT_TRUE(same_bits(run(p, hills, RUN_FINISHED, &on_gpu), on_processor, side));

@@ -148,9 +148,7 @@ sycl::float3 direct_normal(const std::vector<float>& h, const Parameters& p, std
 }
 
 TEST_F(SurfaceNormals, EveryCellMatchesTheDirectEvaluationBitForBit) {
-  const struct {
-    std::int32_t width, height;
-  } sizes[] = {{61, 37}, {2, 5}, {5, 2}, {17, 1}, {1, 17}};
+  const struct { std::int32_t width, height; } sizes[] = {{61, 37}, {2, 5}, {5, 2}, {17, 1}, {1, 17}};
   for (const auto& size : sizes) {
     SCOPED_TRACE(::testing::Message() << size.width << " x " << size.height);
     Parameters params = record_of(size.width, size.height);

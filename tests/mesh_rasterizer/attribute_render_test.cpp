@@ -149,7 +149,9 @@ TEST_F(AttributeRenderTest, ATriangleInsideOneCellOrOnALineWritesNothing) {
       {"inside one cell", {3.05f, 4.05f, 1.0f}, {3.4f, 4.1f, 1.0f}, {3.1f, 4.4f, 1.0f}},
       {"collinear", {1.0f, 1.0f, 1.0f}, {10.5f, 10.5f, 2.0f}, {20.0f, 20.0f, 3.0f}},
       {"collinear but for rounding, which gives it a negative area and weights in the thousands",
-       {8.39152908f, 15.8957653f, 1.0f}, {35.5766487f, 29.4883251f, 2.0f}, {22.7691727f, 23.0845871f, 3.0f}},
+       {8.39152908f, 15.8957653f, 1.0f},
+       {35.5766487f, 29.4883251f, 2.0f},
+       {22.7691727f, 23.0845871f, 3.0f}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

@@ -51,9 +51,8 @@ TEST_F(BoundingBoxTest, EqualsTheMinimaAndMaximaOfEveryAxisAtAnyThreadCount) {
     vertices v = random_vertices(n, static_cast<unsigned>(n));
     pad_with_nan(v);
     const auto axis = [&](int k) {
-      return std::minmax_element(v.begin(), v.end(), [k](const sycl::float3& a, const sycl::float3& b) {
-        return a[k] < b[k];
-      });
+      return std::minmax_element(v.begin(), v.end(),
+                                 [k](const sycl::float3& a, const sycl::float3& b) { return a[k] < b[k]; });
     };
     const auto [min_x, max_x] = axis(0);
     const auto [min_y, max_y] = axis(1);

@@ -34,8 +34,7 @@ double doubled_area(const plane_point& a, const plane_point& b, const plane_poin
 
 // The in-circle determinant of p against the clockwise triangle (a, b, c) in extended precision, divided by the
 // size of its terms: below 0 when p lies inside the circumcircle.
-long double relative_in_circle(const plane_point& a, const plane_point& b, const plane_point& c,
-                               const plane_point& p) {
+long double relative_in_circle(const plane_point& a, const plane_point& b, const plane_point& c, const plane_point& p) {
   const long double dx = static_cast<long double>(a.x) - p.x, dy = static_cast<long double>(a.y) - p.y;
   const long double ex = static_cast<long double>(b.x) - p.x, ey = static_cast<long double>(b.y) - p.y;
   const long double fx = static_cast<long double>(c.x) - p.x, fy = static_cast<long double>(c.y) - p.y;
@@ -253,8 +252,8 @@ TEST(DelaunayTriangulation, TheSquareKeepsTheDiagonalItWasBuiltWith) {
 TEST(DelaunayTriangulation, NegativeCoordinatesSeedNearTheirMiddle) {
   // The middle of the points is (-990, -990): the seed is the small right triangle there, whose circumcentre is
   // the middle of its long side. Maxima starting at 0 would put the middle at (-500, -500), next to a corner.
-  const std::vector<double> points{-990.0, -990.0, -989.0, -990.0, -990.0, -989.0, -1000.0, -1000.0,
-                                   -980.0, -1000.0, -1000.0, -980.0, -980.0,  -980.0};
+  const std::vector<double> points{-990.0,  -990.0, -989.0,  -990.0,  -990.0, -989.0, -1000.0,
+                                   -1000.0, -980.0, -1000.0, -1000.0, -980.0, -980.0, -980.0};
   const DelaunayTriangulation triangulation(points);
   EXPECT_EQ(triangulation.seed_center.x, -989.5);
   EXPECT_EQ(triangulation.seed_center.y, -989.5);

@@ -45,8 +45,8 @@ TEST(TriangleGeometryTest, PlanarTrianglesFollowTheShrunkenPlane) {
                          float2(coordinate(random), coordinate(random))};
     const double gx = slope(random), gy = slope(random), c = coordinate(random);
     const auto z = [&](double x, double y) { return gx * x + gy * y + c; };
-    const double area = (p[1].x() - p[0].x()) * double(p[2].y() - p[0].y()) -
-                        (p[2].x() - p[0].x()) * double(p[1].y() - p[0].y());
+    const double area =
+        (p[1].x() - p[0].x()) * double(p[2].y() - p[0].y()) - (p[2].x() - p[0].x()) * double(p[1].y() - p[0].y());
     if (std::fabs(area) < 50.0) continue;
     double w[3] = {weight(random), weight(random), weight(random)};
     const double sum = w[0] + w[1] + w[2];

@@ -26,8 +26,8 @@ TEST(HugePageArraysTest, AdviceKeepsTheContents) {
   struct advised_range {
     std::size_t first, length;
   };
-  for (const advised_range r : {advised_range{0, 0}, advised_range{1, 100}, advised_range{3, count - 7},
-                                advised_range{0, count}})
+  for (const advised_range r :
+       {advised_range{0, 0}, advised_range{1, 100}, advised_range{3, count - 7}, advised_range{0, count}})
     advise_huge_pages(values.data() + r.first, r.length * sizeof(std::uint32_t));
   advise_huge_pages(nullptr, 0);
   EXPECT_EQ(values, expected);

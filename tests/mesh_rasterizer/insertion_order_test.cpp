@@ -33,10 +33,7 @@ TEST(InsertionOrder, SortsByDistanceThenXThenY) {
        {5.0, 0.0, 3.0, 4.0, 0.0, 5.0, -3.0, 4.0, -5.0, 0.0, 0.0, -5.0, 3.0, -4.0, 4.0, 3.0},
        {0.0, 0.0},
        {4, 3, 5, 2, 6, 1, 7, 0}},
-      {"nearer, on the circle, farther",
-       {10.0, 0.0, 0.0, 5.0, 1.0, 1.0, 0.0, -5.0},
-       {0.0, 0.0},
-       {2, 3, 1, 0}},
+      {"nearer, on the circle, farther", {10.0, 0.0, 0.0, 5.0, 1.0, 1.0, 0.0, -5.0}, {0.0, 0.0}, {2, 3, 1, 0}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

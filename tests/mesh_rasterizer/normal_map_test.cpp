@@ -64,9 +64,9 @@ class NormalMapTest : public frame_fixture {
                 sycl::queue* on = nullptr) {
     const MeshData data = m.record();
     const Callbacks record = host_b::run_record();
-    return MeshRasterizer_ComputeTangentSpaceNormals(handle_of(on ? on : &queue), &data, heights.data(),
-                                                     map.x.data(), map.y.data(), map.z.data(),
-                                                     map.positions.data(), &params, &record);
+    return MeshRasterizer_ComputeTangentSpaceNormals(handle_of(on ? on : &queue), &data, heights.data(), map.x.data(),
+                                                     map.y.data(), map.z.data(), map.positions.data(), &params,
+                                                     &record);
   }
 
   // The map of heights under m; the heights must come back unchanged.
@@ -242,7 +242,6 @@ TEST_F(NormalMapTest, ATriangleWhoseAreaIsRoundingOnlyCoversNoCell) {
   ASSERT_EQ(run(m, heights, map, params), RUN_FINISHED);
   expect_neutral_at_centres(map, n, n);
 }
-
 
 // A mesh rising steeply towards +x and barely towards +y, above a flat field: from above, every ray runs along
 // -N, out of the grid through the last row and column. The centres there lie half a cell beyond the rectangle the

@@ -21,8 +21,8 @@ std::set<index_triple> qhull_triangles(std::vector<double> points) {
   qhT* qh = &state;
   qh_zero(qh, stderr);
   char options[] = "qhull d Qt Qbb Qc Qz";
-  const int failure = qh_new_qhull(qh, 2, static_cast<int>(points.size() / 2), points.data(), False, options,
-                                   nullptr, stderr);
+  const int failure =
+      qh_new_qhull(qh, 2, static_cast<int>(points.size() / 2), points.data(), False, options, nullptr, stderr);
   std::set<index_triple> triangles;
   if (failure == 0) {
     facetT* facet;

@@ -49,8 +49,8 @@ floats ramp(std::int32_t w, std::int32_t h) {
 
 class RenderMeshTest : public frame_fixture {
  protected:
-  RunStatus run(const host_mesh& m, floats& heights, floats* ids, MeshParameters& params,
-                sycl::queue* on = nullptr, const Callbacks& record = host_b::run_record()) {
+  RunStatus run(const host_mesh& m, floats& heights, floats* ids, MeshParameters& params, sycl::queue* on = nullptr,
+                const Callbacks& record = host_b::run_record()) {
     const MeshData data = m.record();
     return MeshRasterizer_RenderMesh(handle_of(on ? on : &queue), &data, heights.data(), ids ? ids->data() : nullptr,
                                      &params, &record);

@@ -56,8 +56,7 @@ class RenderPointCloudTest : public frame_fixture {
                 const Callbacks& record = host_b::run_record()) {
     const MeshParameters p = record_for(points);
     return MeshRasterizer_RenderPointCloud(handle_of(on ? on : &queue), points.data(), o.heights.data(), o.ids.data(),
-                                           attributes > 0 ? o.a.data() : nullptr,
-                                           attributes > 1 ? o.b.data() : nullptr,
+                                           attributes > 0 ? o.a.data() : nullptr, attributes > 1 ? o.b.data() : nullptr,
                                            attributes > 2 ? o.c.data() : nullptr, &p, &record);
   }
 
@@ -67,8 +66,8 @@ class RenderPointCloudTest : public frame_fixture {
 TEST(PointCloudBorderTest, CoordinatesInOrBeyondTheBorderRingMoveWellOutside) {
   const struct {
     float v, moved;
-  } cases[] = {{0.5f, -10.0f},         {-3.0f, -10.0f},       {0.999f, -10.0f}, {1.0f, 1.0f},
-               {38.99f, 38.99f},       {39.0f, 49.0f},        {250.0f, 49.0f},  {20.5f, 20.5f}};
+  } cases[] = {{0.5f, -10.0f},   {-3.0f, -10.0f}, {0.999f, -10.0f}, {1.0f, 1.0f},
+               {38.99f, 38.99f}, {39.0f, 49.0f},  {250.0f, 49.0f},  {20.5f, 20.5f}};
   for (const auto& c : cases) EXPECT_EQ(mesh_rasterizer::moved_off_border(c.v, float(side)), c.moved) << c.v;
   // The same in y, with its own size; a coordinate that is not finite stays for the triangulation to leave out.
   EXPECT_EQ(mesh_rasterizer::moved_off_border(9.0f, 10.0f), 19.0f);
@@ -192,8 +191,8 @@ TEST_F(RenderPointCloudTest, UnusableInputsAndCloudsFailWithTheirTexts) {
   host_b::clear();
   MeshParameters negative = usable;
   negative.point_count = -3;
-  EXPECT_EQ(MeshRasterizer_RenderPointCloud(q, points.data(), o.heights.data(), o.ids.data(), nullptr, nullptr,
-                                            nullptr, &negative, &record),
+  EXPECT_EQ(MeshRasterizer_RenderPointCloud(q, points.data(), o.heights.data(), o.ids.data(), nullptr, nullptr, nullptr,
+                                            &negative, &record),
             RUN_OUT_OF_DEVICE_MEMORY);
   ASSERT_EQ(host_b::error.size(), 1u);
   EXPECT_EQ(host_b::error[0].rfind("Memory allocation error on device ", 0), 0u) << host_b::error[0];

@@ -62,10 +62,9 @@ grids brute_force(const mesh& m, grids g) {
       for (std::uint32_t t = 0; t < m.triangles.size(); ++t) {
         const triangle_corners k = corners_of(m.vertices.data(), m.triangles.data(), t);
         if (!walk_passes(k, candidate_cells(k, limit), x, y)) continue;
-        const float h = barycentric_interpolation(sycl::float2(k.p0.x(), k.p0.y()), k.p0.z(),
-                                                  sycl::float2(k.p1.x(), k.p1.y()), k.p1.z(),
-                                                  sycl::float2(k.p2.x(), k.p2.y()), k.p2.z(),
-                                                  sycl::float2(x + 0.5f, y + 0.5f));
+        const float h = barycentric_interpolation(
+            sycl::float2(k.p0.x(), k.p0.y()), k.p0.z(), sycl::float2(k.p1.x(), k.p1.y()), k.p1.z(),
+            sycl::float2(k.p2.x(), k.p2.y()), k.p2.z(), sycl::float2(x + 0.5f, y + 0.5f));
         if (h > outside && h > g.heights[c]) g.heights[c] = h, g.ids[c] = triangle_id(t);
       }
     }
@@ -89,7 +88,9 @@ class RenderTest : public test_support::frame_fixture {
     }
     return g;
   }
-  grids rendered(mesh m, grids g, bool with_ids = true) { return rendered(queue, std::move(m), std::move(g), with_ids); }
+  grids rendered(mesh m, grids g, bool with_ids = true) {
+    return rendered(queue, std::move(m), std::move(g), with_ids);
+  }
 
   sycl::queue queue = test_support::library_queue();
 };

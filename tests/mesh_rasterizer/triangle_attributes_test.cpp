@@ -22,8 +22,7 @@ namespace {
 // Three grids whose cell (x, y) holds (x, y, 7) times spacing, so that every cell has its own triple.
 class coordinate_grids {
  public:
-  coordinate_grids(int width, int height, float spacing)
-      : size_(width, height), a_(cells()), b_(cells()), c_(cells()) {
+  coordinate_grids(int width, int height, float spacing) : size_(width, height), a_(cells()), b_(cells()), c_(cells()) {
     for (int y = 0; y < height; ++y)
       for (int x = 0; x < width; ++x) {
         const std::size_t i = static_cast<std::size_t>(y) * width + x;
@@ -57,8 +56,9 @@ TEST(SampleTexture, ReadsTheCellAtThePositionOrTheNearestBorderCell) {
   const struct {
     sycl::float2 position;
     int x, y;
-  } cases[] = {{{2.9f, 1.1f}, 2, 1},   {{-0.5f, -0.5f}, 0, 0},  {{6.0f + 3.2f, 0.0f}, 5, 0},
-               {{-40.0f, 9.0f}, 0, 3}, {{5.999f, 3.999f}, 5, 3}, {{std::numeric_limits<float>::quiet_NaN(), 2.5f}, 0, 2},
+  } cases[] = {{{2.9f, 1.1f}, 2, 1},        {{-0.5f, -0.5f}, 0, 0},
+               {{6.0f + 3.2f, 0.0f}, 5, 0}, {{-40.0f, 9.0f}, 0, 3},
+               {{5.999f, 3.999f}, 5, 3},    {{std::numeric_limits<float>::quiet_NaN(), 2.5f}, 0, 2},
                {{3e9f, -3e9f}, 5, 0}};
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.position.x() << ", " << c.position.y());

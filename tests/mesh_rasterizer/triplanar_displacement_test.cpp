@@ -49,10 +49,10 @@ TEST(TriplanarDisplacementTest, WeightsAndMovesFollowTheNormal) {
   const sycl::float3 v(0.3f, 0.6f, 0.2f);
   for (const vertex_case& c : cases) {
     SCOPED_TRACE(c.what);
-    const triplanar_displacement displacement{xy.data(), xz.data(), yz.data(), 12, 10, 1.0f, width, height,
-                                              c.strength, offset, 1.0f / height_ratio};
-    const sycl::float3 moved = c.horizontal ? displacement.displaced<true>(v, c.normal)
-                                            : displacement.displaced<false>(v, c.normal);
+    const triplanar_displacement displacement{xy.data(),  xz.data(), yz.data(),          12, 10, 1.0f, width, height,
+                                              c.strength, offset,    1.0f / height_ratio};
+    const sycl::float3 moved =
+        c.horizontal ? displacement.displaced<true>(v, c.normal) : displacement.displaced<false>(v, c.normal);
     const double d =
         c.strength * (offset + c.weights.x() * yz_value + c.weights.y() * xz_value + c.weights.z() * xy_value);
     EXPECT_NEAR(moved.x(), (v.x() + d * c.direction.x()) * width, 1e-5);
@@ -95,8 +95,7 @@ class TriplanarSamplingTest : public frame_fixture {
       MeshRasterizer::vertex_array normal_array(normals.size(), queue, normals.data(), false, true);
       const sycl::range<2> range(height, width);
       usm_ptr<float, 2> xy(range, queue, map.data(), false, true), xz = xy, yz = xy;
-      MeshRasterizer::process_vertices_with_displacement<horizontal>(vertices, normal_array, xy, xz, yz, queue,
-                                                                     params);
+      MeshRasterizer::process_vertices_with_displacement<horizontal>(vertices, normal_array, xy, xz, yz, queue, params);
     }
     return points;
   }
@@ -126,8 +125,7 @@ TEST_F(TriplanarSamplingTest, MapsLinearInTheTexelAreReproducedAndClampedAtTheEd
       // x faces the YZ map, y the XZ map, z the XY map.
       const double expected[3] = {sample(column_from_y, row_from_z), sample(column_from_x, row_from_z),
                                   sample(column_from_x, row_from_y)};
-      const double got[3] = {moved[i].x() / width - p.x(), moved[i].y() / height - p.y(),
-                             moved[i].z() * 0.25 - p.z()};
+      const double got[3] = {moved[i].x() / width - p.x(), moved[i].y() / height - p.y(), moved[i].z() * 0.25 - p.z()};
       EXPECT_NEAR(got[axis], expected[axis], 1e-4) << i;
     }
   }
@@ -178,7 +176,7 @@ TEST_F(TriplanarSamplingTest, TheLaunchGivesTheBitsOfTheOneVertexForm) {
   normals[6] = sycl::float3(0, 0, 2);
   normals[7] = sycl::float3(std::numeric_limits<float>::quiet_NaN(), 1, 0);
   const triplanar_displacement displacement{xy.data(), xz.data(), yz.data(), map_width, map_height, 0.75f,
-                                            40.0f, 30.0f, 0.3f, -0.2f, 2.0f};
+                                            40.0f,     30.0f,     0.3f,      -0.2f,     2.0f};
   std::size_t count = 0;  // of the vertices launched
   const auto expect_launch_bits = [&](auto one_vertex, const auto& launch) {
     std::vector<sycl::float3> into(points.size()), in_place = points;

@@ -58,12 +58,11 @@ host_mesh sphere() { return sphere_mesh({0.45f, 0.55f, 0.3f}, 0.3f, 24, 32); }
 
 class TriplanarExportTest : public frame_fixture {
  protected:
-  RunStatus run(const host_mesh& m, floats& heights, const maps& on, MeshParameters& params,
-                sycl::queue* q = nullptr, const Callbacks& record = host_b::run_record()) {
+  RunStatus run(const host_mesh& m, floats& heights, const maps& on, MeshParameters& params, sycl::queue* q = nullptr,
+                const Callbacks& record = host_b::run_record()) {
     const MeshData data = m.record();
-    return MeshRasterizer_RenderMeshWithTriplanarDisplacement(handle_of(q ? q : &queue), &data, heights.data(),
-                                                              on.xy.data(), on.xz.data(), on.yz.data(), &params,
-                                                              &record);
+    return MeshRasterizer_RenderMeshWithTriplanarDisplacement(
+        handle_of(q ? q : &queue), &data, heights.data(), on.xy.data(), on.xz.data(), on.yz.data(), &params, &record);
   }
 
   sycl::queue queue = library_queue();
@@ -98,9 +97,9 @@ TEST_F(TriplanarExportTest, MissingOrUnusableInputsAreRefusedBeforeTheRun) {
     MeshParameters params = grid_of(16, 16);
     c.spoil(spoiled, params);
     const MeshParameters as_given = params;
-    EXPECT_EQ(MeshRasterizer_RenderMeshWithTriplanarDisplacement(q, &spoiled, heights.data(), xy, xy, xy, &params,
-                                                                 &record),
-              RUN_FAILED);
+    EXPECT_EQ(
+        MeshRasterizer_RenderMeshWithTriplanarDisplacement(q, &spoiled, heights.data(), xy, xy, xy, &params, &record),
+        RUN_FAILED);
     ASSERT_EQ(host_b::error.size(), 1u);
     EXPECT_EQ(host_b::error[0].rfind("Error: ", 0), 0u) << host_b::error[0];
     EXPECT_EQ(std::memcmp(&params, &as_given, sizeof as_given), 0);
@@ -160,7 +159,8 @@ class reference_render {
       const double c = sample(on.yz, width * y - 0.5, width * z - 0.5);
       const auto facing = [&](double v) { return horizontal ? std::abs(v) : v * v * v * v; };
       const double px = facing(nx), py = facing(ny), pz = facing(nz), sum = px + py + pz;
-      const double d = p.displacement_scale * (p.displacement_offset + (sum > 0 ? (px * c + py * b + pz * a) / sum : 0));
+      const double d =
+          p.displacement_scale * (p.displacement_offset + (sum > 0 ? (px * c + py * b + pz * a) / sum : 0));
       const double length = std::hypot(nx, ny);
       const std::array<double, 3> move =
           horizontal ? std::array<double, 3>{length > 0 ? nx / length : 0, length > 0 ? ny / length : 0, 0}
@@ -266,7 +266,8 @@ TEST_F(TriplanarExportTest, VerticesThatAreNotFiniteDrawNothing) {
       {"infinite normals",
        [](host_mesh& m, maps&, MeshParameters&) { std::fill(m.normals.begin(), m.normals.end(), inf); }},
       {"NaN maps", [](host_mesh&, maps& on, MeshParameters&) { std::fill(on.xy.begin(), on.xy.end(), nan); }},
-      {"infinite maps", [](host_mesh&, maps& on, MeshParameters&) {
+      {"infinite maps",
+       [](host_mesh&, maps& on, MeshParameters&) {
          std::fill(on.xz.begin(), on.xz.end(), inf), std::fill(on.yz.begin(), on.yz.end(), -inf);
        }},
   };

@@ -60,7 +60,8 @@ TEST(RotationMatrixTest, QuarterTurnsAboutEachAxis) {
 
 TEST(RotationMatrixTest, FullTurnsMatchNoTurnAndNonFiniteAnglesGiveTheIdentity) {
   const rotation_matrix none = rotation_matrix_from_angles(0, 0, 0);
-  for (const auto& angles : {std::array{360.0f, 0.0f, 0.0f}, std::array{0.0f, 360.0f, 0.0f}, std::array{0.0f, 0.0f, 360.0f}}) {
+  for (const auto& angles :
+       {std::array{360.0f, 0.0f, 0.0f}, std::array{0.0f, 360.0f, 0.0f}, std::array{0.0f, 0.0f, 360.0f}}) {
     const rotation_matrix full = rotation_matrix_from_angles(angles[0], angles[1], angles[2]);
     for (int i = 0; i < 16; ++i) EXPECT_NEAR(full[i], none[i], 1e-6f) << i;
   }

@@ -74,8 +74,14 @@ TEST_F(ErosionRunTest, ResultsDoNotDependOnTheThreadCount) {
 TEST_F(ErosionRunTest, EveryLevelIsHandedOverOnceAfterItsIterations) {
   const Parameters p = test_parameters(96, 80);
   run_grids grids(p);
-  ParallelErosion module{queue,           p, grids.heights.data(), nullptr, grids.flow.data(), grids.deposition.data(),
-                         grids.erosion.data(), host_a::record()};
+  ParallelErosion module{queue,
+                         p,
+                         grids.heights.data(),
+                         nullptr,
+                         grids.flow.data(),
+                         grids.deposition.data(),
+                         grids.erosion.data(),
+                         host_a::record()};
   std::vector<std::size_t> rows;
   std::vector<double> visits;
   module.level_eroded = [&](LaplacianLevel& level) {
@@ -101,7 +107,6 @@ TEST_F(ErosionRunTest, ResultsDoNotDependOnTheWorkItemOrder) {
     expect_same_grids(with_work_item_order(work_item_order::in_order(), run),
                       with_work_item_order(work_item_order::shuffled(20240613), run));
   }
-
 }
 
 TEST_F(ErosionRunTest, ZeroIterationsGiveTheTerrainBack) {
@@ -251,9 +256,8 @@ TEST_F(ErosionRunTest, RunsAtTheEdgesOfTheRangesGiveFiniteResults) {
       {"the strongest cut-back", [](Parameters& p) { p.shape_factor = 1.0f; }},
       {"the strongest smoothing of a single level",
        [](Parameters& p) { p.feature_size = 0.0f, p.shape_factor = -69.7f; }},
-      {"no carving, no deposition", [](Parameters& p) {
-         p.erosion_strength = p.flat_deposition = p.band_deposition = p.capacity_blend = 0.0f;
-       }},
+      {"no carving, no deposition",
+       [](Parameters& p) { p.erosion_strength = p.flat_deposition = p.band_deposition = p.capacity_blend = 0.0f; }},
       {"constant carving only", [](Parameters& p) { p.capacity_blend = 1.0f; }},
   };
   const std::vector<float> density = stepped_mask(48 * 48, 5);
@@ -307,7 +311,7 @@ class ErosionLaunchTest : public ErosionRunTest {
   Parameters params = test_parameters(width, height);
   std::vector<float> heights = rolling_valley(width, height);
   std::vector<float> flow = std::vector<float>(heights.size()), deposition = flow, erosion = flow;
-  ParallelErosion module{queue,           params, heights.data(), nullptr, flow.data(), deposition.data(),
+  ParallelErosion module{queue,          params,          heights.data(), nullptr, flow.data(), deposition.data(),
                          erosion.data(), host_a::record()};
   const level_values values{};  // no level strength, angles of 0
 
@@ -357,8 +361,8 @@ class ErosionLaunchTest : public ErosionRunTest {
 TEST_F(ErosionLaunchTest, ASpawnListsEachParticleItKeepsOnceUnderItsBand) {
   constexpr std::uint32_t candidates = 40;
   std::vector<float> half(heights.size(), 0.5f), terrain = heights;
-  ParallelErosion with_density{queue, params, terrain.data(), half.data(), flow.data(), deposition.data(),
-                               erosion.data(), host_a::record()};
+  ParallelErosion with_density{
+      queue, params, terrain.data(), half.data(), flow.data(), deposition.data(), erosion.data(), host_a::record()};
   for (ParallelErosion* m : {&module, &with_density}) {
     SCOPED_TRACE(m == &module ? "without density" : "with density");
     level_work work(candidates, height);

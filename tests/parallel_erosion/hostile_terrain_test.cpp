@@ -21,10 +21,22 @@ constexpr float nan = std::numeric_limits<float>::quiet_NaN();
 
 // A record with carving, deposition and no shaping, over a 1000-unit world 100 units high.
 Parameters hostile_parameters(std::int32_t size, float iterations) {
-  return {.width = size, .height = size, .terrain_size = 1000.0f, .height_scale = 100.0f, .feature_size = 100.0f,
-          .iterations = iterations, .seed = 1234, .erosion_strength = 0.5f, .shape_factor = 1.0f,
-          .slope_factor = 1.0f, .slope_limit_angle = 45.0f, .flat_deposition = 0.1f, .flat_angle = 5.0f,
-          .band_deposition = 0.1f, .band_angle = 30.0f, .capacity_blend = 0.5f};
+  return {.width = size,
+          .height = size,
+          .terrain_size = 1000.0f,
+          .height_scale = 100.0f,
+          .feature_size = 100.0f,
+          .iterations = iterations,
+          .seed = 1234,
+          .erosion_strength = 0.5f,
+          .shape_factor = 1.0f,
+          .slope_factor = 1.0f,
+          .slope_limit_angle = 45.0f,
+          .flat_deposition = 0.1f,
+          .flat_angle = 5.0f,
+          .band_deposition = 0.1f,
+          .band_angle = 30.0f,
+          .capacity_blend = 0.5f};
 }
 
 // A plane rising along the rows, 0.01 per column.

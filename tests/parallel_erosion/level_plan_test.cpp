@@ -37,7 +37,7 @@ TEST(LevelPlanTest, ASpanBelowOneRunsTheRootAloneWithItsFraction) {
   EXPECT_EQ(planned_level_count(0.5f, {1024, 1024}), 1);
   EXPECT_NEAR(coarsest_fraction(0.5f), std::exp(-0.5), 1e-6);
   EXPECT_EQ(level_iterations(100.0f, 0, coarsest_fraction(0.5f)), 61);  // ceil(60.65)
-  EXPECT_EQ(coarsest_fraction(3.0f), 1.0f);                              // a whole span weighs the coarsest fully
+  EXPECT_EQ(coarsest_fraction(3.0f), 1.0f);                             // a whole span weighs the coarsest fully
   EXPECT_EQ(planned_level_count(-INFINITY, {64, 64}), 1);               // a feature size of 0
 }
 
@@ -46,8 +46,8 @@ TEST(LevelPlanTest, EveryLevelKeepsTwoRowsAndColumns) {
     std::size_t rows, columns;
     std::int32_t deepest;
   };
-  for (const grid_case c : {grid_case{1024, 1024, 10}, {3, 4096, 1}, {4, 4096, 2}, {1, 1, 1}, {1025, 1025, 10},
-                            {7, 9, 2}}) {
+  for (const grid_case c :
+       {grid_case{1024, 1024, 10}, {3, 4096, 1}, {4, 4096, 2}, {1, 1, 1}, {1025, 1025, 10}, {7, 9, 2}}) {
     SCOPED_TRACE(std::to_string(c.rows) + " x " + std::to_string(c.columns));
     EXPECT_EQ(planned_level_count(40.0f, {c.rows, c.columns}), c.deepest);
   }

@@ -88,8 +88,7 @@ TEST(ErosionParameters, GoodRecordsAreAccepted) {
        [](Parameters& p) { p.erosion_strength = p.flat_deposition = p.band_deposition = p.capacity_blend = -0.0f; },
        std::nullopt},
       {"capacity blend 1 and large strengths",
-       [](Parameters& p) { p.capacity_blend = 1.0f, p.erosion_strength = p.flat_deposition = 3e38f; },
-       std::nullopt},
+       [](Parameters& p) { p.capacity_blend = 1.0f, p.erosion_strength = p.flat_deposition = 3e38f; }, std::nullopt},
   };
   test_support::expect_refusals(usable(), cases, [](const Parameters& p) { return refusal(p); });
 }

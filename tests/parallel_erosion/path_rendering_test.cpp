@@ -16,8 +16,17 @@ struct contribution {
 };
 
 path_constants constants(float erosion_strength, float capacity_blend) {
-  return {/*slope_scale*/ 2.0f, /*cell_size*/ 0.5f,   erosion_strength, erosion_strength, /*slope_factor*/ 1.0f,
-          /*tan_slope_limit*/ 1.0f, /*tan_flat*/ 0.1f, /*tan_band*/ 0.4f, 0.5f, 0.5f, capacity_blend};
+  return {/*slope_scale*/ 2.0f,
+          /*cell_size*/ 0.5f,
+          erosion_strength,
+          erosion_strength,
+          /*slope_factor*/ 1.0f,
+          /*tan_slope_limit*/ 1.0f,
+          /*tan_flat*/ 0.1f,
+          /*tan_band*/ 0.4f,
+          0.5f,
+          0.5f,
+          capacity_blend};
 }
 
 // A particle as a flow launch leaves it: n points at the given heights, carved and previous height at the first.

@@ -33,7 +33,7 @@ constexpr Parameters usable = {W, H, 8, 8 * stamps, 8, 8, count};  // every allo
 
 // A host's arguments: hills, ids, an atlas of three stamps and instances scattered over the grid.
 struct arguments {
-  stamp_reference::grids grids{noisy_hills(W, H, 3, 2.0f), irregular_values(W * H, 4, 1.0f)};
+  stamp_reference::grids grids{noisy_hills(W, H, 3, 2.0f), irregular_values(W* H, 4, 1.0f)};
   std::vector<float> atlas = irregular_values(8 * 8 * stamps, 5, 3.0f);
   std::vector<Instance> instances = stamp_reference::scattered_instances(count, usable, stamps, 6);
   Parameters params = usable;
@@ -60,8 +60,7 @@ TEST_F(StampInstancerExport, RefusesUnusableArgumentsBeforeTheRun) {
     void (*spoil)(arguments&);
     std::string text;
   } cases[] = {
-      {"no heights", heights, nullptr,
-       "Error: stamp instancing needs a queue, heights, ids, parameters and callbacks"},
+      {"no heights", heights, nullptr, "Error: stamp instancing needs a queue, heights, ids, parameters and callbacks"},
       {"no atlas", atlas, nullptr, "Error: instances need an atlas and an instance array"},
       {"negative count", none, [](arguments& a) { a.params.instance_count = -3; },
        "Error: instance_count must not be negative"},
@@ -99,9 +98,9 @@ TEST_F(StampInstancerExport, NoticesCarryTheGridsAtlasAndInstances) {
   const float atlas = 2.0f;
   Instance instance = {5.0f, 5.0f, 0, 0.0f};
   const Parameters large = {2048, 4096, 1, 1, 1, 1, 1};
-  ASSERT_EQ(StampInstancer_Populate(handle_of(&queue), heights.data(), ids.data(), &atlas, &instance, &large,
-                                    &callbacks),
-            RUN_FINISHED);
+  ASSERT_EQ(
+      StampInstancer_Populate(handle_of(&queue), heights.data(), ids.data(), &atlas, &instance, &large, &callbacks),
+      RUN_FINISHED);
   EXPECT_EQ(host_a::opened, notices{64 * MiB + 4 + 16});
   EXPECT_EQ(host_a::closed, notices{64 * MiB + 4 + 16});
   EXPECT_EQ(heights[5 * 2048 + 5], 3.0f);
@@ -139,7 +138,8 @@ TEST_F(StampInstancerExport, ADeviceWithItsOwnMemoryGivesTheProcessorsGridsAndKe
 TEST_F(StampInstancerExport, EachAllocationThatFailsEndsTheRunOutOfMemory) {
   const std::size_t grid = W * H * sizeof(float), instance_array = count * sizeof(Instance);
   const std::size_t atlas = 8 * 8 * stamps * sizeof(float);
-  const device_config config = with_memory(usable_device("Sim GPU"), 256 * MiB + stamp_instancer::memory_estimate(usable));
+  const device_config config =
+      with_memory(usable_device("Sim GPU"), 256 * MiB + stamp_instancer::memory_estimate(usable));
   const simulated_device gpu(config);
   sycl::queue queue = library_queue(gpu.device());
   // Room for the arrays built before the one that fails: heights, ids, instances, atlas, then all of them.

@@ -44,8 +44,13 @@ class StampInstancerRun : public frame_fixture {
 
 Parameters parameters(std::int32_t width, std::int32_t height, std::uint32_t stamp_width, std::uint32_t stamp_height,
                       std::int32_t stamps, std::size_t instances) {
-  return {width, height, static_cast<std::int32_t>(stamp_width), static_cast<std::int32_t>(stamp_height) * stamps,
-          stamp_width, stamp_height, static_cast<std::int32_t>(instances)};
+  return {width,
+          height,
+          static_cast<std::int32_t>(stamp_width),
+          static_cast<std::int32_t>(stamp_height) * stamps,
+          stamp_width,
+          stamp_height,
+          static_cast<std::int32_t>(instances)};
 }
 
 stamp_reference::grids flat(const Parameters& p, float height) {
@@ -124,8 +129,8 @@ TEST_F(StampInstancerRun, BaseHeightsFollowAPlaneSampledAtCellCentres) {
   const struct {
     float x, y;
     float u, v;  // where the plane is read
-  } cases[] = {{3.3f, 4.9f, 2.8f, 4.4f},  {0.2f, 2.5f, -0.3f, 2.0f}, {5.0f, 0.1f, 4.5f, -0.4f},
-               {-0.7f, 3.0f, 0.0f, 2.5f}, {-9.0f, -4.0f, 0.0f, 0.0f}, {30.0f, 8.8f, 11.0f, 8.0f},
+  } cases[] = {{3.3f, 4.9f, 2.8f, 4.4f},   {0.2f, 2.5f, -0.3f, 2.0f},  {5.0f, 0.1f, 4.5f, -0.4f},
+               {-0.7f, 3.0f, 0.0f, 2.5f},  {-9.0f, -4.0f, 0.0f, 0.0f}, {30.0f, 8.8f, 11.0f, 8.0f},
                {11.5f, 8.5f, 11.0f, 8.0f}, {12.1f, 2.0f, 11.0f, 1.5f}};
   std::vector<Instance> instances;
   for (const auto& c : cases) instances.push_back({c.x, c.y, 0, 99.0f});

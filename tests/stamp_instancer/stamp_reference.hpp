@@ -38,8 +38,7 @@ struct grids {
 };
 
 // The run over positions that fit 32-bit integers; instances' z become their base heights.
-inline grids populate(grids g, const std::vector<float>& atlas, std::vector<Instance>& instances,
-                      const Parameters& p) {
+inline grids populate(grids g, const std::vector<float>& atlas, std::vector<Instance>& instances, const Parameters& p) {
   const std::vector<float> terrain = g.heights;
   for (Instance& instance : instances) instance.z = base_height(instance, terrain, p.width, p.height);
   const std::int64_t sw = p.stamp_width, sh = p.stamp_height;

@@ -33,8 +33,8 @@ TEST(StampingTest, StampsLandAtTheTruncatedPositionLessHalfTheirSize) {
   const struct {
     float position;
     std::int64_t pixels, origin;
-  } cases[] = {{10.7f, 5, 8},  {10.7f, 4, 8},  {-0.7f, 1, 0},      {-0.7f, 3, -1},
-               {-1.5f, 5, -3}, {3.0f, 0, 3},   {1e30f, 7, 2147483644}, {-1e30f, 4, -2147483650}};
+  } cases[] = {{10.7f, 5, 8},  {10.7f, 4, 8}, {-0.7f, 1, 0},          {-0.7f, 3, -1},
+               {-1.5f, 5, -3}, {3.0f, 0, 3},  {1e30f, 7, 2147483644}, {-1e30f, 4, -2147483650}};
   for (const auto& c : cases)
     EXPECT_EQ(stamp_origin(c.position, c.pixels), c.origin) << c.position << " with " << c.pixels;
 }
@@ -43,8 +43,8 @@ TEST(StampingTest, SpansKeepThePixelsWithinTheRange) {
   const struct {
     std::int64_t origin, pixels, low, high;
     std::int64_t first, end;
-  } cases[] = {{8, 5, 0, 16, 0, 5}, {-2, 5, 0, 16, 2, 5}, {13, 4, 0, 16, 0, 3}, {30, 4, 0, 16, 0, -14},
-               {-9, 4, 0, 16, 9, 4}, {5, 20, 8, 12, 3, 7}};
+  } cases[] = {{8, 5, 0, 16, 0, 5},    {-2, 5, 0, 16, 2, 5}, {13, 4, 0, 16, 0, 3},
+               {30, 4, 0, 16, 0, -14}, {-9, 4, 0, 16, 9, 4}, {5, 20, 8, 12, 3, 7}};
   for (const auto& c : cases) {
     const pixel_span span = span_within(c.origin, c.pixels, c.low, c.high);
     EXPECT_EQ(span.first, c.first);

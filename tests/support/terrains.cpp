@@ -35,9 +35,8 @@ std::vector<float> rough_tilted_hills(std::int32_t width, std::int32_t height, s
     for (std::int32_t x = 0; x < width; ++x) {
       const std::uint64_t r = scramble(seed * 0x100000001ull + static_cast<std::uint64_t>(y) * width + x);
       const float roughness = static_cast<float>(r >> 40) / static_cast<float>(1u << 24) - 0.5f;
-      terrain[static_cast<std::size_t>(y) * width + x] = 20.0f * std::sin(0.11f * x + 0.3f * seed) *
-                                                             std::cos(0.07f * y) +
-                                                         0.05f * x - 0.08f * y + 2.0f * roughness;
+      terrain[static_cast<std::size_t>(y) * width + x] =
+          20.0f * std::sin(0.11f * x + 0.3f * seed) * std::cos(0.07f * y) + 0.05f * x - 0.08f * y + 2.0f * roughness;
     }
   return terrain;
 }
@@ -47,7 +46,7 @@ std::vector<float> irregular_values(std::size_t count, std::uint64_t seed, float
   for (std::size_t i = 0; i < count; ++i) {
     const std::uint64_t r = scramble(seed * 0x10001 + i);
     const float unit = static_cast<float>(r >> 40) / static_cast<float>(1ull << 24);  // [0, 1)
-    const float magnitude = std::ldexp(unit, static_cast<int>(r % 7) - 3);             // spreads exponents
+    const float magnitude = std::ldexp(unit, static_cast<int>(r % 7) - 3);            // spreads exponents
     values[i] = (r & 0x100) != 0 ? -scale * magnitude : scale * magnitude;
   }
   return values;

@@ -134,8 +134,7 @@ TEST_F(ThermalExport, RunsOnOddSizesAndUnboundedRatios) {
     p.duration = 0.01f;
     p.use_erosion_mask = p.use_sediment_mask = true;
     p.sediment_removal = 0.2f;
-    const std::vector<float> heights = noisy_hills(c.width, c.height, 5),
-                             mask = noisy_mask(c.width, c.height, 6);
+    const std::vector<float> heights = noisy_hills(c.width, c.height, 5), mask = noisy_mask(c.width, c.height, 6);
     const thermal_run run = run_thermal(queue, heights, p, callbacks, mask.data(), mask.data());
     ASSERT_EQ(run.status, RUN_FINISHED);
     for (std::size_t i = 0; i < heights.size(); ++i) {

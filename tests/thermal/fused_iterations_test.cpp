@@ -39,20 +39,13 @@ void run_passes(level_state& g, std::int32_t iterations, std::int32_t talus_end)
   grid descent(cells), heights_next(cells), sediment_next(cells);
   for (std::int32_t i = 0; i < iterations; ++i) {
     const thermal::regular_values values = values_at(i, talus_end);
-    const thermal::release_grids release{
-        g.heights.data(), g.sediment.data(), g.erosion.data(), mask_of(g.erosion_mask), descent.data(), nullptr,
-        nullptr,          g.rows,            g.columns};
+    const thermal::release_grids release{g.heights.data(), g.sediment.data(), g.erosion.data(), mask_of(g.erosion_mask),
+                                         descent.data(),   nullptr,           nullptr,          g.rows,
+                                         g.columns};
     for (std::int64_t r = 0; r < g.rows; ++r) thermal::regular_release_row(release, r, values.law, values.talus_drop);
-    const thermal::transfer_grids transfer{g.heights.data(),
-                                           g.sediment.data(),
-                                           descent.data(),
-                                           nullptr,
-                                           nullptr,
-                                           mask_of(g.sediment_mask),
-                                           heights_next.data(),
-                                           sediment_next.data(),
-                                           g.rows,
-                                           g.columns};
+    const thermal::transfer_grids transfer{
+        g.heights.data(),         g.sediment.data(),   descent.data(),       nullptr, nullptr,
+        mask_of(g.sediment_mask), heights_next.data(), sediment_next.data(), g.rows,  g.columns};
     for (std::int64_t r = 0; r < g.rows; ++r) thermal::regular_transfer_row(transfer, r, removal);
     g.heights.swap(heights_next);
     g.sediment.swap(sediment_next);

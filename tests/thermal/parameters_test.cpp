@@ -80,8 +80,7 @@ TEST(ThermalParameters, GoodRecordsAreAccepted) {
       {"negative zeros", [](thermal::Parameters& p) { p.feature_size = p.erosion_rate = p.talus_angle = -0.0f; },
        std::nullopt},
       {"fractions 1", [](thermal::Parameters& p) { p.curvature = p.sediment_removal = 1.0f; }, std::nullopt},
-      {"large rates and angles", [](thermal::Parameters& p) { p.erosion_rate = p.talus_angle = 3e38f; },
-       std::nullopt},
+      {"large rates and angles", [](thermal::Parameters& p) { p.erosion_rate = p.talus_angle = 3e38f; }, std::nullopt},
       {"masks asked for", [](thermal::Parameters& p) { p.use_erosion_mask = p.use_sediment_mask = true; },
        std::nullopt},
   };

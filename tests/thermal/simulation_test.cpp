@@ -145,8 +145,7 @@ TEST_F(ThermalSimulationRun, ResultsAreTheSameOnOneThreadAndOnMany) {
   p.duration = 0.02f;
   p.use_erosion_mask = p.use_sediment_mask = true;
   p.sediment_removal = 0.3f;
-  const std::vector<float> heights = noisy_hills(width, height, 9),
-                           erosion_mask = noisy_mask(width, height, 10),
+  const std::vector<float> heights = noisy_hills(width, height, 9), erosion_mask = noisy_mask(width, height, 10),
                            sediment_mask = noisy_mask(width, height, 11);
   const auto run_on = [&](int threads) {
     const thread_count_guard guard(threads);
@@ -166,12 +165,9 @@ TEST_F(ThermalSimulationRun, ResultsDoNotDependOnTheWorkItemOrder) {
   p.duration = 0.01f;
   p.use_erosion_mask = p.use_sediment_mask = true;
   p.sediment_removal = 0.3f;
-  const std::vector<float> heights = noisy_hills(width, height, 9),
-                           erosion_mask = noisy_mask(width, height, 10),
+  const std::vector<float> heights = noisy_hills(width, height, 9), erosion_mask = noisy_mask(width, height, 10),
                            sediment_mask = noisy_mask(width, height, 11);
-  const auto run = [&] {
-    return run_thermal(queue, heights, p, callbacks, erosion_mask.data(), sediment_mask.data());
-  };
+  const auto run = [&] { return run_thermal(queue, heights, p, callbacks, erosion_mask.data(), sediment_mask.data()); };
   const thermal_run in_order = with_work_item_order(work_item_order::in_order(), run);
   ASSERT_EQ(in_order.status, RUN_FINISHED);
   expect_same_results(with_work_item_order(work_item_order::shuffled(20240613), run), in_order);

@@ -45,9 +45,7 @@ class LaplacianLevelTest : public frame_fixture {
 
 // Odd sizes read the last coarse row and column as both centre and neighbour.
 TEST_F(LaplacianLevelTest, DetailAndMergeMatchTheDirectUpsamplingBitForBit) {
-  const struct {
-    std::int32_t width, height;
-  } shapes[] = {{8, 6}, {9, 7}, {5, 4}, {33, 17}, {4, 9}};
+  const struct { std::int32_t width, height; } shapes[] = {{8, 6}, {9, 7}, {5, 4}, {33, 17}, {4, 9}};
   for (sycl::queue* queue : {&cpu_queue, &gpu_queue}) {
     for (const auto& shape : shapes) {
       SCOPED_TRACE(std::to_string(shape.width) + " x " + std::to_string(shape.height) + " on " +

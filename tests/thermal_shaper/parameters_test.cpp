@@ -65,8 +65,7 @@ TEST(ShaperParameters, GoodRecordsAreAccepted) {
       {"negative scale and slope divisor",
        [](Parameters& p) { p.scale = -1000.0f, p.level_span = -100.0f, p.slope_divisor = -4.0f; }, std::nullopt},
       {"depth ratio 0", [](Parameters& p) { p.level_span = 0.0f; }, std::nullopt},
-      {"strength, blend and gain 0", [](Parameters& p) { p.strength = p.blend = p.detail_gain = 0.0f; },
-       std::nullopt},
+      {"strength, blend and gain 0", [](Parameters& p) { p.strength = p.blend = p.detail_gain = 0.0f; }, std::nullopt},
   };
   test_support::expect_refusals(usable, cases, [](const Parameters& p) {
     EXPECT_EQ(size_refusal(p), std::nullopt);

@@ -39,26 +39,24 @@ float direct_pass(const grid& z, std::int32_t y, std::int32_t x, const pass_cons
   const auto h = [&](std::int32_t dy, std::int32_t dx) {
     return z.at(std::clamp(y + dy, 0, z.height - 1), std::clamp(x + dx, 0, z.width - 1));
   };
-  const float centre = h(0, 0), nw = h(-1, -1), n = h(-1, 0), ne = h(-1, 1), w = h(0, -1), e = h(0, 1),
-              sw = h(1, -1), s = h(1, 0), se = h(1, 1);
+  const float centre = h(0, 0), nw = h(-1, -1), n = h(-1, 0), ne = h(-1, 1), w = h(0, -1), e = h(0, 1), sw = h(1, -1),
+              s = h(1, 0), se = h(1, 1);
   const float gx = 3.0f * ((ne - (nw + sw)) + se) + 10.0f * (e - w);
   const float gy = 3.0f * ((ne + nw) - (se + sw)) + 10.0f * (n - s);
   const float px = k.slope_x * gx, py = k.slope_y * gy;
   const float slope = std::sqrt(px * px + py * py);
   const float response = slope > 0.0f ? 1.0f - 1.0f / (std::pow(0.1f * slope, 0.7071f) + 1.0f) : 0.0f;
-  const float convexity =
-      (centre - 0.14644662f * (((w + n) + e) + s)) - 0.10355339f * ((se + sw) + (ne + nw));
+  const float convexity = (centre - 0.14644662f * (((w + n) + e) + s)) - 0.10355339f * ((se + sw) + (ne + nw));
   const float demand = std::max(slope + k.convexity * convexity, 0.0f);
   const float lowering = ((response * -demand) * k.weight) * mask;
-  const float drop = std::max(0.7071f * std::max(std::max(centre - nw, centre - ne), std::max(centre - sw, centre - se)),
-                              std::max(std::max(centre - n, centre - w), std::max(centre - e, centre - s)));
+  const float drop =
+      std::max(0.7071f * std::max(std::max(centre - nw, centre - ne), std::max(centre - sw, centre - se)),
+               std::max(std::max(centre - n, centre - w), std::max(centre - e, centre - s)));
   return centre + std::max(lowering, drop * k.negative_slope) * k.per_height;
 }
 
 TEST(ShapingPass, AgreesWithTheDirectFormulaOnEveryShape) {
-  const struct {
-    std::int32_t width, height;
-  } shapes[] = {{1, 1}, {1, 7}, {7, 1}, {2, 2}, {3, 5}, {33, 17}, {64, 40}};
+  const struct { std::int32_t width, height; } shapes[] = {{1, 1}, {1, 7}, {7, 1}, {2, 2}, {3, 5}, {33, 17}, {64, 40}};
   for (const auto& shape : shapes) {
     for (const bool masked : {false, true}) {
       SCOPED_TRACE(std::to_string(shape.width) + " x " + std::to_string(shape.height) + (masked ? ", masked" : ""));
@@ -87,8 +85,10 @@ TEST(ShapingPass, OverflowingSlopeScaleWorksInHeightUnits) {
     const char* what;
     float weight;
     const floats* mask;
-  } cases[] = {{"weight 0", 0.0f, nullptr},         {"weight 0.8", 0.8f, nullptr},
-               {"weight 3, stepped mask", 3.0f, &stepped}, {"weight 3, zero mask", 3.0f, &zeros}};
+  } cases[] = {{"weight 0", 0.0f, nullptr},
+               {"weight 0.8", 0.8f, nullptr},
+               {"weight 3, stepped mask", 3.0f, &stepped},
+               {"weight 3, zero mask", 3.0f, &zeros}};
   constexpr double t = 1.7;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

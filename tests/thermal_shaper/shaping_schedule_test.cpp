@@ -79,8 +79,8 @@ TEST(PassBudget, WorkedExamples) {
     std::int32_t coarser_levels;
     float budget;
   } cases[] = {
-      {1.0f, 3, 34.133335f}, {0.0f, 5, 48.011723f}, {-0.0f, 5, 48.011723f}, {3.0f, 3, 16.0f},
-      {0.0f, 0, 64.0f},      {7.5f, 0, 64.0f},
+      {1.0f, 3, 34.133335f}, {0.0f, 5, 48.011723f}, {-0.0f, 5, 48.011723f},
+      {3.0f, 3, 16.0f},      {0.0f, 0, 64.0f},      {7.5f, 0, 64.0f},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.strength) + " with " + std::to_string(c.coarser_levels) + " coarser levels");

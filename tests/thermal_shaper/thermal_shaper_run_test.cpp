@@ -141,8 +141,7 @@ TEST_F(ThermalShaperRunTest, NegatedInputWithNegatedStrengthGivesTheNegatedResul
     for (const float* mask_data : {static_cast<const float*>(nullptr), static_cast<const float*>(mask.data())}) {
       SCOPED_TRACE(std::to_string(strength) + (mask_data ? ", masked" : ""));
       const floats upright = shaped(cpu_queue, pyramid_parameters(strength, 0.8f), mask_data);
-      const floats upside_down =
-          shaped(cpu_queue, pyramid_parameters(-strength, 0.8f), mask_data, negated(terrain));
+      const floats upside_down = shaped(cpu_queue, pyramid_parameters(-strength, 0.8f), mask_data, negated(terrain));
       EXPECT_FALSE(same_bits(upright, terrain, width)) << "the run changed nothing";
       EXPECT_TRUE(same_bits(upside_down, negated(upright), width));
     }

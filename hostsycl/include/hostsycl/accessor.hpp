@@ -14,10 +14,10 @@ namespace sycl {
 namespace detail {
 
 constexpr access_intent intent_of(access_mode mode) {
-  return mode == access_mode::read                                                     ? access_intent::read
-         : mode == access_mode::write || mode == access_mode::discard_write ||
-                 mode == access_mode::discard_read_write                                ? access_intent::write
-                                                                                        : access_intent::read_write;
+  return mode == access_mode::read ? access_intent::read
+         : mode == access_mode::write || mode == access_mode::discard_write || mode == access_mode::discard_read_write
+             ? access_intent::write
+             : access_intent::read_write;
 }
 constexpr bool discards(access_mode mode) {
   return mode == access_mode::discard_write || mode == access_mode::discard_read_write;
@@ -87,11 +87,12 @@ template <typename T, int Dims = 1,
           access_mode Mode = (std::is_const_v<T> ? access_mode::read : access_mode::read_write),
           target Target = target::device>
 class accessor
-    : public detail::indexed_view<std::conditional_t<Mode == access_mode::read, const std::remove_const_t<T>,
-                                                     std::remove_const_t<T>>,
-                                  Dims, accessor<T, Dims, Mode, Target>> {
+    : public detail::indexed_view<
+          std::conditional_t<Mode == access_mode::read, const std::remove_const_t<T>, std::remove_const_t<T>>, Dims,
+          accessor<T, Dims, Mode, Target>> {
  public:
-  using value_type = std::conditional_t<Mode == access_mode::read, const std::remove_const_t<T>, std::remove_const_t<T>>;
+  using value_type =
+      std::conditional_t<Mode == access_mode::read, const std::remove_const_t<T>, std::remove_const_t<T>>;
   using reference = value_type&;
 
   accessor() = default;
@@ -122,13 +123,15 @@ template <typename T, int Dims, typename A, typename Tag>
 accessor(buffer<T, Dims, A>&, handler&, Tag, const property_list& = {})
     -> accessor<T, Dims, Tag::mode, Tag::target_value>;
 
-template <typename T, int Dims = 1, access_mode Mode = (std::is_const_v<T> ? access_mode::read : access_mode::read_write)>
+template <typename T, int Dims = 1,
+          access_mode Mode = (std::is_const_v<T> ? access_mode::read : access_mode::read_write)>
 class host_accessor
-    : public detail::indexed_view<std::conditional_t<Mode == access_mode::read, const std::remove_const_t<T>,
-                                                     std::remove_const_t<T>>,
-                                  Dims, host_accessor<T, Dims, Mode>> {
+    : public detail::indexed_view<
+          std::conditional_t<Mode == access_mode::read, const std::remove_const_t<T>, std::remove_const_t<T>>, Dims,
+          host_accessor<T, Dims, Mode>> {
  public:
-  using value_type = std::conditional_t<Mode == access_mode::read, const std::remove_const_t<T>, std::remove_const_t<T>>;
+  using value_type =
+      std::conditional_t<Mode == access_mode::read, const std::remove_const_t<T>, std::remove_const_t<T>>;
 
   host_accessor() = default;
   template <typename U, typename A>

@@ -19,11 +19,16 @@ inline constexpr memory_order memory_order_seq_cst = memory_order::seq_cst;
 namespace detail {
 constexpr std::memory_order to_std(memory_order order) {
   switch (order) {
-    case memory_order::relaxed: return std::memory_order_relaxed;
-    case memory_order::acquire: return std::memory_order_acquire;
-    case memory_order::release: return std::memory_order_release;
-    case memory_order::acq_rel: return std::memory_order_acq_rel;
-    default: return std::memory_order_seq_cst;
+    case memory_order::relaxed:
+      return std::memory_order_relaxed;
+    case memory_order::acquire:
+      return std::memory_order_acquire;
+    case memory_order::release:
+      return std::memory_order_release;
+    case memory_order::acq_rel:
+      return std::memory_order_acq_rel;
+    default:
+      return std::memory_order_seq_cst;
   }
 }
 // A failed compare-exchange only loads, so it cannot have release semantics.

@@ -17,7 +17,7 @@ class device {
  public:
   device();  // the device the default selector picks
   template <typename Selector>
-    requires std::is_invocable_r_v<int, const Selector&, const device&>
+  requires std::is_invocable_r_v<int, const Selector&, const device&>
   explicit device(const Selector& selector);
 
   bool is_cpu() const { return impl_->is_cpu(); }
@@ -50,20 +50,32 @@ template <typename Descriptor>
 typename Descriptor::return_type device::get_info() const {
   const detail::device_description& d = impl_->description();
   namespace dev = info::device;
-  if constexpr (std::is_same_v<Descriptor, dev::device_type>) return d.type;
-  else if constexpr (std::is_same_v<Descriptor, dev::name>) return d.name;
-  else if constexpr (std::is_same_v<Descriptor, dev::vendor>) return d.vendor;
-  else if constexpr (std::is_same_v<Descriptor, dev::driver_version>) return d.driver_version;
-  else if constexpr (std::is_same_v<Descriptor, dev::version>) return d.driver_version;
+  if constexpr (std::is_same_v<Descriptor, dev::device_type>)
+    return d.type;
+  else if constexpr (std::is_same_v<Descriptor, dev::name>)
+    return d.name;
+  else if constexpr (std::is_same_v<Descriptor, dev::vendor>)
+    return d.vendor;
+  else if constexpr (std::is_same_v<Descriptor, dev::driver_version>)
+    return d.driver_version;
+  else if constexpr (std::is_same_v<Descriptor, dev::version>)
+    return d.driver_version;
   else if constexpr (std::is_same_v<Descriptor, dev::vendor_id>)
     return static_cast<std::uint32_t>(impl_->property(hostsycl::vendor_id_property));
-  else if constexpr (std::is_same_v<Descriptor, dev::max_compute_units>) return detail::max_compute_units();
-  else if constexpr (std::is_same_v<Descriptor, dev::max_work_group_size>) return 1024;
-  else if constexpr (std::is_same_v<Descriptor, dev::global_mem_size>) return d.memory_capacity;
-  else if constexpr (std::is_same_v<Descriptor, dev::max_mem_alloc_size>) return d.memory_capacity;
-  else if constexpr (std::is_same_v<Descriptor, dev::local_mem_size>) return 64 * 1024;
-  else if constexpr (std::is_same_v<Descriptor, dev::sub_group_sizes>) return d.sub_group_sizes;
-  else static_assert(sizeof(Descriptor) == 0, "unknown device information descriptor");
+  else if constexpr (std::is_same_v<Descriptor, dev::max_compute_units>)
+    return detail::max_compute_units();
+  else if constexpr (std::is_same_v<Descriptor, dev::max_work_group_size>)
+    return 1024;
+  else if constexpr (std::is_same_v<Descriptor, dev::global_mem_size>)
+    return d.memory_capacity;
+  else if constexpr (std::is_same_v<Descriptor, dev::max_mem_alloc_size>)
+    return d.memory_capacity;
+  else if constexpr (std::is_same_v<Descriptor, dev::local_mem_size>)
+    return 64 * 1024;
+  else if constexpr (std::is_same_v<Descriptor, dev::sub_group_sizes>)
+    return d.sub_group_sizes;
+  else
+    static_assert(sizeof(Descriptor) == 0, "unknown device information descriptor");
 }
 
 }  // namespace sycl

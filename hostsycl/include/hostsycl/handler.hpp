@@ -93,9 +93,7 @@ class handler {
 
   // Runtime use: the device the commands run on, and local memory for local accessors.
   detail::device_impl& device() const { return queue_->device(); }
-  std::size_t add_local_memory(std::size_t bytes, std::size_t alignment) {
-    return local_memory_.add(bytes, alignment);
-  }
+  std::size_t add_local_memory(std::size_t bytes, std::size_t alignment) { return local_memory_.add(bytes, alignment); }
 
  private:
   // run(kernel, reductions...) executes a launch unless the device was told to fail it.

@@ -19,14 +19,14 @@ concept arithmetic = std::is_arithmetic_v<T>;
 }  // namespace detail
 
 // One-argument functions of floating-point scalars and vecs.
-#define HOSTSYCL_UNARY_FLOAT(name, expression)                              \
-  template <detail::floating T>                                             \
-  inline T name(T x) {                                                      \
-    return expression;                                                      \
-  }                                                                         \
-  template <detail::floating T, int N>                                      \
-  inline vec<T, N> name(const vec<T, N>& v) {                               \
-    return v.map([](T x) { return name(x); });                              \
+#define HOSTSYCL_UNARY_FLOAT(name, expression) \
+  template <detail::floating T>                \
+  inline T name(T x) {                         \
+    return expression;                         \
+  }                                            \
+  template <detail::floating T, int N>         \
+  inline vec<T, N> name(const vec<T, N>& v) {  \
+    return v.map([](T x) { return name(x); }); \
   }
 HOSTSYCL_UNARY_FLOAT(sqrt, std::sqrt(x))
 HOSTSYCL_UNARY_FLOAT(rsqrt, T(1) / std::sqrt(x))
@@ -54,24 +54,24 @@ HOSTSYCL_UNARY_FLOAT(atan, std::atan(x))
 HOSTSYCL_UNARY_FLOAT(sinh, std::sinh(x))
 HOSTSYCL_UNARY_FLOAT(cosh, std::cosh(x))
 HOSTSYCL_UNARY_FLOAT(tanh, std::tanh(x))
-HOSTSYCL_UNARY_FLOAT(degrees, x * T(57.295779513082320876798154814105))
-HOSTSYCL_UNARY_FLOAT(radians, x * T(0.017453292519943295769236907684886))
+HOSTSYCL_UNARY_FLOAT(degrees, x* T(57.295779513082320876798154814105))
+HOSTSYCL_UNARY_FLOAT(radians, x* T(0.017453292519943295769236907684886))
 HOSTSYCL_UNARY_FLOAT(sign, std::isnan(x) ? T(0) : x > T(0) ? T(1) : x < T(0) ? T(-1) : x)
 #undef HOSTSYCL_UNARY_FLOAT
 
 // Two-argument functions; a vec combines with a vec, or with a scalar where the scalar is the second operand.
-#define HOSTSYCL_BINARY_FLOAT(name, expression)                                     \
-  template <detail::floating T>                                                     \
-  inline T name(T x, T y) {                                                         \
-    return expression;                                                              \
-  }                                                                                 \
-  template <detail::floating T, int N>                                              \
-  inline vec<T, N> name(const vec<T, N>& a, const vec<T, N>& b) {                   \
-    return a.zip(b, [](T x, T y) { return name(x, y); });                           \
-  }                                                                                 \
-  template <detail::floating T, int N>                                              \
-  inline vec<T, N> name(const vec<T, N>& a, T s) {                                  \
-    return name(a, vec<T, N>(s));                                                   \
+#define HOSTSYCL_BINARY_FLOAT(name, expression)                   \
+  template <detail::floating T>                                   \
+  inline T name(T x, T y) {                                       \
+    return expression;                                            \
+  }                                                               \
+  template <detail::floating T, int N>                            \
+  inline vec<T, N> name(const vec<T, N>& a, const vec<T, N>& b) { \
+    return a.zip(b, [](T x, T y) { return name(x, y); });         \
+  }                                                               \
+  template <detail::floating T, int N>                            \
+  inline vec<T, N> name(const vec<T, N>& a, T s) {                \
+    return name(a, vec<T, N>(s));                                 \
   }
 HOSTSYCL_BINARY_FLOAT(fmin, std::fmin(x, y))
 HOSTSYCL_BINARY_FLOAT(fmax, std::fmax(x, y))

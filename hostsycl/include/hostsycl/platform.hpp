@@ -37,10 +37,14 @@ class platform {
 
   template <typename Descriptor>
   typename Descriptor::return_type get_info() const {
-    if constexpr (std::is_same_v<Descriptor, info::platform::name>) return detail::platform_name(backend_id_);
-    else if constexpr (std::is_same_v<Descriptor, info::platform::vendor>) return "hostsycl";
-    else if constexpr (std::is_same_v<Descriptor, info::platform::version>) return "SYCL 2020";
-    else static_assert(sizeof(Descriptor) == 0, "unknown platform information descriptor");
+    if constexpr (std::is_same_v<Descriptor, info::platform::name>)
+      return detail::platform_name(backend_id_);
+    else if constexpr (std::is_same_v<Descriptor, info::platform::vendor>)
+      return "hostsycl";
+    else if constexpr (std::is_same_v<Descriptor, info::platform::version>)
+      return "SYCL 2020";
+    else
+      static_assert(sizeof(Descriptor) == 0, "unknown platform information descriptor");
   }
 
   static std::vector<platform> get_platforms();

@@ -19,10 +19,10 @@ class queue {
   explicit queue(const property_list& properties = {}) : queue(device(), async_handler{}, properties) {}
   explicit queue(const async_handler& handler, const property_list& properties = {})
       : queue(device(), handler, properties) {}
-  explicit queue(const device& dev, const property_list& properties = {})
-      : queue(dev, async_handler{}, properties) {}
+  explicit queue(const device& dev, const property_list& properties = {}) : queue(dev, async_handler{}, properties) {}
   queue(const device& dev, const async_handler& handler, const property_list& properties = {})
-      : impl_(std::make_shared<detail::queue_impl>(dev.impl(), detail::default_context(dev.impl()->description().backend_id),
+      : impl_(std::make_shared<detail::queue_impl>(dev.impl(),
+                                                   detail::default_context(dev.impl()->description().backend_id),
                                                    handler, properties.has_property<property::queue::in_order>())) {}
   queue(const context& ctx, const device& dev, const property_list& properties = {})
       : queue(ctx, dev, async_handler{}, properties) {}
@@ -30,12 +30,13 @@ class queue {
       : impl_(std::make_shared<detail::queue_impl>(dev.impl(), ctx.impl(), handler,
                                                    properties.has_property<property::queue::in_order>())) {}
   template <typename Selector>
-    requires std::is_invocable_r_v<int, const Selector&, const device&>
+  requires std::is_invocable_r_v<int, const Selector&, const device&>
   explicit queue(const Selector& selector, const property_list& properties = {})
       : queue(device(selector), async_handler{}, properties) {}
   template <typename Selector>
-    requires std::is_invocable_r_v<int, const Selector&, const device&>
-  queue(const Selector& selector, const async_handler& handler, const property_list& properties = {})
+  requires std::is_invocable_r_v<int, const Selector&, const device&> queue(const Selector& selector,
+                                                                            const async_handler& handler,
+                                                                            const property_list& properties = {})
       : queue(device(selector), handler, properties) {}
 
   device get_device() const { return device(impl_->device_ptr()); }

@@ -20,20 +20,20 @@ class array_base {
 
   friend bool operator==(const Derived& a, const Derived& b) { return a.values_ == b.values_; }
 
-#define HOSTSYCL_ARRAY_OPERATOR(op)                                                   \
-  friend Derived operator op(const Derived& a, const Derived& b) {                    \
-    Derived r = a;                                                                    \
-    for (int d = 0; d < Dims; ++d) r.values_[d] = a.values_[d] op b.values_[d];       \
-    return r;                                                                         \
-  }                                                                                   \
-  friend Derived operator op(const Derived& a, std::size_t s) {                       \
-    Derived r = a;                                                                    \
-    for (int d = 0; d < Dims; ++d) r.values_[d] = a.values_[d] op s;                  \
-    return r;                                                                         \
-  }                                                                                   \
-  Derived& operator op##=(const Derived& b) {                                         \
-    for (int d = 0; d < Dims; ++d) values_[d] = values_[d] op b.values_[d];           \
-    return static_cast<Derived&>(*this);                                              \
+#define HOSTSYCL_ARRAY_OPERATOR(op)                                             \
+  friend Derived operator op(const Derived& a, const Derived& b) {              \
+    Derived r = a;                                                              \
+    for (int d = 0; d < Dims; ++d) r.values_[d] = a.values_[d] op b.values_[d]; \
+    return r;                                                                   \
+  }                                                                             \
+  friend Derived operator op(const Derived& a, std::size_t s) {                 \
+    Derived r = a;                                                              \
+    for (int d = 0; d < Dims; ++d) r.values_[d] = a.values_[d] op s;            \
+    return r;                                                                   \
+  }                                                                             \
+  Derived& operator op##=(const Derived& b) {                                   \
+    for (int d = 0; d < Dims; ++d) values_[d] = values_[d] op b.values_[d];     \
+    return static_cast<Derived&>(*this);                                        \
   }
   HOSTSYCL_ARRAY_OPERATOR(+)
   HOSTSYCL_ARRAY_OPERATOR(-)

@@ -11,12 +11,13 @@ namespace sycl {
 namespace detail {
 
 template <typename T, typename Op>
-constexpr bool has_known_identity_v =
-    std::is_arithmetic_v<T> &&
-    (std::is_same_v<Op, plus<T>> || std::is_same_v<Op, plus<>> || std::is_same_v<Op, multiplies<T>> ||
-     std::is_same_v<Op, multiplies<>> || std::is_same_v<Op, minimum<T>> || std::is_same_v<Op, minimum<>> ||
-     std::is_same_v<Op, maximum<T>> || std::is_same_v<Op, maximum<>> || std::is_same_v<Op, bit_or<T>> ||
-     std::is_same_v<Op, bit_or<>> || std::is_same_v<Op, bit_and<T>> || std::is_same_v<Op, bit_and<>>);
+constexpr bool has_known_identity_v = std::is_arithmetic_v<T> &&
+                                      (std::is_same_v<Op, plus<T>> || std::is_same_v<Op, plus<>> ||
+                                       std::is_same_v<Op, multiplies<T>> || std::is_same_v<Op, multiplies<>> ||
+                                       std::is_same_v<Op, minimum<T>> || std::is_same_v<Op, minimum<>> ||
+                                       std::is_same_v<Op, maximum<T>> || std::is_same_v<Op, maximum<>> ||
+                                       std::is_same_v<Op, bit_or<T>> || std::is_same_v<Op, bit_or<>> ||
+                                       std::is_same_v<Op, bit_and<T>> || std::is_same_v<Op, bit_and<>>);
 
 template <typename T, typename Op>
 constexpr T known_identity() {
@@ -61,18 +62,20 @@ class reducer {
   }
   T identity() const { return identity_; }
 
-  friend reducer& operator+=(reducer& r, const T& x) requires(std::is_same_v<Op, plus<T>> || std::is_same_v<Op, plus<>>) {
+  friend reducer& operator+=(reducer& r,
+                             const T& x) requires(std::is_same_v<Op, plus<T>> || std::is_same_v<Op, plus<>>) {
     return r.combine(x);
   }
-  friend reducer& operator*=(reducer& r, const T& x)
-    requires(std::is_same_v<Op, multiplies<T>> || std::is_same_v<Op, multiplies<>>) {
+  friend reducer& operator*=(reducer& r, const T& x) requires(std::is_same_v<Op, multiplies<T>> ||
+                                                              std::is_same_v<Op, multiplies<>>) {
     return r.combine(x);
   }
-  friend reducer& operator|=(reducer& r, const T& x) requires(std::is_same_v<Op, bit_or<T>> || std::is_same_v<Op, bit_or<>>) {
+  friend reducer& operator|=(reducer& r,
+                             const T& x) requires(std::is_same_v<Op, bit_or<T>> || std::is_same_v<Op, bit_or<>>) {
     return r.combine(x);
   }
-  friend reducer& operator&=(reducer& r, const T& x)
-    requires(std::is_same_v<Op, bit_and<T>> || std::is_same_v<Op, bit_and<>>) {
+  friend reducer& operator&=(reducer& r,
+                             const T& x) requires(std::is_same_v<Op, bit_and<T>> || std::is_same_v<Op, bit_and<>>) {
     return r.combine(x);
   }
   friend reducer& operator++(reducer& r) requires(std::is_same_v<Op, plus<T>> || std::is_same_v<Op, plus<>>) {
@@ -89,8 +92,8 @@ class reducer {
 
 // Reduction into a USM variable (or any host-visible variable) with a known identity.
 template <typename T, typename Op>
-  requires detail::has_known_identity_v<T, Op>
-detail::reduction_descriptor<T, Op> reduction(T* variable, Op combiner, const property_list& properties = {}) {
+requires detail::has_known_identity_v<T, Op> detail::reduction_descriptor<T, Op> reduction(
+    T* variable, Op combiner, const property_list& properties = {}) {
   return {variable, detail::known_identity<T, Op>(), combiner,
           properties.has_property<property::reduction::initialize_to_identity>()};
 }

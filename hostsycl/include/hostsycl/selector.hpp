@@ -6,9 +6,7 @@
 
 namespace sycl {
 
-inline int default_selector_v(const device& dev) {
-  return dev.is_gpu() ? 500 : dev.is_cpu() ? 300 : 100;
-}
+inline int default_selector_v(const device& dev) { return dev.is_gpu() ? 500 : dev.is_cpu() ? 300 : 100; }
 inline int cpu_selector_v(const device& dev) { return dev.is_cpu() ? 1000 : -1; }
 inline int gpu_selector_v(const device& dev) { return dev.is_gpu() ? 1000 : -1; }
 inline int accelerator_selector_v(const device& dev) { return dev.is_accelerator() ? 1000 : -1; }
@@ -32,7 +30,7 @@ device select_device(const Selector& selector) {
 }  // namespace detail
 
 template <typename Selector>
-  requires std::is_invocable_r_v<int, const Selector&, const device&>
-device::device(const Selector& selector) : device(detail::select_device(selector)) {}
+requires std::is_invocable_r_v<int, const Selector&, const device&> device::device(const Selector& selector)
+    : device(detail::select_device(selector)) {}
 
 }  // namespace sycl

@@ -13,8 +13,8 @@ enum class alloc { host, device, shared, unknown };
 
 namespace detail {
 // A failed device or shared allocation returns null and posts a memory_allocation error.
-void* usm_allocate(usm::alloc kind, std::size_t bytes, std::size_t alignment, const std::shared_ptr<device_impl>& device,
-                   const std::shared_ptr<context_impl>& context);
+void* usm_allocate(usm::alloc kind, std::size_t bytes, std::size_t alignment,
+                   const std::shared_ptr<device_impl>& device, const std::shared_ptr<context_impl>& context);
 void usm_free(void* pointer) noexcept;
 usm::alloc usm_kind(const void* pointer);
 }  // namespace detail
@@ -27,7 +27,8 @@ inline void* malloc_device(std::size_t bytes, const queue& q) {
 }
 template <typename T>
 T* malloc_device(std::size_t count, const device& dev, const context& ctx) {
-  return static_cast<T*>(detail::usm_allocate(usm::alloc::device, count * sizeof(T), alignof(T), dev.impl(), ctx.impl()));
+  return static_cast<T*>(
+      detail::usm_allocate(usm::alloc::device, count * sizeof(T), alignof(T), dev.impl(), ctx.impl()));
 }
 template <typename T>
 T* malloc_device(std::size_t count, const queue& q) {
@@ -55,7 +56,8 @@ inline void* malloc_shared(std::size_t bytes, const queue& q) {
 }
 template <typename T>
 T* malloc_shared(std::size_t count, const device& dev, const context& ctx) {
-  return static_cast<T*>(detail::usm_allocate(usm::alloc::shared, count * sizeof(T), alignof(T), dev.impl(), ctx.impl()));
+  return static_cast<T*>(
+      detail::usm_allocate(usm::alloc::shared, count * sizeof(T), alignof(T), dev.impl(), ctx.impl()));
 }
 template <typename T>
 T* malloc_shared(std::size_t count, const queue& q) {

@@ -13,7 +13,10 @@ constexpr std::size_t vec_storage = N == 3 ? 4 : static_cast<std::size_t>(N);
 
 // How many elements a vec constructor argument supplies: a scalar one, a vec all of its own.
 template <typename Arg>
-constexpr bool is_vec_argument = requires { Arg::size(); } && !std::is_arithmetic_v<Arg>;
+constexpr bool is_vec_argument = requires {
+  Arg::size();
+}
+&&!std::is_arithmetic_v<Arg>;
 template <typename Arg>
 constexpr int element_count() {
   if constexpr (is_vec_argument<Arg>)
@@ -37,8 +40,8 @@ class alignas(sizeof(T) * detail::vec_storage<T, N>) vec {
   }
   // Elements in order, each argument a scalar or a vec whose elements are taken in turn.
   template <typename... Args>
-    requires(sizeof...(Args) > 1 && (detail::element_count<Args>() + ...) == N)
-  constexpr vec(const Args&... args) : e_{} {
+  requires(sizeof...(Args) > 1 && (detail::element_count<Args>() + ...) == N) constexpr vec(const Args&... args)
+      : e_{} {
     int next = 0;
     (put(next, args), ...);
   }
@@ -95,13 +98,13 @@ class alignas(sizeof(T) * detail::vec_storage<T, N>) vec {
     return result;
   }
 
-#define HOSTSYCL_VEC_OPERATOR(op, condition)                                                          \
-  friend constexpr vec operator op(const vec& a, const vec& b) requires(condition) {                 \
-    return a.zip(b, [](T x, T y) { return static_cast<T>(x op y); });                                 \
-  }                                                                                                   \
+#define HOSTSYCL_VEC_OPERATOR(op, condition)                                                             \
+  friend constexpr vec operator op(const vec& a, const vec& b) requires(condition) {                     \
+    return a.zip(b, [](T x, T y) { return static_cast<T>(x op y); });                                    \
+  }                                                                                                      \
   friend constexpr vec operator op(const vec& a, const T& s) requires(condition) { return a op vec(s); } \
   friend constexpr vec operator op(const T& s, const vec& b) requires(condition) { return vec(s) op b; } \
-  constexpr vec& operator op##=(const vec& b) requires(condition) { return *this = *this op b; }       \
+  constexpr vec& operator op##=(const vec& b) requires(condition) { return *this = *this op b; }         \
   constexpr vec& operator op##=(const T& s) requires(condition) { return *this = *this op vec(s); }
   HOSTSYCL_VEC_OPERATOR(+, true)
   HOSTSYCL_VEC_OPERATOR(-, true)
@@ -115,7 +118,9 @@ class alignas(sizeof(T) * detail::vec_storage<T, N>) vec {
   HOSTSYCL_VEC_OPERATOR(>>, std::is_integral_v<T>)
 #undef HOSTSYCL_VEC_OPERATOR
 
-  friend constexpr vec operator-(const vec& a) { return a.map([](T x) { return static_cast<T>(-x); }); }
+  friend constexpr vec operator-(const vec& a) {
+    return a.map([](T x) { return static_cast<T>(-x); });
+  }
   friend constexpr vec operator+(const vec& a) { return a; }
 
  private:

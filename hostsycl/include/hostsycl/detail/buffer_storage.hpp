@@ -40,10 +40,10 @@ class buffer_storage {
   std::mutex mutex_;
   std::size_t bytes_;
   std::size_t alignment_;
-  void* host_data_;           // host-side data: the caller's memory or owned_host_
+  void* host_data_;  // host-side data: the caller's memory or owned_host_
   std::unique_ptr<std::byte, void (*)(void*)> owned_host_{nullptr, &std::free};
-  bool host_data_writable_;   // false while host_data_ is caller memory the buffer may only read
-  void* final_data_;          // where the data goes when the buffer is destroyed
+  bool host_data_writable_;  // false while host_data_ is caller memory the buffer may only read
+  void* final_data_;         // where the data goes when the buffer is destroyed
   bool write_back_ = true;
   std::shared_ptr<device_impl> device_;  // device holding device_data_
   void* device_data_ = nullptr;

@@ -29,8 +29,8 @@ struct device_description {
   std::uint64_t unlisted_property = 0;      // value of every property not in the map
   std::set<int> aspects;                    // numbered support aspects present
   bool all_aspects = false;
-  std::size_t memory_capacity = SIZE_MAX;   // device memory in bytes
-  std::vector<std::size_t> sub_group_sizes; // the sub-group sizes its kernels may run with, ascending
+  std::size_t memory_capacity = SIZE_MAX;    // device memory in bytes
+  std::vector<std::size_t> sub_group_sizes;  // the sub-group sizes its kernels may run with, ascending
 };
 
 // Event counts of a device, for tests.

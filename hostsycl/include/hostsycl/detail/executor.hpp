@@ -81,8 +81,8 @@ inline constexpr std::size_t blocks_per_thread = 8;
 // How many tasks of task_nanoseconds each (not known when not positive) make a take.
 inline std::size_t tasks_per_take(float task_nanoseconds) {
   if (!(task_nanoseconds > 0.0f)) return max_block_items;
-  return static_cast<std::size_t>(std::clamp(task_take_nanoseconds / task_nanoseconds, 1.0f,
-                                             static_cast<float>(max_block_items)));
+  return static_cast<std::size_t>(
+      std::clamp(task_take_nanoseconds / task_nanoseconds, 1.0f, static_cast<float>(max_block_items)));
 }
 
 inline std::size_t range_block_items(std::size_t items, std::size_t inner, float item_nanoseconds) {
@@ -108,13 +108,9 @@ class reduction_set {
   }
 
   // Adds one thread's partial results; called by every thread of a launch in turn.
-  void merge(const reducers& partial) {
-    merge_each(partial, std::index_sequence_for<Reductions...>{});
-  }
+  void merge(const reducers& partial) { merge_each(partial, std::index_sequence_for<Reductions...>{}); }
 
-  void write_results() {
-    write_each(std::index_sequence_for<Reductions...>{});
-  }
+  void write_results() { write_each(std::index_sequence_for<Reductions...>{}); }
 
  private:
   template <std::size_t... I>
@@ -317,13 +313,14 @@ void run_range(const range<Dims>& extent, const Kernel& kernel, const Reductions
               [&](auto&... r) {
                 // The one loop that calls the kernel: items [begin + first, begin + last) of the row, in order. It
                 // works on copies, which stay in registers however the reordered path uses the originals.
-                order.for_items(0, end - begin, static_cast<std::size_t>(task), [&](std::size_t first, std::size_t last) {
-                  id<Dims> at = index;
-                  for (std::size_t i = begin + first, stop = begin + last; i < stop; ++i) {
-                    at[Dims - 1] = i;
-                    kernel(item<Dims>(at, extent), r...);
-                  }
-                });
+                order.for_items(0, end - begin, static_cast<std::size_t>(task),
+                                [&](std::size_t first, std::size_t last) {
+                                  id<Dims> at = index;
+                                  for (std::size_t i = begin + first, stop = begin + last; i < stop; ++i) {
+                                    at[Dims - 1] = i;
+                                    kernel(item<Dims>(at, extent), r...);
+                                  }
+                                });
               },
               reducers);
         } catch (...) {
@@ -382,7 +379,8 @@ struct group_runner {
 
 // A group whose kernel reaches no barrier: its items in order, all state in locals so that the loop vectorises.
 template <int Dims, typename Kernel, typename... Reducers>
-void run_plain_group(const Kernel& kernel, const nd_range<Dims> extent, const id<Dims> group_id, Reducers&... reducers) {
+void run_plain_group(const Kernel& kernel, const nd_range<Dims> extent, const id<Dims> group_id,
+                     Reducers&... reducers) {
   for_each_local_id(extent.get_local_range(),
                     [&](const id<Dims>& local_id) { kernel(nd_item<Dims>(group_id, local_id, extent), reducers...); });
 }
@@ -408,8 +406,8 @@ void run_nd_range(const nd_range<Dims>& extent, const Kernel& kernel, std::size_
     return run_tasks(mode, group_count, group_nanoseconds, order, reductions, trap, [&](auto& reducers) {
       using runner_type = group_runner<Dims, Kernel, std::remove_reference_t<decltype(reducers)>>;
       std::byte* arena = local_bytes > 0 ? local_memory_arena(local_bytes) : nullptr;
-      return [&, bound = bind_local_memory(kernel, arena), barriers = launch_barriers.load(std::memory_order_relaxed)](
-                 std::ptrdiff_t g) mutable {
+      return [&, bound = bind_local_memory(kernel, arena),
+              barriers = launch_barriers.load(std::memory_order_relaxed)](std::ptrdiff_t g) mutable {
         if (trap.failed()) return;
         const auto group = static_cast<std::size_t>(g);
         runner_type runner{bound, extent, reducers, delinearize(group, groups)};
