@@ -6,7 +6,7 @@ set -euo pipefail
 
 packages=(cmake ninja-build clang libomp-dev libboost-context-dev libfmt-dev libpng-dev)
 if [ "${1:-}" != "--library" ]; then
-  packages+=(libclang-rt-14-dev libboost-fiber-dev libgtest-dev libbenchmark-dev libqhull-dev pkg-config)
+  packages+=(libclang-rt-14-dev libboost-fiber-dev libgtest-dev libbenchmark-dev libqhull-dev pkg-config clang-format)
 fi
 
 missing=()
