@@ -9,6 +9,7 @@
 #include <sycl/sycl.hpp>
 
 #include "frame/module_base.hpp"
+#include "kernels/scaled_fixed_point_sums.hpp"
 #include "parameters.hpp"
 
 namespace color_transport {
@@ -33,29 +34,36 @@ class ColorTransport : public ModuleBase {
   using points_buffer = sycl::buffer<sycl::vec<float, 2>, 1>;
   using order_buffer = sycl::buffer<std::uint32_t, 1>;
   using grid = sycl::buffer<float, 2>;
+  using sums_grid = sycl::buffer<std::int64_t, 2>;
 
   // One launch of count colour walks from the points whose indices order holds at first .. first + count - 1, of
-  // the given length, depositing their carried colours into the sums and their visits into visits.
+  // the given length, depositing their carried colours into the sums, in units of scale, and their visits into
+  // visits.
   void color_transport_full(points_buffer& points, order_buffer& order, std::uint32_t first, std::uint32_t count,
-                            float walk_length, grid& heights, grid& colour1, grid& colour2, grid& colour3, grid& sum1,
-                            grid& sum2, grid& sum3, sycl::buffer<std::uint32_t, 2>& visits, points_buffer& directions,
-                            grid& length_grid);
+                            float walk_length, grid& heights, grid& colour1, grid& colour2, grid& colour3,
+                            sums_grid& sum1, sums_grid& sum2, sums_grid& sum3, sycl::buffer<std::uint32_t, 2>& visits,
+                            points_buffer& directions, grid& length_grid, kernels::fixed_point_scale scale);
   // The same with walks that carry their start cell's colour to the end and turn through the direction table in
   // order; no run calls it.
   void color_transport(points_buffer& points, order_buffer& order, std::uint32_t first, std::uint32_t count,
-                       float walk_length, grid& heights, grid& colour1, grid& colour2, grid& colour3, grid& sum1,
-                       grid& sum2, grid& sum3, sycl::buffer<std::uint32_t, 2>& visits, points_buffer& directions,
-                       grid& length_grid);
+                       float walk_length, grid& heights, grid& colour1, grid& colour2, grid& colour3, sums_grid& sum1,
+                       sums_grid& sum2, sums_grid& sum3, sycl::buffer<std::uint32_t, 2>& visits,
+                       points_buffer& directions, grid& length_grid, kernels::fixed_point_scale scale);
   // One pit-filling pass over heights, marking fill_mask where a cell rises or holds; and the same without marks.
   void fill_pits(grid& heights, grid& scratch, grid& fill_mask);
   void fill_pits(grid& heights, grid& scratch);
   // Fills the pits of working_heights on the coarser levels of a pyramid over it.
   void fill_pits_pyramid();
 
+  // The largest magnitude in the colour channels (NaN counting as none): what a batch's walks can carry.
+  float largest_colour();
+  // The largest value of the length grid, NaN counting as infinite; 1 without a grid.
+  float largest_length_factor();
+
   void clear_accumulators();
-  // Blends the batch's carried colours into the channels (carried weight a, own weight b), raises the walked
-  // heights by rise per visit and clears the accumulators.
-  void compose(float a, float b, float rise);
+  // Blends the batch's carried colours, summed in units of scale, into the channels (carried weight a, own weight
+  // b), raises the walked heights by rise per visit and clears the accumulators.
+  void compose(float a, float b, float rise, kernels::fixed_point_scale scale);
 
   sycl::queue kernel_queue;
   sycl::range<2> grid_range;
@@ -63,7 +71,8 @@ class ColorTransport : public ModuleBase {
   grid input_heights;
   grid working_heights;
   grid colour1, colour2, colour3;
-  grid sum1, sum2, sum3;
+  // The carried colours in fixed point, whose sums do not depend on the order of the walks' additions.
+  sums_grid sum1, sum2, sum3;
   // Visits are whole numbers: counted exactly in integers, as float sums of ones would be up to 2^24.
   sycl::buffer<std::uint32_t, 2> visits;
   grid seed_mask;

@@ -1,0 +1,67 @@
+// The colour sums of a batch in fixed point, so that they come out the same whatever the order in which the walks
+// add to them: the unit is chosen per batch from the largest colour a walk can carry and the most deposits that the
+// batch's walks can make.
+#pragma once
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+
+#include "flow/visit_counts.hpp"
+#include "kernels/scaled_fixed_point_sums.hpp"
+
+namespace color_transport {
+
+// The budget counted for a walk whose budget sets no limit (a NaN or huge length factor): a float step counter stops
+// at 2^24. Only such walks on terrain far beyond any grid can make more deposits and overflow the sums.
+inline constexpr double unlimited_walk_budget = 0x1p24;
+
+// The largest magnitude among count values, 0 for none; NaN counts as nothing.
+inline float largest_magnitude(const float* values, std::size_t count) {
+  float largest = 0.0f;
+  for (std::size_t x = 0; x < count; ++x) largest = std::fmax(largest, std::fabs(values[x]));
+  return largest;
+}
+
+// The largest of count length factors, NaN counting as infinite (a walk from it has no budget).
+inline float largest_length_factor(const float* factors, std::size_t count) {
+  float largest = -std::numeric_limits<float>::infinity();
+  for (std::size_t x = 0; x < count; ++x)
+    largest = std::isnan(factors[x]) ? std::numeric_limits<float>::infinity() : std::fmax(largest, factors[x]);
+  return largest;
+}
+
+// The most deposits one walk of length walk_length makes when no length factor exceeds largest_factor: both walks
+// stop within floor(m x walk_length) + 1 deposits, the product rounded to float as they round it, and at least one.
+inline std::uint64_t most_walk_deposits(float walk_length, float largest_factor) {
+  const double budget = std::fmin(static_cast<double>(largest_factor * walk_length), unlimited_walk_budget);
+  return static_cast<std::uint64_t>(std::max(budget, 0.0)) + 1;
+}
+
+// The scale of sums of at most deposits colours, none of magnitude above largest_colour (finite or infinite; an
+// infinite or NaN colour saturates, and its sums can overflow).
+inline kernels::fixed_point_scale colour_sums_scale(float largest_colour, std::uint64_t deposits) {
+  return kernels::fixed_point_scale::for_terms(std::fmin(largest_colour, std::numeric_limits<float>::max()),
+                                               deposits);
+}
+
+// Adds a carried colour to the sums at a cell, in units of scale, and counts the visit: integer additions, exact
+// whatever their order.
+struct colour_deposit {
+  std::int64_t *sum1, *sum2, *sum3;
+  std::uint32_t* visits;
+  std::size_t columns;
+  kernels::fixed_point_scale scale;
+
+  void operator()(std::size_t row, std::size_t column, float c1, float c2, float c3) const {
+    const std::size_t cell = row * columns + column;
+    kernels::add_units(sum1[cell], scale.units_of(c1));
+    kernels::add_units(sum2[cell], scale.units_of(c2));
+    kernels::add_units(sum3[cell], scale.units_of(c3));
+    flow::count_visit(visits[cell]);
+  }
+};
+
+}  // namespace color_transport
