@@ -53,6 +53,7 @@ struct walk_access {
   read_grid length_grid;
   sums sum1, sum2, sum3;
   sycl::accessor<std::uint32_t, 2, sycl::access_mode::read_write> visits;
+  sycl::accessor<kernels::fixed_point_scale, 1, sycl::access_mode::read> scale;
   bool has_length_grid;  // a one-cell grid stands for none
 
   walk_access(sycl::handler& cgh, sycl::buffer<sycl::vec<float, 2>, 1>& points, sycl::buffer<std::uint32_t, 1>& order,
@@ -60,7 +61,8 @@ struct walk_access {
               sycl::buffer<float, 2>& colour1, sycl::buffer<float, 2>& colour2, sycl::buffer<float, 2>& colour3,
               sycl::buffer<sycl::vec<float, 2>, 1>& directions, sycl::buffer<float, 2>& length_grid,
               sycl::buffer<std::int64_t, 2>& sum1, sycl::buffer<std::int64_t, 2>& sum2,
-              sycl::buffer<std::int64_t, 2>& sum3, sycl::buffer<std::uint32_t, 2>& visits)
+              sycl::buffer<std::int64_t, 2>& sum3, sycl::buffer<std::uint32_t, 2>& visits,
+              sycl::buffer<kernels::fixed_point_scale, 1>& scale)
       : points(points, cgh, sycl::read_only),
         order(order, cgh, sycl::read_only),
         heights(heights, cgh, sycl::read_only),
@@ -73,6 +75,7 @@ struct walk_access {
         sum2(sum2, cgh, sycl::read_write),
         sum3(sum3, cgh, sycl::read_write),
         visits(visits, cgh, sycl::read_write),
+        scale(scale, cgh, sycl::read_only),
         has_length_grid(length_grid.size() != 1) {}
 
   flow::walk_grid height_grid() const {
@@ -81,8 +84,8 @@ struct walk_access {
   }
   colour_channels channels() const { return {pointer_of(colour1), pointer_of(colour2), pointer_of(colour3)}; }
   const float* length_factors() const { return has_length_grid ? pointer_of(length_grid) : nullptr; }
-  colour_deposit deposits(const kernels::fixed_point_scale& scale) const {
-    return {pointer_of(sum1), pointer_of(sum2), pointer_of(sum3), pointer_of(visits), heights.get_range()[1], scale};
+  colour_deposit deposits() const {
+    return {pointer_of(sum1), pointer_of(sum2), pointer_of(sum3), pointer_of(visits), heights.get_range()[1], scale[0]};
   }
 };
 
@@ -125,21 +128,20 @@ void ColorTransport::process() {
   const float own_weight = own_colour_weight(params);
   const float rise = flow::path_rise(params.path_raise);
   const float factor = largest_length_factor();
+  find_largest_colour();
   for (std::int32_t first = 0; first < plan.points(); first += plan.batch_size()) {
     const flow::batch batch = plan.at(first);
-    const std::uint64_t deposits =
-        static_cast<std::uint64_t>(batch.short_count) * most_walk_deposits(plan.short_length(), factor) +
-        static_cast<std::uint64_t>(batch.long_count) * most_walk_deposits(plan.long_length(), factor);
-    const kernels::fixed_point_scale scale = colour_sums_scale(largest_colour(), deposits);
+    set_sums_scale(static_cast<std::uint64_t>(batch.short_count) * most_walk_deposits(plan.short_length(), factor) +
+                   static_cast<std::uint64_t>(batch.long_count) * most_walk_deposits(plan.long_length(), factor));
     if (batch.short_count > 0)
       color_transport_full(points, order, static_cast<std::uint32_t>(first),
                            static_cast<std::uint32_t>(batch.short_count), plan.short_length(), working_heights, colour1,
-                           colour2, colour3, sum1, sum2, sum3, visits, directions, length_grid, scale);
+                           colour2, colour3, sum1, sum2, sum3, visits, directions, length_grid, sums_scale);
     color_transport_full(points, order, static_cast<std::uint32_t>(batch.long_first()),
                          static_cast<std::uint32_t>(batch.long_count), plan.long_length(), working_heights, colour1,
-                         colour2, colour3, sum1, sum2, sum3, visits, directions, length_grid, scale);
+                         colour2, colour3, sum1, sum2, sum3, visits, directions, length_grid, sums_scale);
     if (batch_walked) batch_walked(visits);
-    compose(batch.weight, own_weight, rise, scale);
+    compose(batch.weight, own_weight, rise);
     if (count_work(1.0)) break;
   }
 }
@@ -148,19 +150,18 @@ void ColorTransport::color_transport_full(points_buffer& points, order_buffer& o
                                           std::uint32_t count, float walk_length, grid& heights, grid& colour1,
                                           grid& colour2, grid& colour3, sums_grid& sum1, sums_grid& sum2,
                                           sums_grid& sum3, sycl::buffer<std::uint32_t, 2>& visits,
-                                          points_buffer& directions, grid& length_grid,
-                                          kernels::fixed_point_scale scale) {
+                                          points_buffer& directions, grid& length_grid, scale_buffer& scale) {
   const colour_walk_constants constants{
       static_cast<std::uint32_t>(params.seed), walk_length,
       resample_distance(static_cast<float>(heights.get_range()[0]), params.transport_amount),
       params.no_random_directions != 0};
   kernel_queue.submit([&](sycl::handler& cgh) {
     const walk_access grids(cgh, points, order, heights, colour1, colour2, colour3, directions, length_grid, sum1, sum2,
-                            sum3, visits);
+                            sum3, visits, scale);
     cgh.parallel_for(sycl::range<1>(count), [=](sycl::id<1> i) {
       const std::uint32_t index = grids.order[first + i[0]];
       colour_walk(grids.height_grid(), grids.channels(), grids.length_factors(), pointer_of(grids.directions),
-                  grids.points[index], index, constants, grids.deposits(scale));
+                  grids.points[index], index, constants, grids.deposits());
     });
   });
 }
@@ -169,15 +170,14 @@ void ColorTransport::color_transport(points_buffer& points, order_buffer& order,
                                      std::uint32_t count, float walk_length, grid& heights, grid& colour1,
                                      grid& colour2, grid& colour3, sums_grid& sum1, sums_grid& sum2,
                                      sums_grid& sum3, sycl::buffer<std::uint32_t, 2>& visits,
-                                     points_buffer& directions, grid& length_grid,
-                                     kernels::fixed_point_scale scale) {
+                                     points_buffer& directions, grid& length_grid, scale_buffer& scale) {
   kernel_queue.submit([&](sycl::handler& cgh) {
     const walk_access grids(cgh, points, order, heights, colour1, colour2, colour3, directions, length_grid, sum1, sum2,
-                            sum3, visits);
+                            sum3, visits, scale);
     cgh.parallel_for(sycl::range<1>(count), [=](sycl::id<1> i) {
       const std::uint32_t index = grids.order[first + i[0]];
       single_colour_walk(grids.height_grid(), grids.channels(), grids.length_factors(), pointer_of(grids.directions),
-                         grids.points[index], index, walk_length, grids.deposits(scale));
+                         grids.points[index], index, walk_length, grids.deposits());
     });
   });
 }
@@ -194,19 +194,31 @@ void ColorTransport::fill_pits_pyramid() {
   flow::fill_pits_pyramid<LaplacianLevel>(working_heights, kernel_queue, params.width);
 }
 
-float ColorTransport::largest_colour() {
-  return largest_over_rows(
-      kernel_queue, grid_range,
-      [&](sycl::handler& cgh) {
-        return std::array{sycl::accessor{colour1, cgh, sycl::read_only}, sycl::accessor{colour2, cgh, sycl::read_only},
-                          sycl::accessor{colour3, cgh, sycl::read_only}};
-      },
-      [](const auto& channels, std::size_t start, std::size_t columns) {
-        float largest = 0.0f;
-        for (const auto& channel : channels)
-          largest = std::fmax(largest, largest_magnitude(pointer_of(channel) + start, columns));
-        return largest;
-      });
+auto ColorTransport::largest_colour_reduction(sycl::handler& cgh) {
+  return sycl::reduction(largest_colour_bits, cgh, sycl::maximum<std::uint32_t>(),
+                         sycl::property::reduction::initialize_to_identity{});
+}
+
+void ColorTransport::find_largest_colour() {
+  kernel_queue.submit([&](sycl::handler& cgh) {
+    const sycl::accessor c1{colour1, cgh, sycl::read_only};
+    const sycl::accessor c2{colour2, cgh, sycl::read_only};
+    const sycl::accessor c3{colour3, cgh, sycl::read_only};
+    const std::size_t columns = grid_range[1];
+    cgh.parallel_for(sycl::range<1>(grid_range[0]), largest_colour_reduction(cgh), [=](sycl::id<1> row, auto& most) {
+      const std::size_t start = row[0] * columns;
+      for (const float* channel : {pointer_of(c1), pointer_of(c2), pointer_of(c3)})
+        most.combine(largest_magnitude_bits(channel + start, columns));
+    });
+  });
+}
+
+void ColorTransport::set_sums_scale(std::uint64_t deposits) {
+  kernel_queue.submit([&](sycl::handler& cgh) {
+    const sycl::accessor largest{largest_colour_bits, cgh, sycl::read_only};
+    const sycl::accessor scale{sums_scale, cgh, sycl::write_only, sycl::no_init};
+    cgh.single_task([=] { scale[0] = colour_sums_scale(largest[0], deposits); });
+  });
 }
 
 float ColorTransport::largest_length_factor() {
@@ -233,7 +245,7 @@ void ColorTransport::clear_accumulators() {
   });
 }
 
-void ColorTransport::compose(float a, float b, float rise, kernels::fixed_point_scale scale) {
+void ColorTransport::compose(float a, float b, float rise) {
   const float k = params.blend_rate;
   kernel_queue.submit([&](sycl::handler& cgh) {
     const sycl::accessor c1{colour1, cgh, sycl::read_write};
@@ -244,12 +256,14 @@ void ColorTransport::compose(float a, float b, float rise, kernels::fixed_point_
     const sycl::accessor s3{sum3, cgh, sycl::read_write};
     const sycl::accessor counts{visits, cgh, sycl::read_write};
     const sycl::accessor raised{working_heights, cgh, sycl::read_write};
+    const sycl::accessor scale{sums_scale, cgh, sycl::read_only};
     const compose_grids grids{pointer_of(counts), pointer_of(s1), pointer_of(s2), pointer_of(s3),
                               pointer_of(c1),     pointer_of(c2), pointer_of(c3), pointer_of(raised)};
     const compose_weights weights{a, b, k, rise};
     const std::size_t columns = grid_range[1];
-    cgh.parallel_for(sycl::range<1>(grid_range[0]),
-                     [=](sycl::id<1> row) { compose_row(grids, row[0], columns, weights, scale); });
+    cgh.parallel_for(sycl::range<1>(grid_range[0]), largest_colour_reduction(cgh), [=](sycl::id<1> row, auto& most) {
+      most.combine(compose_row(grids, row[0], columns, weights, scale[0]));
+    });
   });
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -18,10 +19,14 @@ namespace color_transport {
 // at 2^24. Only such walks on terrain far beyond any grid can make more deposits and overflow the sums.
 inline constexpr double unlimited_walk_budget = 0x1p24;
 
-// The largest magnitude among count values, 0 for none; NaN counts as nothing.
-inline float largest_magnitude(const float* values, std::size_t count) {
-  float largest = 0.0f;
-  for (std::size_t x = 0; x < count; ++x) largest = std::fmax(largest, std::fabs(values[x]));
+// A float's magnitude as bits: they order like the magnitudes, NaN above infinity, so that their largest is found
+// by integer maxima, which vectorise and come out the same in any order.
+inline std::uint32_t magnitude_bits(float value) { return std::bit_cast<std::uint32_t>(value) & 0x7fffffffu; }
+
+// The largest magnitude among count values as bits, 0 for none.
+inline std::uint32_t largest_magnitude_bits(const float* values, std::size_t count) {
+  std::uint32_t largest = 0;
+  for (std::size_t x = 0; x < count; ++x) largest = std::max(largest, magnitude_bits(values[x]));
   return largest;
 }
 
@@ -40,11 +45,11 @@ inline std::uint64_t most_walk_deposits(float walk_length, float largest_factor)
   return static_cast<std::uint64_t>(std::max(budget, 0.0)) + 1;
 }
 
-// The scale of sums of at most deposits colours, none of magnitude above largest_colour (finite or infinite; an
-// infinite or NaN colour saturates, and its sums can overflow).
-inline kernels::fixed_point_scale colour_sums_scale(float largest_colour, std::uint64_t deposits) {
-  return kernels::fixed_point_scale::for_terms(std::fmin(largest_colour, std::numeric_limits<float>::max()),
-                                               deposits);
+// The scale of sums of at most deposits colours, none of magnitude above the one whose bits are largest_colour_bits
+// (a NaN or infinite colour saturates, and its sums can overflow).
+inline kernels::fixed_point_scale colour_sums_scale(std::uint32_t largest_colour_bits, std::uint64_t deposits) {
+  const float largest = std::bit_cast<float>(largest_colour_bits);
+  return kernels::fixed_point_scale::for_terms(std::fmin(largest, std::numeric_limits<float>::max()), deposits);
 }
 
 // Adds a carried colour to the sums at a cell, in units of scale, and counts the visit: integer additions, exact

@@ -3,11 +3,13 @@
 // from zero for the next batch.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 
 #include <sycl/sycl.hpp>
 
+#include "colour_sums.hpp"
 #include "flow/drainage.hpp"
 #include "kernels/scaled_fixed_point_sums.hpp"
 
@@ -44,11 +46,14 @@ inline float blended_colour(float c, float s, float inv, const compose_weights& 
   return sycl::fma(-weights.blend_rate, e, c);
 }
 
-// Saying that the grids never overlap lets the loop vectorise.
-inline void compose_cells(std::uint32_t* __restrict visits, std::int64_t* __restrict sum1,
-                          std::int64_t* __restrict sum2, std::int64_t* __restrict sum3, float* __restrict colour1,
-                          float* __restrict colour2, float* __restrict colour3, float* __restrict heights,
-                          std::size_t count, compose_weights weights, kernels::fixed_point_scale scale) {
+// Saying that the grids never overlap lets the loop vectorise. Returns the largest magnitude of the new colours, as
+// bits.
+inline std::uint32_t compose_cells(std::uint32_t* __restrict visits, std::int64_t* __restrict sum1,
+                                   std::int64_t* __restrict sum2, std::int64_t* __restrict sum3,
+                                   float* __restrict colour1, float* __restrict colour2, float* __restrict colour3,
+                                   float* __restrict heights, std::size_t count, compose_weights weights,
+                                   kernels::fixed_point_scale scale) {
+  std::uint32_t largest = 0;
   for (std::size_t x = 0; x < count; ++x) {
     const float w = flow::visit_total(visits[x]);
     const float d = sycl::fma(weights.carried, w, weights.own);
@@ -64,18 +69,23 @@ inline void compose_cells(std::uint32_t* __restrict visits, std::int64_t* __rest
     sum1[x] = 0;
     sum2[x] = 0;
     sum3[x] = 0;
+    const std::uint32_t cell_largest =
+        std::max(std::max(magnitude_bits(colour1[x]), magnitude_bits(colour2[x])), magnitude_bits(colour3[x]));
+    largest = std::max(largest, cell_largest);
   }
+  return largest;
 }
 
 }  // namespace detail
 
-// The compose kernel on row `row` of grids that are `columns` wide, whose sums are in units of scale.
-inline void compose_row(const compose_grids& grids, std::size_t row, std::size_t columns,
-                        const compose_weights& weights, const kernels::fixed_point_scale& scale) {
+// The compose kernel on row `row` of grids that are `columns` wide, whose sums are in units of scale; returns the
+// largest magnitude of the row's new colours, as bits: what the next batch's walks can carry.
+inline std::uint32_t compose_row(const compose_grids& grids, std::size_t row, std::size_t columns,
+                                 const compose_weights& weights, const kernels::fixed_point_scale& scale) {
   const std::size_t start = row * columns;
-  detail::compose_cells(grids.visits + start, grids.sum1 + start, grids.sum2 + start, grids.sum3 + start,
-                        grids.colour1 + start, grids.colour2 + start, grids.colour3 + start, grids.heights + start,
-                        columns, weights, scale);
+  return detail::compose_cells(grids.visits + start, grids.sum1 + start, grids.sum2 + start, grids.sum3 + start,
+                               grids.colour1 + start, grids.colour2 + start, grids.colour3 + start,
+                               grids.heights + start, columns, weights, scale);
 }
 
 }  // namespace color_transport

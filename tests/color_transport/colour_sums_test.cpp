@@ -72,9 +72,9 @@ TEST(ColourSums, AnyOrderGivesTheSameSumsWithinAUnitPerTermOfTheExactOnes) {
   for (std::uint32_t i = 0; i < points.size(); ++i)
     colour_walk(hills.walkable(), colours.channels(), nullptr, table.data(), points[i], i, constants,
                 deposit_recorder{deposits});
-  float largest = 0.0f;
+  std::uint32_t largest = 0;
   for (const grid* channel : {&colours.first, &colours.second, &colours.third})
-    largest = std::max(largest, largest_magnitude(channel->values.data(), channel->values.size()));
+    largest = std::max(largest, largest_magnitude_bits(channel->values.data(), channel->values.size()));
   const kernels::fixed_point_scale scale =
       colour_sums_scale(largest, points.size() * most_walk_deposits(length, 1.0f));
 
