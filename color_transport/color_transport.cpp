@@ -23,23 +23,6 @@ using kernels::pointer_of;
 
 constexpr double progress_units = 32.0;  // one per batch
 
-// The largest of what each row of a grid_range gives, row_largest(start, columns) with start the row's first cell,
-// reduced over the rows on the queue; accessors(cgh) makes the accessors that row_largest reads through.
-template <typename Accessors, typename RowLargest>
-float largest_over_rows(sycl::queue& queue, sycl::range<2> grid_range, const Accessors& accessors,
-                        const RowLargest& row_largest) {
-  sycl::buffer<float, 1> largest{sycl::range<1>(1)};
-  queue.submit([&](sycl::handler& cgh) {
-    const auto read = accessors(cgh);
-    const std::size_t columns = grid_range[1];
-    cgh.parallel_for(sycl::range<1>(grid_range[0]),
-                     sycl::reduction(largest, cgh, sycl::maximum<float>(),
-                                     sycl::property::reduction::initialize_to_identity{}),
-                     [=](sycl::id<1> row, auto& most) { most.combine(row_largest(read, row[0] * columns, columns)); });
-  });
-  return sycl::host_accessor{largest}[0];
-}
-
 // The grids of a colour walk launch, as its kernel takes them: the reads first, then the accumulators.
 struct walk_access {
   using read_grid = sycl::accessor<float, 2, sycl::access_mode::read>;
@@ -223,11 +206,18 @@ void ColorTransport::set_sums_scale(std::uint64_t deposits) {
 
 float ColorTransport::largest_length_factor() {
   if (length_grid.size() == 1) return 1.0f;  // no grid, as the walks read it
-  return largest_over_rows(
-      kernel_queue, grid_range, [&](sycl::handler& cgh) { return sycl::accessor{length_grid, cgh, sycl::read_only}; },
-      [](const auto& factors, std::size_t start, std::size_t columns) {
-        return color_transport::largest_length_factor(pointer_of(factors) + start, columns);
-      });
+  sycl::buffer<float, 1> largest{sycl::range<1>(1)};
+  kernel_queue.submit([&](sycl::handler& cgh) {
+    const sycl::accessor factors{length_grid, cgh, sycl::read_only};
+    const std::size_t columns = grid_range[1];
+    cgh.parallel_for(sycl::range<1>(grid_range[0]),
+                     sycl::reduction(largest, cgh, sycl::maximum<float>(),
+                                     sycl::property::reduction::initialize_to_identity{}),
+                     [=](sycl::id<1> row, auto& most) {
+                       most.combine(largest_length_factor_of(pointer_of(factors) + row[0] * columns, columns));
+                     });
+  });
+  return sycl::host_accessor{largest}[0];
 }
 
 void ColorTransport::clear_accumulators() {

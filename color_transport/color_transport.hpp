@@ -58,7 +58,7 @@ class ColorTransport : public ModuleBase {
 
   // The largest value of the length grid, NaN counting as infinite; 1 without a grid.
   float largest_length_factor();
-  // Sets largest_colour_bits to the largest magnitude in the colour channels, as bits.
+  // Sets largest_colour_bits to the largest finite magnitude in the colour channels, as bits.
   void find_largest_colour();
   // How find_largest_colour and compose reduce their rows' largest magnitudes into largest_colour_bits.
   auto largest_colour_reduction(sycl::handler& cgh);

@@ -19,11 +19,14 @@ namespace color_transport {
 // at 2^24. Only such walks on terrain far beyond any grid can make more deposits and overflow the sums.
 inline constexpr double unlimited_walk_budget = 0x1p24;
 
-// A float's magnitude as bits: they order like the magnitudes, NaN above infinity, so that their largest is found
-// by integer maxima, which vectorise and come out the same in any order.
-inline std::uint32_t magnitude_bits(float value) { return std::bit_cast<std::uint32_t>(value) & 0x7fffffffu; }
+// A float's magnitude as bits, 0 for infinity and NaN: the bits of finite magnitudes order like the magnitudes, so
+// that their largest is found by integer maxima, which vectorise and come out the same in any order.
+inline std::uint32_t magnitude_bits(float value) {
+  const std::uint32_t magnitude = std::bit_cast<std::uint32_t>(value) & 0x7fffffffu;
+  return magnitude < 0x7f800000u ? magnitude : 0u;
+}
 
-// The largest magnitude among count values as bits, 0 for none.
+// The largest finite magnitude among count values as bits, 0 for none.
 inline std::uint32_t largest_magnitude_bits(const float* values, std::size_t count) {
   std::uint32_t largest = 0;
   for (std::size_t x = 0; x < count; ++x) largest = std::max(largest, magnitude_bits(values[x]));
@@ -31,7 +34,7 @@ inline std::uint32_t largest_magnitude_bits(const float* values, std::size_t cou
 }
 
 // The largest of count length factors, NaN counting as infinite (a walk from it has no budget).
-inline float largest_length_factor(const float* factors, std::size_t count) {
+inline float largest_length_factor_of(const float* factors, std::size_t count) {
   float largest = -std::numeric_limits<float>::infinity();
   for (std::size_t x = 0; x < count; ++x)
     largest = std::isnan(factors[x]) ? std::numeric_limits<float>::infinity() : std::fmax(largest, factors[x]);
@@ -45,11 +48,11 @@ inline std::uint64_t most_walk_deposits(float walk_length, float largest_factor)
   return static_cast<std::uint64_t>(std::max(budget, 0.0)) + 1;
 }
 
-// The scale of sums of at most deposits colours, none of magnitude above the one whose bits are largest_colour_bits
-// (a NaN or infinite colour saturates, and its sums can overflow).
+// The scale of sums of at most deposits colours, none of magnitude above the one whose bits are largest_colour_bits.
+// A colour that is not finite saturates, and the sums it is added to can overflow: it spoils the cells its walk
+// reaches, not the unit of the others.
 inline kernels::fixed_point_scale colour_sums_scale(std::uint32_t largest_colour_bits, std::uint64_t deposits) {
-  const float largest = std::bit_cast<float>(largest_colour_bits);
-  return kernels::fixed_point_scale::for_terms(std::fmin(largest, std::numeric_limits<float>::max()), deposits);
+  return kernels::fixed_point_scale::for_terms(std::bit_cast<float>(largest_colour_bits), deposits);
 }
 
 // Adds a carried colour to the sums at a cell, in units of scale, and counts the visit: integer additions, exact

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -53,6 +54,15 @@ TEST(ColourSums, MostWalkDepositsBoundBothWalks) {
     EXPECT_LE(walked.size(), most_walk_deposits(length, factor));
     EXPECT_EQ(single.size(), most_walk_deposits(length, factor));
   }
+}
+
+// A colour that is not finite does not set the unit: the others keep their precision.
+TEST(ColourSums, TheLargestColourIsTheLargestFiniteMagnitude) {
+  constexpr float infinity = std::numeric_limits<float>::infinity();
+  const std::vector<float> values{0.5f, -3.0f, nan, infinity, -infinity, 2.0f, -0.0f};
+  EXPECT_EQ(std::bit_cast<float>(largest_magnitude_bits(values.data(), values.size())), 3.0f);
+  EXPECT_EQ(largest_magnitude_bits(values.data() + 2, 3), 0u);
+  EXPECT_EQ(colour_sums_scale(magnitude_bits(3.0f), 1u << 20).from_units, 0x1p-40);
 }
 
 // Sums of the deposits of many random walks: the same bits forwards and backwards, within the truncation of each
