@@ -72,8 +72,10 @@ TEST(ColourSums, AnyOrderGivesTheSameSumsWithinAUnitPerTermOfTheExactOnes) {
   constexpr std::int32_t columns = 41, rows = 23;
   const grid hills{columns, rows, test_support::noisy_hills(columns, rows, 3)};
   const std::vector<float> mask = test_support::noisy_mask(columns, rows, 1);
-  const colour_grids colours{make_grid(columns, rows, [&](int c, int r) { return 1.0f + 3.0f * mask[r * columns + c]; }),
-                             make_grid(columns, rows, [&](int c, int r) { return -0.5f - mask[r * columns + c]; }),
+  const auto from_mask = [&](float offset, float factor) {
+    return make_grid(columns, rows, [&](int c, int r) { return offset + factor * mask[r * columns + c]; });
+  };
+  const colour_grids colours{from_mask(1.0f, 3.0f), from_mask(-0.5f, -1.0f),
                              {columns, rows, test_support::irregular_values(mask.size(), 2)}};
   constexpr float length = 24.0f;
   const colour_walk_constants constants{3, length, resample_distance(float(rows), 0.4f), false};
