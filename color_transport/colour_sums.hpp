@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <limits>
 
-#include "flow/visit_counts.hpp"
+#include "flow/drainage.hpp"
 #include "kernels/scaled_fixed_point_sums.hpp"
 
 namespace color_transport {
