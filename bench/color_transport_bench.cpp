@@ -74,25 +74,31 @@ BENCHMARK(BM_ColorTransportSimulation)->Arg(1)->Arg(0)->Unit(benchmark::kSecond)
 constexpr std::size_t large_side = 4096;
 constexpr std::size_t large_cells = large_side * large_side;
 
-// The compose kernel reads and writes the visits, three sums, three colours and the heights: 64 bytes per cell.
+// The compose kernel reads and writes the visits, three 64-bit sums, three colours and the heights: 88 bytes per
+// cell.
 void BM_ComposeKernel(benchmark::State& state) {
   const thread_count threads(state);
   sycl::queue queue = cpu_queue();
   std::uint32_t* visits = sycl::malloc_device<std::uint32_t>(large_cells, queue);
-  std::array<float*, 7> floats{};
+  std::array<std::int64_t*, 3> sums{};
+  for (std::int64_t*& grid : sums) grid = sycl::malloc_device<std::int64_t>(large_cells, queue);
+  std::array<float*, 4> floats{};
   for (float*& grid : floats) grid = sycl::malloc_device<float>(large_cells, queue);
-  const color_transport::compose_grids grids{visits,    floats[0], floats[1], floats[2],
-                                             floats[3], floats[4], floats[5], floats[6]};
+  const color_transport::compose_grids grids{visits,    sums[0],   sums[1],   sums[2],
+                                             floats[0], floats[1], floats[2], floats[3]};
+  const kernels::fixed_point_scale scale = kernels::fixed_point_scale::for_terms(1.0f, 1u << 20);
   queue.fill(visits, 3u, large_cells);
+  for (std::int64_t* grid : sums) queue.fill(grid, scale.units_of(1.5f), large_cells);
   for (float* grid : floats) queue.fill(grid, 0.5f, large_cells);
   queue.wait();
   const color_transport::compose_weights weights{0.7f, 2.0f, 0.5f, 1e-5f};
-  against_copy_bound(state, 64.0 * large_cells, [&] {
+  against_copy_bound(state, 88.0 * large_cells, [&] {
     queue.parallel_for(sycl::range<1>(large_side),
-                       [=](sycl::id<1> row) { compose_row(grids, row[0], large_side, weights); });
+                       [=](sycl::id<1> row) { compose_row(grids, row[0], large_side, weights, scale); });
     queue.wait();
   });
   sycl::free(visits, queue);
+  for (std::int64_t* grid : sums) sycl::free(grid, queue);
   for (float* grid : floats) sycl::free(grid, queue);
   state.SetLabel(std::to_string(threads.threads(state)) + " threads");
 }

@@ -71,8 +71,9 @@ void colour_walk(const flow::walk_grid& heights, const colour_channels& colours,
     const float length = kernels::gradient_length(here);
     if (length > 0.0f)
       w.steer<turn_order::table_entry_last>(here, length,
-              constants.no_random_directions ? sycl::vec<float, 2>{0.0f, 0.0f}
-                                             : directions[kernel_random::raw_value(state) & flow::direction_mask]);
+                                            constants.no_random_directions
+                                                ? sycl::vec<float, 2>{0.0f, 0.0f}
+                                                : directions[kernel_random::raw_value(state) & flow::direction_mask]);
     steps += 1.0f;
     if (here.height >= previous) ++stalls;
     previous = here.height;

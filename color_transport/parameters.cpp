@@ -12,7 +12,8 @@ float own_colour_weight(const Parameters& params) { return 16.0f / (params.carry
 
 std::optional<std::string_view> refusal(const Parameters& params) {
   if (params.width <= 0 || params.height <= 0) return "colour transport needs a width and height of at least 1";
-  if (!fewer_than_2_31_cells(params.width, params.height)) return "colour transport takes grids of fewer than 2^31 cells";
+  if (!fewer_than_2_31_cells(params.width, params.height))
+    return "colour transport takes grids of fewer than 2^31 cells";
   const struct {
     float value;
     std::string_view text;

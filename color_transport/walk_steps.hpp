@@ -13,7 +13,7 @@
 
 namespace color_transport {
 
-inline constexpr float inertia = 0.9f;       // 0x3F666666: weight of the previous direction
+inline constexpr float inertia = 0.9f;  // 0x3F666666: weight of the previous direction
 inline constexpr std::int32_t least_stall_limit = 4;
 
 // The three colour channels: row-major grids of the heights' range.

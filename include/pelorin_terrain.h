@@ -228,8 +228,9 @@ typedef struct ColorTransportParameters {
    value scales the steps of the walks starting in its cell. Returns 0 (also when no cell seeds: the colours are
    then unchanged), 1 when the host cancelled (the batches done so far are in the colours), 2 when device memory is
    short, 3 on bad arguments (null queue, heights, colour channel, record or callbacks, a size below 1, 2^31 cells
-   or more, a field outside the ranges above) or any other failure. Colours and heights are not checked: values
-   far beyond any terrain or colour can overflow the sums of a batch. */
+   or more, a field outside the ranges above) or any other failure. The same input gives the same colours on any
+   thread count. Colours and heights are not checked: values far beyond any terrain or colour can overflow the sums
+   of a batch, and a colour that is not finite spoils the colours of the cells its walks reach. */
 PELORIN_API RunStatus ColorTransportSimulation(PelorinQueue* queue, const float* input_heights, float* colour1,
                                                float* colour2, float* colour3, const float* seed_mask,
                                                const float* length_grid, const ColorTransportParameters* parameters,

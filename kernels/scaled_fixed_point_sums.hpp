@@ -31,7 +31,13 @@ struct fixed_point_scale {
     return static_cast<std::int64_t>(std::fmax(std::fmin(static_cast<double>(v) * to_units, limit), -limit));
   }
 
-  float value_of(std::int64_t units) const { return static_cast<float>(static_cast<double>(units) * from_units); }
+  // units in double from its two 32-bit halves, each exact, and one rounding of their sum: the value a 64-bit
+  // conversion gives, but in conversions that vectorise without 64-bit integer conversion instructions.
+  float value_of(std::int64_t units) const {
+    const double high = static_cast<double>(static_cast<std::int32_t>(units >> 32)) * 0x1p32;
+    const double low = static_cast<double>(static_cast<std::uint32_t>(units));
+    return static_cast<float>((high + low) * from_units);
+  }
 };
 
 // Adds units to a sum that other work-items add to at the same time.

@@ -1,5 +1,5 @@
-// ColorTransportSimulation as a host calls it, and the colour transport object's driver: refusals, exact visits
-// on any thread count, read-only grids, progress and cancellation, notices and asynchronous errors.
+// ColorTransportSimulation as a host calls it, and the colour transport object's driver: refusals, the same bits
+// on any thread count and work-item order, read-only grids, progress and cancellation, notices and asynchronous errors.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <hostsycl/testing.hpp>
@@ -20,6 +21,7 @@
 #include "tests/support/simulated_devices.hpp"
 #include "tests/support/terrains.hpp"
 #include "tests/support/thread_count_guard.hpp"
+#include "tests/support/work_item_order.hpp"
 
 namespace {
 
@@ -108,30 +110,40 @@ TEST_F(ColorTransportRun, RefusesUnusableArgumentsBeforeTheRun) {
 }
 
 // Paths do not depend on colours, so every batch's visits have the same bits on any number of threads; the colour
-// sums' rounding depends on the order of the additions, so the channels agree closely.
-TEST_F(ColorTransportRun, VisitsAreExactOnAnyThreadCountAndReadOnlyGridsStay) {
+// sums are integers in each batch's fixed point, so the channels have the same bits too, in any work-item order.
+TEST_F(ColorTransportRun, SameBitsOnAnyThreadCountAndWorkItemOrderAndReadOnlyGridsStay) {
   const color_transport::Parameters p = parameters(width, height);
+  const grid heights_before = heights, mask = noisy_mask(width, height, 9), lengths = noisy_mask(width, height, 10);
   std::vector<std::vector<std::uint32_t>> single;
-  colour_run one;
+  colour_run one, one_masked;
   {
     const thread_count_guard guard(1);
     single = batch_visits(p);
     one = run(p);
+    one_masked = run(p, &mask, &lengths);
   }
-  EXPECT_EQ(batch_visits(p), single);
   EXPECT_EQ(single.size(), 32u);
-  const grid heights_before = heights, mask = noisy_mask(width, height, 9), lengths = noisy_mask(width, height, 10);
-  const colour_run several = run(p);
-  ASSERT_EQ(several.status, RUN_FINISHED);
-  for (std::size_t i = 0; i < several.colour1.size(); ++i) {
-    ASSERT_NEAR(several.colour1[i], one.colour1[i], 1e-5f) << "cell " << i;
-    ASSERT_NEAR(several.colour3[i], one.colour3[i], 1e-5f) << "cell " << i;
+  ASSERT_EQ(one.status, RUN_FINISHED);
+  ASSERT_EQ(one_masked.status, RUN_FINISHED);
+  EXPECT_FALSE(same_bits(one.colour1, colours[0]));
+  const auto expect_same = [&] {
+    EXPECT_EQ(batch_visits(p), single);
+    for (const auto& [out, expected] : {std::pair{run(p), one}, std::pair{run(p, &mask, &lengths), one_masked}}) {
+      ASSERT_EQ(out.status, RUN_FINISHED);
+      EXPECT_TRUE(same_bits(out.colour1, expected.colour1));
+      EXPECT_TRUE(same_bits(out.colour2, expected.colour2));
+      EXPECT_TRUE(same_bits(out.colour3, expected.colour3));
+    }
+  };
+  for (const int threads : {2, 8}) {
+    SCOPED_TRACE(threads);
+    const thread_count_guard several(threads);
+    expect_same();
   }
-  const grid mask_before = mask, lengths_before = lengths;
-  EXPECT_EQ(run(p, &mask, &lengths).status, RUN_FINISHED);
+  under_every_work_item_order(expect_same);
   EXPECT_TRUE(same_bits(heights, heights_before));
-  EXPECT_TRUE(same_bits(mask, mask_before));
-  EXPECT_TRUE(same_bits(lengths, lengths_before));
+  EXPECT_TRUE(same_bits(mask, noisy_mask(width, height, 9)));
+  EXPECT_TRUE(same_bits(lengths, noisy_mask(width, height, 10)));
 }
 
 TEST_F(ColorTransportRun, MaskThatSeedsNothingLeavesTheColours) {

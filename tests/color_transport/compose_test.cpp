@@ -1,5 +1,5 @@
 // The compose kernel's rows: what a batch's blend does to a cell's colours, its working height and the walks'
-// accumulators, against closed forms and a slow direct computation in double.
+// accumulators (the sums in fixed point), against closed forms and a slow direct computation in double.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,11 +14,15 @@
 
 #include "color_transport/compose.hpp"
 #include "color_transport/parameters.hpp"
+#include "kernels/scaled_fixed_point_sums.hpp"
 
 namespace color_transport {
 namespace {
 
 constexpr std::size_t channels = 3;
+
+// The fixed point the kernel reads the sums in: 2^50 units per 1, fine enough to hold every sum below exactly.
+const kernels::fixed_point_scale sums_scale = kernels::fixed_point_scale::for_terms(2.0f, 1u << 10);
 
 struct cell {
   std::uint32_t visits;
@@ -29,24 +33,25 @@ struct cell {
 // The grids of `rows` rows of `columns` cells, composed row by row as the kernel's work items do.
 std::vector<cell> composed(const std::vector<cell>& cells, std::size_t columns, const compose_weights& weights) {
   std::vector<std::uint32_t> visits;
-  std::array<std::vector<float>, channels> sums, colours;
+  std::array<std::vector<std::int64_t>, channels> sums;
+  std::array<std::vector<float>, channels> colours;
   std::vector<float> heights;
   for (const cell& c : cells) {
     visits.push_back(c.visits);
     for (std::size_t i = 0; i < channels; ++i) {
-      sums[i].push_back(c.sums[i]);
+      sums[i].push_back(sums_scale.units_of(c.sums[i]));
       colours[i].push_back(c.colours[i]);
     }
     heights.push_back(c.height);
   }
   const compose_grids grids{visits.data(),     sums[0].data(),    sums[1].data(),    sums[2].data(),
                             colours[0].data(), colours[1].data(), colours[2].data(), heights.data()};
-  for (std::size_t row = 0; row < cells.size() / columns; ++row) compose_row(grids, row, columns, weights);
+  for (std::size_t row = 0; row < cells.size() / columns; ++row) compose_row(grids, row, columns, weights, sums_scale);
   std::vector<cell> after(cells.size());
   for (std::size_t x = 0; x < cells.size(); ++x) {
     after[x] = {visits[x], {}, {}, heights[x]};
     for (std::size_t i = 0; i < channels; ++i) {
-      after[x].sums[i] = sums[i][x];
+      after[x].sums[i] = sums_scale.value_of(sums[i][x]);
       after[x].colours[i] = colours[i][x];
     }
   }
@@ -158,20 +163,29 @@ TEST(ComposeRow, BlendsRaisesAndClearsEveryCell) {
       {"no visits", {0.7f, 2.0f, 0.5f, 0.01f}, with_odd_colours(random_cells(67, 0, -1.0f, 2.0f, 1)), keeps_colours},
       {"blend rate 0", {0.7f, 2.0f, 0.0f, 0.01f}, random_cells(67, 40, -1.0f, 2.0f, 2), keeps_colours},
       {"blend rate 1", {0.7f, 2.0f, 1.0f, 0.01f}, random_cells(67, 40, 0.0f, 1.0f, 3), takes_weighted_average},
-      {"blend rate 1, no own weight", {0.3f, 0.0f, 1.0f, 0.0f}, random_cells(67, 40, 0.0f, 1.0f, 4),
+      {"blend rate 1, no own weight",
+       {0.3f, 0.0f, 1.0f, 0.0f},
+       random_cells(67, 40, 0.0f, 1.0f, 4),
        takes_weighted_average},
       {"uniform colour", {0.7f, 2.0f, 0.6f, 0.01f}, uniform_cells(67, 40, 0.37f, 5), stays_uniform},
       {"uniform colour, blend rate 1", {1.3f, 0.5f, 1.0f, 0.01f}, uniform_cells(67, 1000, 0.81f, 6), stays_uniform},
-      {"between, own weight heavy", {0.1f, 20.0f, 0.5f, 0.01f}, random_cells(67, 40, 0.0f, 1.0f, 7),
+      {"between, own weight heavy",
+       {0.1f, 20.0f, 0.5f, 0.01f},
+       random_cells(67, 40, 0.0f, 1.0f, 7),
        lies_between_own_and_carried},
-      {"between, carried weight heavy", {3.0f, 0.25f, 0.9f, 0.01f}, random_cells(67, 40, -2.0f, 1.0f, 8),
+      {"between, carried weight heavy",
+       {3.0f, 0.25f, 0.9f, 0.01f},
+       random_cells(67, 40, -2.0f, 1.0f, 8),
        lies_between_own_and_carried},
-      {"between, no carried weight", {0.0f, 2.0f, 0.7f, 0.01f}, random_cells(67, 40, 0.0f, 1.0f, 9),
+      {"between, no carried weight",
+       {0.0f, 2.0f, 0.7f, 0.01f},
+       random_cells(67, 40, 0.0f, 1.0f, 9),
        lies_between_own_and_carried},
-      {"no weight at all", {0.0f, 0.0f, 0.7f, 0.01f}, random_cells(67, 40, 0.0f, 1.0f, 10),
-       keeps_colours},
+      {"no weight at all", {0.0f, 0.0f, 0.7f, 0.01f}, random_cells(67, 40, 0.0f, 1.0f, 10), keeps_colours},
       // A w + B is 0 at 8 visits and negative below.
-      {"carry bias 1.5", {0.5f, negative_own, 0.8f, 0.01f}, random_cells(67, 20, 0.0f, 1.0f, 11),
+      {"carry bias 1.5",
+       {0.5f, negative_own, 0.8f, 0.01f},
+       random_cells(67, 20, 0.0f, 1.0f, 11),
        stays_finite_and_keeps_unblended_colours},
   };
   for (const auto& c : cases) {

@@ -25,7 +25,8 @@ TEST(ColorTransportParameters, EachBadFieldGivesItsText) {
   const test_support::refusal_case<Parameters> cases[] = {
       {"usable", [](Parameters&) {}, std::nullopt},
       {"height 0", [](Parameters& p) { p.height = 0; }, "colour transport needs a width and height of at least 1"},
-      {"negative width", [](Parameters& p) { p.width = -2; }, "colour transport needs a width and height of at least 1"},
+      {"negative width", [](Parameters& p) { p.width = -2; },
+       "colour transport needs a width and height of at least 1"},
       {"2^31 cells", [](Parameters& p) { p.width = p.height = 46341; },
        "colour transport takes grids of fewer than 2^31 cells"},
       {"NaN walk length factor", [](Parameters& p) { p.walk_length_factor = nan; }, "walk_length_factor is not finite"},

@@ -30,9 +30,7 @@ using ColorTransportPyramid = frame_fixture;
 
 TEST_F(ColorTransportPyramid, FillsAsTheFlowPyramidDoes) {
   sycl::queue queue = library_queue();
-  const struct {
-    std::int32_t width, height;
-  } sizes[] = {{1025, 67}, {1030, 3}, {513, 513}};
+  const struct { std::int32_t width, height; } sizes[] = {{1025, 67}, {1030, 3}, {513, 513}};
   for (const auto& size : sizes) {
     SCOPED_TRACE(std::to_string(size.width) + " x " + std::to_string(size.height));
     const std::vector<float> colour = filled<color_transport::LaplacianLevel>(queue, size.width, size.height);
