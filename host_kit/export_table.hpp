@@ -60,9 +60,6 @@ struct export_row {
   void (*unusable_size)(export_call& call) = nullptr;  // gives the record a size the export refuses (no columns)
   bool names_missing_pointers = true;  // a null pointer is refused with an "Error: ..." text, not the status alone
   std::span<const call_variant> variants{};  // other calls whose output bits compare_libraries checks
-  // Output bits differ between runs on several threads (sums rounded in the order the threads add): the same bits
-  // only on one thread.
-  bool bits_depend_on_thread_count = false;
   export_invoker invoke = nullptr;
   std::span<const export_benchmark> benchmarks{};  // the whole-run benchmarks, as scripts/bench.sh runs them
 

@@ -1,8 +1,7 @@
 #!/usr/bin/env bash
 # Shows whether the working tree's library gives the same output bits as a git revision's, or as a library
 # already built: builds what is needed and runs every export on the same inputs in each (tools/compare_libraries):
-# compare-libraries.sh <git-revision | reference-library-file>. The exports whose bits depend on the thread count
-# are compared on one thread.
+# compare-libraries.sh <git-revision | reference-library-file>.
 set -euo pipefail
 
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -41,7 +40,4 @@ fi
 "$root/scripts/configure.sh" "$root/build" -DCMAKE_BUILD_TYPE=Release
 cmake --build "$root/build" --target pelorin_terrain compare_libraries
 candidate="$(library_in "$root/build")"
-status=0
-"$root/build/tools/compare_libraries" "$reference" "$candidate" || status=$?
-OMP_NUM_THREADS=1 "$root/build/tools/compare_libraries" --thread-dependent "$reference" "$candidate" || status=$?
-exit "$status"
+"$root/build/tools/compare_libraries" "$reference" "$candidate"

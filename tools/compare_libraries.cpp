@@ -1,13 +1,8 @@
 // Shows whether two builds of the library give the same output bits: loads both as a host does, runs every
 // computing export of the host kit's table (its usable call and each variant) on the same inputs in each, and
 // prints one line per case. Exits with 1 when any case differs.
-//
-// The exports whose output bits depend on the thread count (sums rounded in the order the threads add) give no
-// two runs the same bits unless they run on one thread: they are left out by default and run alone with
-// --thread-dependent, which scripts/compare-libraries.sh runs with OMP_NUM_THREADS=1.
 #include <cstddef>
 #include <cstdio>
-#include <cstring>
 #include <exception>
 #include <string>
 
@@ -69,13 +64,13 @@ comparison compare_case(const export_case& c, const opened_library& reference, c
   }
 }
 
-// Runs every case of the chosen exports on both libraries, printing one line each; returns how many differ.
-int compare_every_case(const opened_library& reference, const opened_library& candidate, bool thread_dependent) {
+// Runs every case on both libraries, printing one line each; returns how many differ.
+int compare_every_case(const opened_library& reference, const opened_library& candidate) {
   int cases = 0, differing = 0;
   for (const grid_shape shape : shapes) {
     const std::string shape_text = std::to_string(shape.width) + " x " + std::to_string(shape.height);
     for (const export_row& row : export_table()) {
-      if (row.kind != export_kind::computing || row.bits_depend_on_thread_count != thread_dependent) continue;
+      if (row.kind != export_kind::computing) continue;
       if (row.square_only && shape.width != shape.height) continue;
       std::vector<export_case> row_cases{{row, nullptr}};
       for (const call_variant& variant : row.variants) row_cases.push_back({row, &variant});
@@ -95,15 +90,14 @@ int compare_every_case(const opened_library& reference, const opened_library& ca
 }  // namespace
 
 int main(int argc, char** argv) {
-  const bool thread_dependent = argc == 4 && std::strcmp(argv[1], "--thread-dependent") == 0;
-  if (argc != 3 && !thread_dependent) {
-    std::fprintf(stderr, "usage: compare_libraries [--thread-dependent] <reference-library> <candidate-library>\n");
+  if (argc != 3) {
+    std::fprintf(stderr, "usage: compare_libraries <reference-library> <candidate-library>\n");
     return 2;
   }
   try {
-    const opened_library reference(argv[argc - 2]), candidate(argv[argc - 1]);
+    const opened_library reference(argv[1]), candidate(argv[2]);
     std::printf("reference: %s\ncandidate: %s\n", reference.path().c_str(), candidate.path().c_str());
-    return compare_every_case(reference, candidate, thread_dependent) == 0 ? 0 : 1;
+    return compare_every_case(reference, candidate) == 0 ? 0 : 1;
   } catch (const std::exception& error) {
     std::fprintf(stderr, "compare_libraries: %s\n", error.what());
     return 2;

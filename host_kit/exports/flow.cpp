@@ -66,7 +66,6 @@ const export_row rows[] = {
      .misuse_call = [](export_call& call) { call.argument("colour3").given = false; },
      .unusable_size = without_columns<ColorTransportParameters>,
      .variants = colour_transport_variants,
-     .bits_depend_on_thread_count = true,
      .invoke = invoke_export<decltype(ColorTransportSimulation)>,
      .benchmarks = colour_transport_benchmarks,
      .fuzz_target = "color_transport_fuzz"},
