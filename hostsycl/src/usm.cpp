@@ -1,8 +1,7 @@
 #include "hostsycl/usm.hpp"
 
-#include <omp.h>
-
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -12,6 +11,7 @@
 #include <string>
 
 #include "hostsycl/detail/async_errors.hpp"
+#include "hostsycl/detail/worker_pool.hpp"
 #include "hostsycl/testing.hpp"
 
 namespace sycl::detail {
@@ -45,25 +45,30 @@ const allocation* find_allocation(const allocation_table& t, const void* address
 }
 
 // Copies of at least this many bytes between separate ranges are shared out among the threads, in pieces of
-// piece_bytes: one thread alone draws only part of the memory's bandwidth.
+// piece_bytes, taken in turn by the threads that arrive: one thread alone draws only part of the memory's
+// bandwidth.
 constexpr std::size_t parallel_copy_bytes = std::size_t{4} << 20;
 constexpr std::size_t piece_bytes = std::size_t{1} << 20;
 
 void move_bytes(void* destination, const void* source, std::size_t bytes) {
   const auto to = reinterpret_cast<std::uintptr_t>(destination), from = reinterpret_cast<std::uintptr_t>(source);
   const bool apart = to + bytes <= from || from + bytes <= to;
-  if (bytes < parallel_copy_bytes || !apart || omp_in_parallel()) {
+  const std::size_t threads = launch_threads();
+  if (bytes < parallel_copy_bytes || !apart || threads == 1) {
     std::memmove(destination, source, bytes);
     return;
   }
   auto* const target = static_cast<std::byte*>(destination);
   const auto* const origin = static_cast<const std::byte*>(source);
-  const auto pieces = static_cast<std::ptrdiff_t>((bytes + piece_bytes - 1) / piece_bytes);
-#pragma omp parallel for schedule(static)
-  for (std::ptrdiff_t p = 0; p < pieces; ++p) {
-    const std::size_t begin = static_cast<std::size_t>(p) * piece_bytes;
-    std::memcpy(target + begin, origin + begin, std::min(piece_bytes, bytes - begin));
-  }
+  const std::size_t pieces = (bytes + piece_bytes - 1) / piece_bytes;
+  std::atomic<std::size_t> next{0};
+  auto copy_pieces = [&](std::size_t) {
+    for (std::size_t p; (p = next.fetch_add(1, std::memory_order_relaxed)) < pieces;) {
+      const std::size_t begin = p * piece_bytes;
+      std::memcpy(target + begin, origin + begin, std::min(piece_bytes, bytes - begin));
+    }
+  };
+  run_members(threads, copy_pieces);
 }
 
 const char* kind_name(usm::alloc kind) {

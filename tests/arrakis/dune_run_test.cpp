@@ -188,10 +188,8 @@ TEST_F(DuneRun, ReportsEveryTenthAndItsTimeOnce) {
   EXPECT_EQ(host_a::closed, notices{67108864});
 }
 
-// 2560 iterations report at every 128th, twenty times. On one thread: thousands of short launches on a team of
-// threads cost seconds each when the cores are shared with other work.
+// 2560 iterations report at every 128th, twenty times.
 TEST_F(DuneRun, FullDurationReportsTwentyTimes) {
-  const thread_count_guard one_thread(1);
   run(parameters(32, 1.0f));
   ASSERT_EQ(status, RUN_FINISHED);
   ASSERT_EQ(host_a::progress.size(), 21u);

@@ -69,7 +69,7 @@ TEST_F(KernelsTest, RangeKernelsVisitEveryIndexExactlyOnce) {
   });
 }
 
-// Within a parallel region a launch gets a team of one thread, fewer than the threads it shares the work out to.
+// Within a host's parallel region a launch runs on the region's thread alone.
 TEST_F(KernelsTest, LaunchesFromInsideAParallelRegionVisitEveryIndexOnce) {
 #pragma omp parallel num_threads(2)
 #pragma omp master
@@ -317,10 +317,10 @@ TEST_F(KernelsTest, SyclExceptionFromKernelKeepsItsCode) {
   EXPECT_EQ(message_of(log.errors[0]), "bad argument");
 }
 
-// What one launch showed: the size of the largest team that ran its items (not which threads took items: on a
+// What one launch showed: the thread count its items were shared out among (not which threads took items: on a
 // busy machine one thread may take them all), and what the runtime knew of the kernel's cost after it.
 struct launch_outcome {
-  int team;
+  int shared_among;
   std::optional<float> learnt_nanoseconds_per_item;
 };
 
@@ -328,15 +328,15 @@ struct launch_outcome {
 // launches with one work type share what the runtime learns about their cost.
 template <typename Work>
 launch_outcome launch_of(sycl::queue& q, std::size_t items, const Work& work) {
-  int team = 0;
-  int* const out = &team;
+  int shared_among = 0;
+  int* const out = &shared_among;
   const auto kernel = [=](sycl::id<1>) {
     work();
-    global_atomic<int>(*out).fetch_max(omp_get_num_threads());
+    global_atomic<int>(*out).fetch_max(static_cast<int>(hostsycl::testing::threads_of_running_launch()));
   };
   q.parallel_for(sycl::range<1>(items), kernel);
   q.wait();
-  return {team, hostsycl::testing::learnt_nanoseconds_per_item(kernel)};
+  return {shared_among, hostsycl::testing::learnt_nanoseconds_per_item(kernel)};
 }
 
 using hostsycl::testing::simulated_work_clock;
@@ -359,7 +359,7 @@ TEST_F(KernelsTest, LaunchesLearnWhetherTheThreadsAreWorthStarting) {
     for (const step& s : steps) {
       SCOPED_TRACE(std::to_string(work_nanoseconds) + " ns per item, " + std::to_string(s.items) + " items");
       const launch_outcome launch = launch_of(q, s.items, work);
-      EXPECT_EQ(launch.team, s.parallel ? threads : 1);
+      EXPECT_EQ(launch.shared_among, s.parallel ? threads : 1);
       EXPECT_EQ(launch.learnt_nanoseconds_per_item, work_nanoseconds) << "the time of the declared work, exactly";
     }
   };
@@ -387,7 +387,7 @@ TEST_F(KernelsTest, FailedLaunchesTeachNothing) {
   ASSERT_EQ(log.errors.size(), 1u);
   // Had the failed launch taught its 2 ms, the items would go to the threads.
   const launch_outcome light = launch_of(q, static_cast<std::size_t>(omp_get_max_threads()) + 1, work(false));
-  EXPECT_EQ(light.team, 1) << "still nothing known: the first item shows the work is light";
+  EXPECT_EQ(light.shared_among, 1) << "still nothing known: the first item shows the work is light";
   EXPECT_EQ(light.learnt_nanoseconds_per_item, 0.0f);
 }
 

@@ -16,7 +16,6 @@
 #include "tests/support/frame_fixture.hpp"
 #include "tests/support/grid_comparison.hpp"
 #include "tests/support/simulated_devices.hpp"
-#include "tests/support/thread_count_guard.hpp"
 
 namespace {
 
@@ -327,10 +326,8 @@ TEST_F(TriplanarExportTest, ADeviceWithMemoryOfItsOwnGivesTheSameHeights) {
   EXPECT_EQ(gpu.counters().bytes_in_use, 0u);
 }
 
-// A host that takes device memory between the check and the run, leaving room for less than the run needs. On one
-// thread: the many short launches of its runs cost seconds each on a team of threads when the cores are shared.
+// A host that takes device memory between the check and the run, leaving room for less than the run needs.
 TEST_F(TriplanarExportTest, MemoryRunningOutAtEachAllocationGivesTwoAndLeavesTheHeights) {
-  const thread_count_guard one_thread(1);
   constexpr std::int32_t w = 64, h = 64;
   constexpr std::size_t grid = std::size_t(w) * h * 4;
   const maps on(w, h);

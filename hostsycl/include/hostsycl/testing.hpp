@@ -1,6 +1,6 @@
 // For tests: simulated devices that run kernels on the host but keep their memory apart, as a GPU does, with
 // counters of what crossed and faults to inject; simulated work, by which launches learn their cost; the order
-// of work-items.
+// of work-items; the threads of launches.
 #pragma once
 
 #include <chrono>
@@ -18,6 +18,7 @@
 
 #include "hostsycl/detail/work_clock.hpp"
 #include "hostsycl/detail/work_item_order.hpp"
+#include "hostsycl/detail/worker_pool.hpp"
 #include "hostsycl/runtime_queries.hpp"
 
 namespace hostsycl::testing {
@@ -93,6 +94,20 @@ std::optional<float> learnt_nanoseconds_per_item(const Kernel&) {
   if (learnt < 0.0f) return std::nullopt;
   return learnt;
 }
+
+// Called by a work-item: the number of threads its launch was shared out among, whether or not they all arrived;
+// 1 when the launch ran on the calling thread alone.
+inline std::size_t threads_of_running_launch() { return sycl::detail::running_launch_members; }
+
+// For as long as it lives, the runtime's workers join no launch, as when other programs hold every core: each
+// launch is done by the thread that makes it.
+class held_workers {
+ public:
+  held_workers() { sycl::detail::workers_held.fetch_add(1, std::memory_order_relaxed); }
+  ~held_workers() { sycl::detail::workers_held.fetch_sub(1, std::memory_order_relaxed); }
+  held_workers(const held_workers&) = delete;
+  held_workers& operator=(const held_workers&) = delete;
+};
 
 using work_item_order = sycl::detail::work_item_order;
 using sycl::detail::parse_work_item_order;

@@ -2,14 +2,13 @@
 // it, so the compiler inlines it and can vectorise the innermost dimension.
 #pragma once
 
-#include <omp.h>
-
 #include <algorithm>
 #include <atomic>
-#include <memory>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <tuple>
 #include <utility>
@@ -21,6 +20,7 @@
 #include "local_memory.hpp"
 #include "work_clock.hpp"
 #include "work_item_order.hpp"
+#include "worker_pool.hpp"
 
 namespace sycl::detail {
 
@@ -47,7 +47,7 @@ class launch_cost {
   static launch_mode mode(std::size_t items) {
     const float per_item = nanoseconds_per_item_.load(std::memory_order_relaxed);
     if (per_item < 0.0f) {
-      const bool one_per_thread = items > 1 && items <= static_cast<std::size_t>(omp_get_max_threads());
+      const bool one_per_thread = items > 1 && items <= launch_threads();
       return items >= serial_launch_limit || one_per_thread ? launch_mode::parallel : launch_mode::probe;
     }
     const bool worth_threads = items > 1 && static_cast<float>(items) * per_item >= parallel_launch_nanoseconds;
@@ -86,7 +86,7 @@ inline std::size_t tasks_per_take(float task_nanoseconds) {
 }
 
 inline std::size_t range_block_items(std::size_t items, std::size_t inner, float item_nanoseconds) {
-  const std::size_t threads = static_cast<std::size_t>(omp_get_max_threads());
+  const std::size_t threads = launch_threads();
   const std::size_t even_share = (items + threads * blocks_per_thread - 1) / (threads * blocks_per_thread);
   return std::max<std::size_t>(1, std::min({even_share, tasks_per_take(item_nanoseconds), inner}));
 }
@@ -170,13 +170,17 @@ class alignas(64) task_share {
   std::atomic<std::uint64_t> bounds_;
 };
 
-// Runs task(t) for t in [0, count), in the launch's order, as mode says: spread over the threads of a parallel
-// region, on the calling thread, or the first task on the calling thread and the others as its time says; a task
-// takes about task_nanoseconds (not known when not positive). Each thread first calls
-// setup(its reducers) for its task function; a setup that throws leaves that thread's share of the tasks undone
-// and fails the launch (an exception must not leave a parallel region). Each thread's reducers are merged at the
-// end. Returns the time the threads spent on tasks, added up: the launch's cost on one thread, without the cost
-// of sharing the work out.
+// The number of members of the launch whose tasks the calling thread runs: 1 for a launch on the calling thread alone.
+// Tests read it from their kernels.
+inline thread_local std::size_t running_launch_members = 1;
+
+// Runs task(t) for t in [0, count), in the launch's order, as mode says: shared out among the members of a launch
+// (the calling thread and the runtime's workers), on the calling thread, or the first task on the calling thread and
+// the others as its time says; a task takes about task_nanoseconds (not known when not positive). Each member first
+// calls setup(its reducers) for its task function; a setup that throws leaves the tasks that member takes undone
+// and fails the launch (an exception must not leave a member). Each member's reducers are merged at the end.
+// Returns the time the members spent on tasks, added up: the launch's cost on one thread, without the cost of
+// sharing the work out.
 template <typename Setup, typename... Reductions>
 float run_tasks(launch_mode mode, std::ptrdiff_t count, float task_nanoseconds, const launch_order& order,
                 reduction_set<Reductions...>& reductions, kernel_error_trap& trap, const Setup& setup) {
@@ -197,6 +201,7 @@ float run_tasks(launch_mode mode, std::ptrdiff_t count, float task_nanoseconds, 
   std::ptrdiff_t first = 0;  // of the tasks for the threads
   float here = 0.0f;         // time spent on tasks on the calling thread
   if (mode != launch_mode::parallel) {
+    running_launch_members = 1;
     const work_timer timer;
     bool finished = true;
     reductions.merge(run_share([&](const auto& run) {
@@ -216,12 +221,12 @@ float run_tasks(launch_mode mode, std::ptrdiff_t count, float task_nanoseconds, 
     first = 1;
     task_nanoseconds = here;
   }
-  // Each thread owns an equal share of the tasks, in order, and takes it a chunk at a time from its front; a
-  // thread done with its own share helps the others, taking chunks from the back of what they have left. Each
-  // launch over the same data thus gives each part to the same thread, whose caches still hold it, even when a
+  // Each member of the launch owns an equal share of the tasks, in order, and takes it a chunk at a time from its
+  // front; a member done with its own share helps the others, taking chunks from the back of what they have left.
+  // Each launch over the same data thus gives each part to the same thread, whose caches still hold it, even when a
   // thread starts late: the helpers take the end of its share, never the front it is working on, and the threads
-  // still finish together. (The OpenMP runtime's dynamic schedule would format debug texts on every dispatch.)
-  const auto threads = static_cast<std::ptrdiff_t>(omp_get_max_threads());
+  // still finish together. A worker that never arrives leaves its whole share to the others.
+  const auto threads = static_cast<std::ptrdiff_t>(launch_threads());
   const std::ptrdiff_t tasks = count - first;
   const auto take = static_cast<std::ptrdiff_t>(tasks_per_take(task_nanoseconds));
   // Chunks are numbered in 32 bits.
@@ -231,9 +236,10 @@ float run_tasks(launch_mode mode, std::ptrdiff_t count, float task_nanoseconds, 
   const std::unique_ptr<task_share[]> shares(new task_share[static_cast<std::size_t>(threads)]);
   const auto share_start = [&](std::ptrdiff_t t) { return static_cast<std::uint32_t>(chunks * t / threads); };
   for (std::ptrdiff_t t = 0; t < threads; ++t) shares[t].assign(share_start(t), share_start(t + 1));
-#pragma omp parallel
-  {
-    const std::ptrdiff_t own = omp_get_thread_num() % threads;
+  std::mutex merging;
+  auto member = [&](std::size_t k) {
+    running_launch_members = static_cast<std::size_t>(threads);
+    const auto own = static_cast<std::ptrdiff_t>(k);
     float busy = 0.0f;
     const reducers mine = run_share([&](const auto& run) {
       const auto run_chunk = [&](std::uint32_t c) {
@@ -243,16 +249,13 @@ float run_tasks(launch_mode mode, std::ptrdiff_t count, float task_nanoseconds, 
         for (std::ptrdiff_t t = begin; t < std::min(begin + chunk, count); ++t) run(t);
         busy += timer.elapsed_nanoseconds();
       };
-      // Its own share, and those of the threads the team did not get (a launch from within a parallel region).
-      const std::ptrdiff_t team = omp_get_num_threads();
-      for (std::ptrdiff_t share = own; share < threads; share += team)
-        while (const std::optional<std::uint32_t> c = shares[share].take_front()) run_chunk(*c);
+      while (const std::optional<std::uint32_t> c = shares[own].take_front()) run_chunk(*c);
       // Then the back of the share with the most left, until none has any.
       for (;;) {
         task_share* neediest = nullptr;
         std::uint32_t most = 0;
-        for (std::ptrdiff_t k = 1; k < team; ++k) {
-          task_share& other = shares[(own + k) % team];
+        for (std::ptrdiff_t next = 1; next < threads; ++next) {
+          task_share& other = shares[(own + next) % threads];
           if (const std::uint32_t left = other.left(); left > most) {
             neediest = &other;
             most = left;
@@ -263,14 +266,15 @@ float run_tasks(launch_mode mode, std::ptrdiff_t count, float task_nanoseconds, 
       }
     });
     if (sizeof...(Reductions) > 0) {
-#pragma omp critical(hostsycl_reduction_merge)
+      const std::lock_guard lock(merging);
       reductions.merge(mine);
     }
     shares[own].busy_nanoseconds = busy;
-    // Kernels may write with streaming stores, which only a fence orders: each thread's reach memory before the
+    // Kernels may write with streaming stores, which only a fence orders: each member's reach memory before the
     // launch ends.
     std::atomic_thread_fence(std::memory_order_seq_cst);
-  }
+  };
+  run_members(static_cast<std::size_t>(threads), member);
   float busy = here;
   for (std::ptrdiff_t t = 0; t < threads; ++t) busy += shares[t].busy_nanoseconds;
   return busy;
