@@ -1,8 +1,8 @@
 // The dune module on one thread and on all cores (argument 1 or 0): a run of 128 iterations over a 1024 x 1024
-// fractal terrain in iterations per second; over the same terrain the wind field and the saltation in cells per second,
-// apply_sand_delta as a multiple of copying the bytes it moves; one avalanche sub-step with its application over 2048 x
-// 2048 sand as a multiple of copying the 20 bytes per cell it must move (height, sand and bedrock read; sand and height
-// written).
+// fractal terrain, and over a 64 x 64 one, in iterations per second; over the same terrain the wind field and the
+// saltation in cells per second, apply_sand_delta as a multiple of copying the bytes it moves; one avalanche sub-step
+// with its application over 2048 x 2048 sand as a multiple of copying the 20 bytes per cell it must move (height, sand
+// and bedrock read; sand and height written).
 #include <benchmark/benchmark.h>
 
 #include <cstddef>
@@ -95,13 +95,16 @@ void BM_ApplySandDelta(benchmark::State& state) {
   });
 }
 
-// 128 iterations (duration 0.05) over dunes of about 40 height units with a sand layer of 1.
+// 128 iterations (duration 0.05) over dunes of about 40 height units with a sand layer of 1, on side x side cells
+// (second argument): the full size, and a small grid whose many short launches show what sharing them out costs.
 void BM_DuneSimulation(benchmark::State& state) {
   constexpr int iterations = 128;
   const thread_count threads(state);
   sycl::queue queue = cpu_queue();
-  const DuneParameters params{static_cast<std::int32_t>(side),
-                              static_cast<std::int32_t>(side),
+  const auto run_side = static_cast<std::uint32_t>(state.range(1));
+  const std::size_t run_cells = std::size_t{run_side} * run_side;
+  const DuneParameters params{static_cast<std::int32_t>(run_side),
+                              static_cast<std::int32_t>(run_side),
                               iterations / 2560.0f,
                               0.0f,
                               0,
@@ -109,13 +112,13 @@ void BM_DuneSimulation(benchmark::State& state) {
                               0,
                               100.0f,
                               0.1f};
-  float_grid terrain = fractal_terrain(side, 5);
+  float_grid terrain = fractal_terrain(run_side, 5);
   for (float& h : terrain.cells) h *= 40.0f;
-  std::vector<float> height, sand, trails(cells);
+  std::vector<float> height, sand, trails(run_cells);
   for (auto _ : state) {
     state.PauseTiming();
     height = terrain.cells;
-    sand.assign(cells, 1.0f);
+    sand.assign(run_cells, 1.0f);
     state.ResumeTiming();
     if (DuneSimulation(handle_of(&queue), height.data(), sand.data(), trails.data(), &params, &do_nothing_callbacks) !=
         RUN_FINISHED)
@@ -125,7 +128,7 @@ void BM_DuneSimulation(benchmark::State& state) {
       benchmark::Counter(static_cast<double>(state.iterations()) * iterations, benchmark::Counter::kIsRate);
   state.SetLabel(std::to_string(threads.threads(state)) + " threads");
 }
-BENCHMARK(BM_DuneSimulation)->Arg(1)->Arg(0)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(BM_DuneSimulation)->ArgsProduct({{1, 0}, {side, 64}})->Unit(benchmark::kMillisecond)->UseRealTime();
 
 BENCHMARK(BM_WindField)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Saltation)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();

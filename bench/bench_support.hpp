@@ -40,7 +40,8 @@ class thread_count {
 };
 
 // A copy with all threads between two arrays of 256 MiB, too large for the caches, so that its bytes come from
-// memory and go back to it.
+// memory and go back to it. It runs on the runtime's threads, as the benchmarks it bounds do: no other team of threads
+// then waits for work beside them.
 class memory_copy {
  public:
   static constexpr std::size_t floats = std::size_t{1} << 26;
@@ -50,12 +51,15 @@ class memory_copy {
     constexpr std::size_t block = 4096;
     const float* from = source_.data();
     float* to = destination_.data();
-#pragma omp parallel for schedule(static)
-    for (std::size_t i = 0; i < floats; i += block) std::memcpy(to + i, from + i, block * sizeof(float));
+    queue_.parallel_for(sycl::range<1>(floats / block), [=](sycl::id<1> b) {
+      std::memcpy(to + b[0] * block, from + b[0] * block, block * sizeof(float));
+    });
+    queue_.wait();
     benchmark::ClobberMemory();
   }
 
  private:
+  sycl::queue queue_ = cpu_queue();
   std::vector<float> source_ = std::vector<float>(floats, 1.0f);
   std::vector<float> destination_ = std::vector<float>(floats, 0.0f);
 };

@@ -20,7 +20,8 @@ export_call dune_call(std::size_t width, std::size_t) {
   return {width, width, std::move(arguments), record_of(parameters)};
 }
 
-const export_benchmark benchmarks[] = {{"arrakis_bench", "BM_DuneSimulation/0", "1024 x 1024"}};
+const export_benchmark benchmarks[] = {{"arrakis_bench", "BM_DuneSimulation/0/1024", "1024 x 1024"},
+                                       {"arrakis_bench", "BM_DuneSimulation/0/64", "64 x 64"}};
 
 const export_row rows[] = {
     {.name = "DuneSimulation",

@@ -57,7 +57,8 @@ const call_variant thermal_variants[] = {{"both masks", [](export_call& call) {
 const export_benchmark particle_erosion_benchmarks[] = {
     {"parallel_erosion_bench", "BM_ParticleErosion/0", "1024 x 1024"}};
 const export_benchmark shaper_benchmarks[] = {{"thermal_shaper_bench", "BM_ThermalShaperRun/0", "2048 x 2048"}};
-const export_benchmark thermal_benchmarks[] = {{"thermal_bench", "BM_ThermalRatio128/0", "1024 x 1024, ratio 128"}};
+const export_benchmark thermal_benchmarks[] = {{"thermal_bench", "BM_ThermalRatio128/0", "1024 x 1024, ratio 128"},
+                                               {"thermal_bench", "BM_ThermalSmallGrid/0", "512 x 512, duration 0.1"}};
 
 const export_row rows[] = {
     {.name = "ParallelErosionSimulation",
