@@ -148,10 +148,11 @@ typedef struct ThermalShaperParameters {
 
 /* Reshapes heights (height x width floats, row-major) in place; mask (optional, same size, read only) weights
    the lowering per cell: finite values of 0 or more (no pass lowers a cell below its steepest drop, whatever the
-   weight). Every float parameter must be finite. Returns 0, 2 when device memory is short, 3 on bad arguments (a
-   record or mask outside the ranges above among them) or any other failure; on failure the heights are left as
-   they came. Heights and masks are not checked for size: values far beyond any terrain (from about 1e36 in size),
-   or a detail_gain or blend that scales the relief out of the float range, overflow. */
+   weight). Every float parameter must be finite. Returns 0, 2 when device memory is short, 3 without a text for a
+   null queue, heights, record or callbacks, and 3 on other bad arguments (a record or mask outside the ranges above
+   among them) or any other failure; on failure the heights are left as they came. Heights and masks are not
+   checked for size: values far beyond any terrain (from about 1e36 in size), or a detail_gain or blend that scales
+   the relief out of the float range, overflow. */
 PELORIN_API RunStatus ThermalShaper_Process(PelorinQueue* queue, float* heights, const float* mask,
                                             const ThermalShaperParameters* parameters, const Callbacks* callbacks);
 
@@ -497,7 +498,8 @@ typedef struct StampInstancerParameters {
    each value (a value of exactly 0 counts as -99999) and raises the cells below it. A raised cell's id becomes
    the instance's id, a value in (0, 1] drawn from its index; among equal values the lowest index wins, and a value
    equal to the cell's raises nothing. atlas and instances may be null when instance_count is 0. Returns
-   RUN_FINISHED, RUN_OUT_OF_DEVICE_MEMORY or RUN_FAILED; reports no progress and never asks the cancel query. */
+   RUN_FINISHED, RUN_OUT_OF_DEVICE_MEMORY or RUN_FAILED (for a null queue, heights, ids, record or callbacks among
+   others); reports no progress and never asks the cancel query. */
 PELORIN_API RunStatus StampInstancer_Populate(PelorinQueue* queue, float* heights, float* ids, const float* atlas,
                                               StampInstance* instances, const StampInstancerParameters* parameters,
                                               const Callbacks* callbacks);

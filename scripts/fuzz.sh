@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Fuzzes the named targets (default: every one) in the sanitized build, as many at once as there are cores (or
-# FUZZ_JOBS). Two forms:
+# Fuzzes the named targets in the sanitized build (default: every one, each tests/fuzz/<target>_fuzz.cpp as the
+# build makes them), as many at once as there are cores (or FUZZ_JOBS). Two forms:
 #   scripts/fuzz.sh [seconds] [target...]     a campaign: each target runs for the seconds given (default 30) from
 #       its corpus in tests/fuzz/corpus and keeps what it learns in build-sanitize/fuzz/corpus/<target>.
 #   scripts/fuzz.sh --runs N [target...]      the gate's form: each target runs N inputs from its corpus with a fixed
@@ -35,10 +35,13 @@ else
   export OMP_NUM_THREADS="${OMP_NUM_THREADS:-2}" KMP_BLOCKTIME="${KMP_BLOCKTIME:-0}"
 fi
 
-targets=(devices queue device_info median_filter parallel_erosion thermal thermal_shaper flow color_transport
-  debris dune shade sun_light mesh point_cloud normal_map cellular3d
-  stamp_instancer triplanar)
-if [ $# -gt 0 ]; then targets=("$@"); fi
+if [ $# -gt 0 ]; then
+  targets=("$@")
+else
+  targets=("$root"/tests/fuzz/*_fuzz.cpp)
+  targets=("${targets[@]##*/}")
+  targets=("${targets[@]%_fuzz.cpp}")
+fi
 jobs="${FUZZ_JOBS:-$(nproc)}"
 work="$folder/fuzz"
 

@@ -7,7 +7,7 @@
 
 namespace {
 
-// The terrain raised to the dune field's relief under sand of its depth, as the example host drifts it, for  for
+// The terrain raised to the dune field's relief under sand of its depth, as the example host drifts it, for
 // iterations in proportion to its width.
 export_call dune_call(std::size_t width, std::size_t) {
   DuneParameters parameters = demo_dune_parameters(static_cast<std::int32_t>(width));

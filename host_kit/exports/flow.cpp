@@ -54,8 +54,6 @@ const export_row rows[] = {
      .invoke = invoke_export<decltype(FlowSimulation)>,
      .benchmarks = flow_benchmarks,
      .fuzz_target = "flow_fuzz"},
-    // The colours are sums whose rounding depends on the order in which the threads add the walks: two runs on
-    // all cores differ in a few bits.
     {.name = "ColorTransportSimulation",
      .kind = export_kind::computing,
      .module = "color_transport",

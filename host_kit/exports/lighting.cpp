@@ -1,4 +1,4 @@
-// The lighting exports: Shade and SunLightIntegral (no memory notices); neither is cancelled.
+// The lighting exports: Shade, and SunLightIntegral, which sends no memory notices; neither is cancelled.
 #include <cstdint>
 
 #include "export_invoker.hpp"

@@ -350,6 +350,18 @@ TEST(LibraryLoad, EveryRowNamesItsSourceFuzzTargetAndBenchmarks) {
   }
 }
 
+// The other way round: every fuzz target in tests/fuzz (each <target>_fuzz.cpp, which the build makes a target)
+// is a row's.
+TEST(LibraryLoad, EveryFuzzTargetBelongsToARow) {
+  std::set<std::string> named;
+  for (const export_row& row : export_table()) named.insert(row.fuzz_target);
+  for (const auto& entry : std::filesystem::directory_iterator(std::string(PELORIN_SOURCE_DIR) + "/tests/fuzz")) {
+    const std::filesystem::path& file = entry.path();
+    if (file.extension() != ".cpp" || !file.stem().string().ends_with("_fuzz")) continue;
+    EXPECT_TRUE(named.contains(file.stem().string())) << file.filename() << " belongs to no row";
+  }
+}
+
 // The device functions this test calls are the table's.
 TEST(LibraryLoad, TheDeviceCallsAreTheTablesDeviceFunctions) {
   std::set<std::string> listed, called;

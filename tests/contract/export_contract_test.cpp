@@ -1,12 +1,16 @@
 // What the export frame promises a host, held against every computing export of the export table: missing
-// arguments and unusable sizes refused before the run, the memory notices around it, status 2 at once on a device
-// without room, the status of a cancelled run, and the grids the export only reads left as they came. The exports
-// are the library's own, linked in and found by name as a host finds them, so that simulated devices reach them.
+// arguments, unusable sizes and the row's misuse refused before the run with no grid written, the memory notices
+// around it, status 2 at once on a device without room, the status of a cancelled run, and the grids the export
+// only reads left as they came. The exports are the library's own, linked in and found by name as a host finds
+// them, so that simulated devices reach them.
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
 
+#include <algorithm>
+#include <bit>
 #include <cstddef>
+#include <cstdint>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -47,6 +51,27 @@ std::vector<std::vector<float>> grids_of(const export_call& call) {
   return grids;
 }
 
+// A NaN whose payload no export writes: output grids start as zeros, which a call that writes zeros would leave
+// as they were.
+const float unwritten = std::bit_cast<float>(std::uint32_t{0x7fc5e171});
+
+// Fills every grid the export may write with the sentinel, then gives the cells of every grid the call passes.
+std::vector<std::vector<float>> sentinel_grids(export_call& call) {
+  for (call_argument& argument : call.arguments())
+    if (argument.role != argument_role::read_only) std::ranges::fill(argument.grid.cells, unwritten);
+  return grids_of(call);
+}
+
+// Whether the export refuses the call with an "Error: ..." text: only through a callbacks record, and not for a
+// missing pointer where the row says the export refuses those with the status alone.
+bool refused_with_text(const export_row& row, const export_call& call) {
+  if (!row.frame.takes_callbacks || !call.callbacks_given) return false;
+  const bool pointer_missing =
+      !call.queue_given || !call.record_given ||
+      std::ranges::any_of(call.arguments(), [](const call_argument& a) { return !a.optional && !a.given; });
+  return !pointer_missing || row.names_missing_pointers;
+}
+
 // Every grid of the call holds the bits it held before, or only those the export reads when read_only is set.
 void expect_grids_as_before(const export_call& call, const std::vector<std::vector<float>>& before,
                             bool read_only_only = false) {
@@ -71,13 +96,13 @@ class ExportContract : public frame_fixture, public ::testing::WithParamInterfac
     return row().invoke(function, call.pointers(handle_of(&on), &record));
   }
 
-  // A call the export refuses before its run: status 3, one "Error: ..." text when with_text is set (else none),
-  // no notice, no progress and no grid written.
-  void expect_refused(const export_call& call, bool with_text) {
+  // A call the export refuses before its run: status 3, one "Error: ..." text where the export sends one (else
+  // none), no notice, no progress and no grid written.
+  void expect_refused(export_call& call) {
     host_b::clear();
-    const std::vector<std::vector<float>> before = grids_of(call);
+    const std::vector<std::vector<float>> before = sentinel_grids(call);
     EXPECT_EQ(run(call, queue), RUN_FAILED);
-    if (with_text) {
+    if (refused_with_text(row(), call)) {
       ASSERT_EQ(host_b::error.size(), 1u);
       EXPECT_EQ(host_b::error[0].rfind("Error: ", 0), 0u) << host_b::error[0];
     } else {
@@ -92,38 +117,41 @@ class ExportContract : public frame_fixture, public ::testing::WithParamInterfac
   const Callbacks record = host_b::run_record();
 };
 
-// Each required pointer, the queue, the record and the callbacks record left out in turn, then an unusable size:
-// refused before the run. Nothing is written, so one call serves every case.
+// Each required pointer, the queue, the record and the callbacks record left out in turn, then an unusable size,
+// then the row's misuse: refused before the run. Nothing is written, so one call serves every case but the misuse.
 TEST_P(ExportContract, RefusesUnusableCallsBeforeTheRun) {
-  const bool texts = row().frame.takes_callbacks;
-  const bool names_pointers = texts && row().names_missing_pointers;
   export_call call = row().usable_call(side, side);
   for (call_argument& argument : call.arguments()) {
     if (argument.optional || !argument.given) continue;
     SCOPED_TRACE(argument.name);
     argument.given = false;
-    expect_refused(call, names_pointers);
+    expect_refused(call);
     argument.given = true;
   }
   const struct {
     const char* what;
     bool export_call::*given;
-    bool text;
   } left_out[] = {
-      {"no queue", &export_call::queue_given, names_pointers},
-      {"no record", &export_call::record_given, names_pointers},
-      {"no callbacks record", &export_call::callbacks_given, false},  // nowhere to send a text
+      {"no queue", &export_call::queue_given},
+      {"no record", &export_call::record_given},
+      {"no callbacks record", &export_call::callbacks_given},
   };
   for (const auto& c : left_out) {
-    if (c.given == &export_call::callbacks_given && !texts) continue;  // the export takes no callbacks record
+    if (c.given == &export_call::callbacks_given && !row().frame.takes_callbacks) continue;
     SCOPED_TRACE(c.what);
     call.*c.given = false;
-    expect_refused(call, c.text);
+    expect_refused(call);
     call.*c.given = true;
   }
-  SCOPED_TRACE("an unusable size");
-  row().unusable_size(call);
-  expect_refused(call, texts);
+  {
+    SCOPED_TRACE("an unusable size");
+    row().unusable_size(call);
+    expect_refused(call);
+  }
+  SCOPED_TRACE(row().misuse);
+  export_call misused = row().usable_call(side, side);
+  row().misuse_call(misused);
+  expect_refused(misused);
 }
 
 // A usable run on the processor, for a host that answers every cancel query with yes: status 1 where the export
@@ -154,8 +182,8 @@ TEST_P(ExportContract, RunsInsideTheFrame) {
     host_b::clear();
     const simulated_device gpu(with_memory(usable_device("Small GPU"), small_device));
     sycl::queue small = library_queue(gpu.device());
-    const export_call call = row().usable_call(side, side);
-    const std::vector<std::vector<float>> before = grids_of(call);
+    export_call call = row().usable_call(side, side);
+    const std::vector<std::vector<float>> before = sentinel_grids(call);
     EXPECT_EQ(run(call, small), RUN_OUT_OF_DEVICE_MEMORY);
     EXPECT_TRUE(host_b::opened.empty());
     EXPECT_TRUE(host_b::closed.empty());

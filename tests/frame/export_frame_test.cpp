@@ -151,7 +151,7 @@ TEST_F(MemoryNoticeTest, OpensThroughTheRecordAndClosesThroughTheModulesCopy) {
 
 using RunExportTest = frame_fixture;
 
-// A module of the flow part: builds its base with the run's record, fills a device grid and ends as asked.
+// A module with flow's id: builds its base with the run's record, fills a device grid and ends as asked.
 bool flow_module_run(sycl::queue& queue, bool cancelled) {
   ModuleBase module(queue, host_b::run_record(), module_id::flow);
   const usm_ptr<float, 1> grid(16, module.queue);

@@ -15,7 +15,7 @@ using hostsycl::testing::pending_async_errors;
 
 using ModuleBaseTest = frame_fixture;
 
-// A module of the flow part, with host_b as the run's record; the device part's record stays host_a.
+// A module with flow's id, with host_b as the run's record; the device part's record stays host_a.
 struct flow_run {
   sycl::queue queue{host_device(), queue_async_handler{}};
   std::optional<ModuleBase> module;

@@ -326,12 +326,15 @@ void check_device_record(const DeviceRecord& record) {
   check(!record.reserved_flag, "the reserved flag is set");
 }
 
-RunStatus call_export_row(const char* name, void* function, PelorinQueue* queue,
+RunStatus call_export_row(const char* name, export_invoker invoker_of_function, void* function, PelorinQueue* queue,
                           std::initializer_list<const void*> arguments, const void* record,
                           const Callbacks* callbacks) {
+  const export_row& row = export_row_named(name);
+  if (row.invoke != invoker_of_function)
+    fail(std::string(name) + "'s row calls a function of another type than the one the target passes");
   call_pointers call{queue, {}, const_cast<void*>(record), callbacks};
   for (const void* argument : arguments) call.arguments.push_back(const_cast<void*>(argument));
-  return export_row_named(name).invoke(function, call);
+  return row.invoke(function, call);
 }
 
 bool check_call(RunStatus status, const call_terms& terms) {

@@ -15,6 +15,8 @@
 #include <hostsycl/testing.hpp>
 #include <sycl/sycl.hpp>
 
+#include "host_kit/export_table.hpp"
+#include "host_kit/exports/export_invoker.hpp"
 #include "pelorin_terrain.h"
 
 namespace fuzz {
@@ -258,12 +260,14 @@ void check_device_record(const DeviceRecord& record);
 
 // Calls the export, linked in, through its row of the host kit's export table, as every host around the library
 // calls it: the pointer arguments in the header's order, the record and the callbacks record, any of them null.
-RunStatus call_export_row(const char* name, void* function, PelorinQueue* queue,
+// Fails when the row's invoker is not the one of the function's type: the name and the function would not agree.
+RunStatus call_export_row(const char* name, export_invoker invoker_of_function, void* function, PelorinQueue* queue,
                           std::initializer_list<const void*> arguments, const void* record, const Callbacks* callbacks);
 template <typename Function>
 RunStatus call_export(const char* name, Function* function, PelorinQueue* queue,
                       std::initializer_list<const void*> arguments, const void* record, const Callbacks* callbacks) {
-  return call_export_row(name, reinterpret_cast<void*>(function), queue, arguments, record, callbacks);
+  return call_export_row(name, invoke_export<Function>, reinterpret_cast<void*>(function), queue, arguments, record,
+                         callbacks);
 }
 
 // The promises of an algorithm export about one call, given what the host passed.
