@@ -214,7 +214,7 @@ typedef struct ColorTransportParameters {
   int32_t height;           /* rows of every grid; width x height must be below 2^31 */
   float walk_length_factor; /* long walks take L = width x walk_length_factor + 2 steps; L must lie in (0, 2^24] */
   float carry_bias;         /* finite, not -0.1; a cell's own colour weighs 16 / (carry_bias + 0.1) - 14 */
-  float blend_rate;         /* finite; the fraction of the way to the blended colour a batch moves a cell */
+  float blend_rate;         /* within [0, 1]; the fraction of the way to the blended colour a batch moves a cell */
   float path_raise;         /* finite; after each batch every visit raises the walked heights by 1e-5 x path_raise */
   float transport_amount;   /* finite; how far a walk carries a colour before it picks up the cell's own */
   uint8_t no_random_directions; /* non-zero: walks follow the slope and their own momentum only */
