@@ -426,8 +426,8 @@ PELORIN_API RunStatus MeshRasterizer_RenderMeshWithTriplanarDisplacement(
    estimate. Returns RUN_FINISHED, RUN_OUT_OF_DEVICE_MEMORY or RUN_FAILED, never RUN_CANCELLED; refuses with
    RUN_FAILED and an error text a missing argument, a width or height below 1, a height_ratio that is not finite
    and positive, an array missing for a non-zero count, or a triangle index at or above vertex_count. The slopes
-   are summed in float: neighbouring heights that differ by more than about 8e17, heights near the float limit,
-   or width x height_ratio above about 3e20 overflow them, and the channels of those cells come back NaN. */
+   are summed in float: neighbouring heights that differ by more than about 8e17, or heights near the float limit,
+   overflow them, and the channels of those cells come back NaN. */
 PELORIN_API RunStatus MeshRasterizer_ComputeTangentSpaceNormals(PelorinQueue* queue, const MeshData* mesh,
                                                                 float* heights, float* x_channel, float* y_channel,
                                                                 float* z_channel, float* sample_positions,
