@@ -27,6 +27,9 @@ std::optional<std::string_view> refusal(const Parameters& params) {
   if (!flow::walk_length_within_range(flow::long_walk_length(params.width, params.walk_length_factor)))
     return "width x walk_length_factor + 2 must lie in (0, 2^24]";
   if (!std::isfinite(own_colour_weight(params))) return "carry_bias -0.1 gives the own colour an infinite weight";
+  // A batch moves a cell part of the way to a blend of colours; beyond the whole way it overshoots, and batch after
+  // batch the colours grow until they overflow.
+  if (!within(params.blend_rate, 0.0f, 1.0f)) return "blend_rate must lie within [0, 1]";
   return std::nullopt;
 }
 

@@ -23,7 +23,8 @@ static_assert(sizeof(Parameters) == 36 && offsetof(Parameters, width) == 0 && of
 float own_colour_weight(const Parameters& params);
 
 // Why a run cannot use the record, or none when it can: a grid of no cells or of 2^31 cells or more, a float field
-// that is not finite, a long walk length outside (0, 2^24], or a carry_bias whose own-colour weight is infinite.
+// that is not finite, a long walk length outside (0, 2^24], a carry_bias whose own-colour weight is infinite, or a
+// blend_rate outside [0, 1].
 std::optional<std::string_view> refusal(const Parameters& params);
 
 // Device bytes of a run: 64 per cell, saturated.

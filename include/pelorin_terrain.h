@@ -215,7 +215,7 @@ typedef struct ColorTransportParameters {
   int32_t height;           /* rows of every grid; width x height must be below 2^31 */
   float walk_length_factor; /* long walks take L = width x walk_length_factor + 2 steps; L must lie in (0, 2^24] */
   float carry_bias;         /* finite, not -0.1; a cell's own colour weighs 16 / (carry_bias + 0.1) - 14 */
-  float blend_rate;         /* finite; the fraction of the way to the blended colour a batch moves a cell */
+  float blend_rate;         /* within [0, 1]; the fraction of the way to the blended colour a batch moves a cell */
   float path_raise;         /* finite; after each batch every visit raises the walked heights by 1e-5 x path_raise */
   float transport_amount;   /* finite; how far a walk carries a colour before it picks up the cell's own */
   uint8_t no_random_directions; /* non-zero: walks follow the slope and their own momentum only */
@@ -427,8 +427,8 @@ PELORIN_API RunStatus MeshRasterizer_RenderMeshWithTriplanarDisplacement(
    estimate. Returns RUN_FINISHED, RUN_OUT_OF_DEVICE_MEMORY or RUN_FAILED, never RUN_CANCELLED; refuses with
    RUN_FAILED and an error text a missing argument, a width or height below 1, a height_ratio that is not finite
    and positive, an array missing for a non-zero count, or a triangle index at or above vertex_count. The slopes
-   are summed in float: neighbouring heights that differ by more than about 8e17, heights near the float limit,
-   or width x height_ratio above about 3e20 overflow them, and the channels of those cells come back NaN. */
+   are summed in float: neighbouring heights that differ by more than about 8e17, or heights near the float limit,
+   overflow them, and the channels of those cells come back NaN. */
 PELORIN_API RunStatus MeshRasterizer_ComputeTangentSpaceNormals(PelorinQueue* queue, const MeshData* mesh,
                                                                 float* heights, float* x_channel, float* y_channel,
                                                                 float* z_channel, float* sample_positions,

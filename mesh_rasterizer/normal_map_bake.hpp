@@ -3,7 +3,6 @@
 // frame (tangent, bitangent, normal), mapped from [-1, 1] to [0, 1].
 #pragma once
 
-#include <cmath>
 #include <cstdint>
 
 #include <sycl/sycl.hpp>
@@ -69,19 +68,13 @@ struct bake_inputs {
     const sycl::float3 sampled =
         kernels::edge_clamped_bilinear(terrain_normals, width, height, q.x() - 0.5f, q.y() - 0.5f);
     const sycl::float3 terrain = divided(sampled, length(sampled));
-    float a = dot(terrain, tangent), b = dot(terrain, cross(n, tangent)), cz = dot(terrain, n);
-    float l = std::sqrt((a * a + b * b) + cz * cz);
     // Coordinates so small or large that their squares leave the float range are first brought near 1, so that
-    // no channel leaves [0, 1]; all others keep their bits.
-    if (!(l >= 0x1p-60f && l <= 0x1p60f)) {
-      const float largest = sycl::fmax(sycl::fmax(std::fabs(a), std::fabs(b)), std::fabs(cz));
-      if (largest > 0.0f && std::isfinite(largest)) {
-        a /= largest, b /= largest, cz /= largest;
-        l = std::sqrt((a * a + b * b) + cz * cz);
-      }
-    }
+    // no channel leaves [0, 1].
+    const sycl::float3 frame =
+        with_length_near_1(sycl::float3(dot(terrain, tangent), dot(terrain, cross(n, tangent)), dot(terrain, n)));
+    const float l = length(frame);
     // The bitangent enters inverted: the channels are the coordinates in the frame (T, T x N, N).
-    return {0.5f + 0.5f * a / l, 0.5f - 0.5f * b / l, 0.5f + 0.5f * cz / l, q};
+    return {0.5f + 0.5f * frame.x() / l, 0.5f - 0.5f * frame.y() / l, 0.5f + 0.5f * frame.z() / l, q};
   }
 };
 

@@ -96,6 +96,8 @@ TEST_F(ColorTransportRun, RefusesUnusableArgumentsBeforeTheRun) {
        "Error: blend_rate is not finite"},
       {"carry bias -0.1", [](color_transport::Parameters& q) { q.carry_bias = -0.1f; },
        "Error: carry_bias -0.1 gives the own colour an infinite weight"},
+      {"blend rate 100", [](color_transport::Parameters& q) { q.blend_rate = 100.0f; },
+       "Error: blend_rate must lie within [0, 1]"},
   };
   for (const auto& r : records) {
     SCOPED_TRACE(r.what);
@@ -106,6 +108,40 @@ TEST_F(ColorTransportRun, RefusesUnusableArgumentsBeforeTheRun) {
     EXPECT_EQ(out.status, RUN_FAILED);
     EXPECT_EQ(host_a::error, std::vector<std::string>{r.text});
     EXPECT_TRUE(same_bits(out.colour1, colours[0]));
+  }
+}
+
+// A batch moves a visited cell at most the whole way to a blend of colours, so up to that rate the colours stay
+// within those given; a rate beyond it overshoots and, batch after batch, overflows: refused, nothing written.
+TEST_F(ColorTransportRun, BlendRatesUpToTheWholeWayKeepTheColoursWithinTheGivenOnes) {
+  constexpr std::int32_t side = 32;
+  heights = grid(side * side);
+  colours = {grid(side * side), grid(side * side, 0.5f), grid(side * side)};
+  for (std::int32_t i = 0; i < side * side; ++i) {
+    heights[i] = 0.1f * static_cast<float>(i % side + i / side);
+    colours[0][i] = static_cast<float>(i % 7) / 7.0f;
+    colours[2][i] = static_cast<float>(i % 3) / 2.0f;
+  }
+  constexpr float rounding = 1e-6f;
+  struct {
+    float blend_rate;
+    RunStatus status;
+  } const cases[] = {{0.0f, RUN_FINISHED}, {0.5f, RUN_FINISHED}, {1.0f, RUN_FINISHED},
+                     {100.0f, RUN_FAILED}, {1e4f, RUN_FAILED},   {1e8f, RUN_FAILED}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.blend_rate);
+    host_a::clear();
+    const colour_run out = run({side, side, 1.0f, 0.0f, c.blend_rate, 0.0f, 1.0f, 0, {}, 1});
+    ASSERT_EQ(out.status, c.status);
+    const grid* const got[] = {&out.colour1, &out.colour2, &out.colour3};
+    for (std::size_t k = 0; k < 3; ++k) {
+      if (c.status == RUN_FAILED) {
+        EXPECT_TRUE(same_bits(*got[k], colours[k]));
+        continue;
+      }
+      const auto [lowest, highest] = std::minmax_element(colours[k].begin(), colours[k].end());
+      for (const float v : *got[k]) ASSERT_TRUE(v >= *lowest - rounding && v <= *highest + rounding) << k << ": " << v;
+    }
   }
 }
 

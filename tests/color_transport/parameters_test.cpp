@@ -22,6 +22,7 @@ const Parameters usable{64, 32, 0.5f, 0.5f, 0.5f, 1.0f, 0.5f, 0, {}, 7};
 
 TEST(ColorTransportParameters, EachBadFieldGivesItsText) {
   const text walk_length = "width x walk_length_factor + 2 must lie in (0, 2^24]";
+  const text blend_rate = "blend_rate must lie within [0, 1]";
   const test_support::refusal_case<Parameters> cases[] = {
       {"usable", [](Parameters&) {}, std::nullopt},
       {"height 0", [](Parameters& p) { p.height = 0; }, "colour transport needs a width and height of at least 1"},
@@ -40,8 +41,12 @@ TEST(ColorTransportParameters, EachBadFieldGivesItsText) {
        "carry_bias -0.1 gives the own colour an infinite weight"},
       {"carry bias just beside -0.1", [](Parameters& p) { p.carry_bias = std::nextafter(-0.1f, 0.0f); }, std::nullopt},
       {"negative own-colour weight", [](Parameters& p) { p.carry_bias = 1.5f; }, std::nullopt},
-      {"flag any byte, any blend rate", [](Parameters& p) { p.no_random_directions = 0xA5, p.blend_rate = -3.0f; },
-       std::nullopt},
+      {"flag any byte", [](Parameters& p) { p.no_random_directions = 0xA5; }, std::nullopt},
+      {"blend rate 0", [](Parameters& p) { p.blend_rate = 0.0f; }, std::nullopt},
+      {"blend rate 1", [](Parameters& p) { p.blend_rate = 1.0f; }, std::nullopt},
+      {"negative blend rate", [](Parameters& p) { p.blend_rate = -3.0f; }, blend_rate},
+      {"blend rate just above 1", [](Parameters& p) { p.blend_rate = std::nextafter(1.0f, 2.0f); }, blend_rate},
+      {"blend rate 1e4", [](Parameters& p) { p.blend_rate = 1e4f; }, blend_rate},
   };
   test_support::expect_refusals(usable, cases, [](const Parameters& p) { return refusal(p); });
 }

@@ -46,8 +46,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   const bool missing = queue.handle() == nullptr || !heights.present() || !colour1.present() || !colour2.present() ||
                        !colour3.present() || !with_parameters || !with_record;
-  const bool started =
-      fuzz::check_call(status, {.record_given = with_record, .must_refuse = missing || p.width < 1 || p.height < 1});
+  // A batch moves a cell at most the whole way to its blend of colours.
+  const bool blend_beyond_range = !(p.blend_rate >= 0.0f && p.blend_rate <= 1.0f);
+  const bool started = fuzz::check_call(
+      status,
+      {.record_given = with_record, .must_refuse = missing || p.width < 1 || p.height < 1 || blend_beyond_range});
   fuzz::check_grids(status, started, shape, {&colour1, &colour2, &colour3}, {&heights, &seed_mask, &length_grid});
   const bool colours_within = colour1.within(colour_lowest, colour_highest) &&
                               colour2.within(colour_lowest, colour_highest) &&

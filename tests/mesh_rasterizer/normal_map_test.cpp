@@ -3,6 +3,7 @@
 // from a device with memory of its own.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -257,4 +258,34 @@ TEST_F(NormalMapTest, RaysFromTheLastRowAndColumnLookingOutSampleBesideTheirCent
   };
   for (std::int32_t c = 0; c < w; ++c) expect_beside(c, h - 1);
   for (std::int32_t r = 0; r < h; ++r) expect_beside(w - 1, r);
+}
+
+// A height unit of almost no cells leaves the field flat at the mesh's scale: for height ratios down to where the
+// mesh's heights leave the float range, the map of a rough field has the channels of a flat field's map under an
+// ordinary ratio, where no triangle covers a cell as where one does.
+TEST_F(NormalMapTest, AHeightUnitOfAlmostNoCellsGivesTheChannelsOfAFlatField) {
+  constexpr std::int32_t w = 22, h = 18;
+  host_mesh m;
+  m.add_vertex(0.0568348f, 0.678684f, 0.862402f);
+  m.add_vertex(0.484345f, 0.825149f, 0.928463f);
+  m.add_vertex(0.958068f, 0.581368f, 0.544562f);
+  m.add_triangle(0, 1, 2);
+  floats rough(w * h);
+  for (std::int32_t i = 0; i < w * h; ++i) rough[i] = static_cast<float>((i * 7919) % 101) / 101.0f;
+  const normal_map flat = baked(m, floats(w * h, 0.5f), w, h);
+  const std::size_t covered = std::count_if(flat.z.begin(), flat.z.end(), [](float z) { return z != 1.0f; });
+  EXPECT_EQ(covered, 35u);
+  for (const float tiny : {1e-20f, 1e-30f, 1e-37f, 1.1754944e-38f, 7.64683e-39f, 3e-39f}) {
+    SCOPED_TRACE(tiny);
+    MeshParameters params = grid_of(w, h);
+    params.height_ratio = tiny;
+    floats heights = rough;
+    normal_map map(heights.size());
+    ASSERT_EQ(run(m, heights, map, params), RUN_FINISHED);
+    for (std::size_t i = 0; i < heights.size(); ++i) {
+      ASSERT_NEAR(map.x[i], flat.x[i], 1e-6f) << "cell " << i;
+      ASSERT_NEAR(map.y[i], flat.y[i], 1e-6f) << "cell " << i;
+      ASSERT_NEAR(map.z[i], flat.z[i], 1e-6f) << "cell " << i;
+    }
+  }
 }
