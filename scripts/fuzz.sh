@@ -32,7 +32,7 @@ if [ -n "$runs" ]; then
   if setarch "$(uname -m)" -R true 2>/dev/null; then fixed_addresses=(setarch "$(uname -m)" -R); fi
 else
   # Two threads per target, which sleep as soon as a kernel is done, so that the targets share the cores.
-  export OMP_NUM_THREADS="${OMP_NUM_THREADS:-2}" KMP_BLOCKTIME="${KMP_BLOCKTIME:-0}"
+  export OMP_NUM_THREADS="${OMP_NUM_THREADS:-2}" OMP_WAIT_POLICY="${OMP_WAIT_POLICY:-passive}"
 fi
 
 if [ $# -gt 0 ]; then
