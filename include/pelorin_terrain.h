@@ -247,7 +247,8 @@ typedef struct DebrisParameters {
                                 the terrain's or a tiny extent gives) counts as upright */
   uint32_t particle_count;   /* particles of the run */
   float max_size;            /* finite, above 0: world size of the largest particle */
-  float min_size;            /* finite, 0 or more: world size of the smallest particle */
+  float min_size;            /* finite, 0 to 3 x max_size: world size of the smallest particle (sizes above
+                                max_size give flatter rocks; past 3 x max_size a rock would stand upside down) */
   float friction;            /* finite: friction coefficient of the motion */
   float deflection;          /* finite: weight of the deflection when a particle hits a steeper slope; outside
                                 [0, 1] impacts can speed a particle up, and one whose speed passes the float

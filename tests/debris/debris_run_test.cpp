@@ -225,6 +225,21 @@ TEST_F(DebrisRun, ExtremeAcceptedFieldsLeaveEveryCellFinite) {
   }
 }
 
+// A smallest size past three times the largest would turn rocks upside down, their floors up to infinity above
+// the terrain: refused, with nothing written.
+TEST_F(DebrisRun, SmallestSizeAboveThreeTimesTheLargestIsRefused) {
+  DebrisParameters p = parameters(200);
+  p.max_size = 1.0f;
+  p.min_size = 1e30f;
+  const grids before;
+  const grids after = run(p);
+  EXPECT_EQ(status, RUN_FAILED);
+  EXPECT_EQ(host_a::error, std::vector<std::string>{"Error: min_size must be at most 3 x max_size"});
+  EXPECT_TRUE(same_bits(after.height, before.height));
+  EXPECT_TRUE(same_bits(after.rock_value, before.rock_value));
+  EXPECT_TRUE(same_bits(after.speed_trail, before.speed_trail));
+}
+
 // A device with its own memory receives the grids and gives them back: the same bits as in place.
 TEST_F(DebrisRun, SimulatedGpuGivesTheProcessorsBits) {
   const thread_count_guard one(1);
