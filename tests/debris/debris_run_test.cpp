@@ -207,6 +207,10 @@ TEST_F(DebrisRun, ExtremeAcceptedFieldsLeaveEveryCellFinite) {
       {"height_scale 1e20", [](DebrisParameters& p) { p.height_scale = 1e20f; }},
       {"extent 1e-30", [](DebrisParameters& p) { p.extent = 1e-30f; }},
       {"extent 1e-17", [](DebrisParameters& p) { p.extent = 1e-17f; }},
+      {"rocks up to 1e11", [](DebrisParameters& p) { p.max_size = 1e11f, p.min_size = 0.0f; }},
+      {"rocks of 1e20", [](DebrisParameters& p) { p.max_size = p.min_size = 1e20f; }},
+      {"rocks of 1e30 to 3e30", [](DebrisParameters& p) { p.max_size = 1e30f, p.min_size = 3e30f; }},
+      {"rocks up to 3e38", [](DebrisParameters& p) { p.max_size = 3e38f, p.min_size = 0.0f; }},
   };
   const std::vector<float> terrain = rough_tilted_hills(wide, wide, 21);
   for (const auto& c : cases) {
