@@ -15,8 +15,7 @@
 #include "cellular3d/cellular3d.hpp"
 #include "cellular3d/column_tops_launch.hpp"
 #include "cellular3d/feature_points_launch.hpp"
-#include "cellular3d/parameters.hpp"
-#include "cellular3d/pixel_spans.hpp"
+#include "cellular3d/lattice_layout.hpp"
 #include "cellular3d/top_surface_launch.hpp"
 #include "host_kit/fractal_terrain.hpp"
 #include "host_kit/host_callbacks.hpp"
@@ -47,36 +46,37 @@ Parameters lattice_record(float frequency, float vertical) {
 
 // A lattice over the terrain with its cell arrays, made by the feature-point kernel (Draws).
 struct lattice_cells {
-  lattice_cells(const Parameters& p, const float_grid& terrain) : params(p), shape(shape_of(p)) {
-    cells = static_cast<std::size_t>(shape.cell_count[0]) * shape.cell_count[1] * shape.cell_count[2];
+  lattice_cells(const Parameters& p, const float_grid& terrain) : params(p), layout(layout_of(p)) {
+    cells = layout.cells();
     points.resize(cells);
     weights.resize(cells);
     values.resize(cells);
-    inputs = {static_cast<std::int32_t>(shape.cell_count[0]),
-              static_cast<std::int32_t>(shape.cell_count[1]),
+    inputs = {static_cast<std::int32_t>(layout.x.size()),
+              static_cast<std::int32_t>(layout.y.size()),
               p.seed,
               p.jitter_x,
               p.jitter_y,
               p.jitter_z,
-              1.0f / shape.cell_scale[0],
-              1.0f / shape.cell_scale[1],
-              1.0f / shape.cell_scale[2],
+              1.0f / layout.cell_scale[0],
+              1.0f / layout.cell_scale[1],
+              1.0f / layout.cell_scale[2],
               p.width,
               p.height,
               p.mask_strength,
               terrain.cells.data(),
-              nullptr};
+              nullptr,
+              layout.x.data(),
+              layout.y.data()};
   }
 
   template <typename Draws>
   void make(sycl::queue& queue) {
-    launch_feature_points<Draws>(queue, inputs, static_cast<std::int32_t>(shape.cell_count[2]), points.data(),
-                                 weights.data(), values.data());
+    launch_feature_points<Draws>(queue, inputs, layout.levels, points.data(), weights.data(), values.data());
     queue.wait();
   }
 
   Parameters params;
-  lattice_shape shape;
+  lattice_layout layout;
   std::size_t cells = 0;
   feature_inputs inputs{};
   std::vector<sycl::float3> points;
@@ -91,27 +91,19 @@ struct surface_setup {
     const std::int32_t cx = lattice.inputs.cx, cy = lattice.inputs.cy;
     column_top.resize(static_cast<std::size_t>(cx) * cy);
     column_top_max.resize(column_top.size());
-    launch_column_tops(queue, lattice.weights.data(), cx, cy, static_cast<std::int32_t>(lattice.shape.cell_count[2]),
-                       column_top.data(), column_top_max.data());
+    launch_column_tops(queue, lattice.weights.data(), cx, cy, lattice.layout.levels, column_top.data(),
+                       column_top_max.data());
     queue.wait();
   }
 
   surface_lattice view() const {
-    return {lattice.weights.data(),
-            lattice.points.data(),
-            lattice.values.data(),
-            column_top_max.data(),
-            lattice.inputs.cx,
-            lattice.inputs.cy,
-            static_cast<std::int32_t>(lattice.shape.cell_count[2]) - 3,
-            lattice.inputs.uz};
+    return {lattice.weights.data(), lattice.points.data(), lattice.values.data(),     column_top_max.data(),
+            lattice.inputs.cx,      lattice.inputs.cy,     lattice.layout.levels - 3, lattice.inputs.uz};
   }
 
   float_grid terrain;
   lattice_cells lattice;
   std::vector<std::int32_t> column_top, column_top_max;
-  std::vector<pixel_span> rows = pixel_spans(side, lattice.shape.cell_scale[1], longest_row_span);
-  std::vector<pixel_span> columns = pixel_spans(side, lattice.shape.cell_scale[0], longest_column_span);
   std::vector<float> heights = std::vector<float>(std::size_t{side} * side), ids = heights;
 };
 
@@ -122,7 +114,7 @@ double direct_pixels_per_second(const surface_setup& s, std::int32_t sample_step
   std::int64_t pixels = 0;
   for (std::int32_t i = 0; i < side; i += sample_step)
     for (std::int32_t j = 0; j < side; ++j, ++pixels)
-      sum += direct_top_surface<float>(s.view(), s.lattice.shape.cell_scale[0], s.lattice.shape.cell_scale[1], i, j)
+      sum += direct_top_surface<float>(s.view(), s.lattice.layout.cell_scale[0], s.lattice.layout.cell_scale[1], i, j)
                  .height;
   benchmark::DoNotOptimize(sum);
   return static_cast<double>(pixels) / std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -132,10 +124,12 @@ void BM_TopSurface(benchmark::State& state) {
   const thread_count threads(state);
   sycl::queue queue = cpu_queue();
   surface_setup s(queue);
-  const surface_grids grids{s.heights.data(), s.ids.data(), side, s.lattice.shape.cell_scale[0],
-                            s.lattice.shape.cell_scale[1]};
+  const surface_grids grids{s.heights.data(), s.ids.data(), side, s.lattice.layout.cell_scale[0],
+                            s.lattice.layout.cell_scale[1]};
+  const lattice_layout& layout = s.lattice.layout;
   const auto run = [&] {
-    launch_top_surface(queue, s.view(), grids, s.rows.data(), s.rows.size(), s.columns.data(), s.columns.size());
+    launch_top_surface(queue, s.view(), grids, layout.rows.data(), layout.rows.size(), layout.columns.data(),
+                       layout.columns.size());
     queue.wait();
   };
   run();

@@ -13,15 +13,16 @@
 
 #include "frame/module_base.hpp"
 #include "frame/usm_ptr.hpp"
+#include "lattice_layout.hpp"
 #include "parameters.hpp"
 
 namespace cellular3d {
 
 class Cellular3D : public ModuleBase {
  public:
-  // Sizes the lattice for the record (whose frequency plan_run has taken; refusal() accepts it), without
-  // the levels that a terrain no higher than terrain_top leaves empty and unread (shape_of), and allocates its
-  // points, then its weights, then its values.
+  // Lays out the lattice for the record (whose frequency plan_run has taken; refusal() accepts it): the columns its
+  // pixels reach, without the levels that a terrain no higher than terrain_top leaves empty and unread (layout_of),
+  // and allocates its points, then its weights, then its values.
   Cellular3D(sycl::queue& queue, const Parameters& params, const Callbacks& callbacks,
              float terrain_top = std::numeric_limits<float>::infinity());
 
@@ -36,6 +37,7 @@ class Cellular3D : public ModuleBase {
 
   Parameters parameters;
   sycl::queue& q;
+  lattice_layout layout;
   std::optional<usm_ptr<sycl::float3, 1>> points;  // in lattice units
   std::optional<usm_ptr<float, 1>> weights;        // 0: empty
   std::optional<usm_ptr<float, 1>> values;
@@ -43,7 +45,7 @@ class Cellular3D : public ModuleBase {
   sycl::float3 inv_cell_scale;  // pixels per cell along x and y, height units per cell along z
   sycl::float4 planar_scale;    // cell_scale.x, cell_scale.y, inv_cell_scale.x, inv_cell_scale.y
   std::array<std::pair<std::int32_t, std::int32_t>, 3> cell_bounds;  // first (-2) and last lattice coordinate
-  std::array<std::int32_t, 3> cell_count;                            // cx, cy, cz
+  std::array<std::int32_t, 3> cell_count;                            // cx, cy, cz: the slots along each axis
 };
 
 }  // namespace cellular3d

@@ -70,14 +70,16 @@ class xorshift_draws {
 
 // What the feature points are made from.
 struct feature_inputs {
-  std::int32_t cx, cy;  // cells along x and y
+  std::int32_t cx, cy;  // slots along x and y
   std::int32_t seed;
   float jitter_x, jitter_y, jitter_z;
   float ux, uy, uz;  // pixels per cell along x and y, height units per cell along z
   std::int32_t width, height;
   float mask_strength;
   const float* heights;
-  const float* mask;  // null without a mask
+  const float* mask;              // null without a mask
+  const std::int32_t* lattice_x;  // the lattice coordinate of each of the cx slots along x
+  const std::int32_t* lattice_y;  // and of the cy along y
 };
 
 struct feature_cell {
@@ -101,13 +103,11 @@ struct placed_cell {
   terrain_probe<PixelIndex> probe;
 };
 
-// The cell at array coordinates (xi, yi, zi) (lattice coordinates plus 2), whose index is (zi x cy + yi) x cx + xi,
-// without its weight; column is the column_hash of its lattice x and y. PixelIndex holds the index of any pixel of
-// the image.
+// The cell at lattice coordinates (x, y, z) without its weight; column is the column_hash of x and y. PixelIndex
+// holds the index of any pixel of the image.
 template <typename Draws, typename PixelIndex>
-[[gnu::always_inline]] inline placed_cell<PixelIndex> place_cell(std::int32_t xi, std::int32_t yi, std::int32_t zi,
+[[gnu::always_inline]] inline placed_cell<PixelIndex> place_cell(std::int32_t x, std::int32_t y, std::int32_t z,
                                                                  std::uint32_t column, const feature_inputs& in) {
-  const std::int32_t x = xi - 2, y = yi - 2, z = zi - 2;
   Draws draws(hash_step(column, z) + static_cast<std::uint32_t>(in.seed));
   const float offset_x = draws.offset();
   const float offset_y = draws.offset();
@@ -129,14 +129,14 @@ template <typename PixelIndex>
   return probe.level < in.heights[probe.pixel] ? 1.0f - gap : 0.0f;
 }
 
-// The cell at array coordinates (xi, yi, zi), weight included.
+// The cell at lattice coordinates (x, y, z), weight included.
 template <typename Draws>
-feature_cell feature_cell_of(std::int32_t xi, std::int32_t yi, std::int32_t zi, const feature_inputs& in) {
-  const placed_cell<std::size_t> cell = place_cell<Draws, std::size_t>(xi, yi, zi, column_hash(xi - 2, yi - 2), in);
+feature_cell feature_cell_of(std::int32_t x, std::int32_t y, std::int32_t z, const feature_inputs& in) {
+  const placed_cell<std::size_t> cell = place_cell<Draws, std::size_t>(x, y, z, column_hash(x, y), in);
   return {cell.point, weight_at(cell.probe, in), cell.value};
 }
 
-// The cx cells of each lattice row (yi, zi) for zi in [z_first, z_end). In runs of cells along x, whose column
+// The cx cells of the row of slot yi at each level slot zi in [z_first, z_end). In runs of cells along x, whose column
 // hashes serve every row: one vector loop places the points, another reads the terrain at them, so that the
 // scattered reads of the second leave the arithmetic of the first all in vector registers. A cell is one long chain
 // of dependent steps (hash, draws, lookup), so the first loop works on four vectors at a time to keep the pipelines
@@ -151,14 +151,16 @@ template <typename Draws, typename PixelIndex>
   sycl::float3 run_points[run];
   float run_weights[run], run_values[run], levels[run];
   PixelIndex pixels[run];
+  const std::int32_t y = in.lattice_y[yi];
   for (std::int32_t start = 0; start < in.cx; start += run) {
     const std::int32_t count = std::min(run, in.cx - start);
+    const std::int32_t* x = in.lattice_x + start;
     SIMD_VECTORISED_LOOP
-    for (std::int32_t k = 0; k < count; ++k) columns[k] = column_hash(start + k - 2, yi - 2);
+    for (std::int32_t k = 0; k < count; ++k) columns[k] = column_hash(x[k], y);
     for (std::int32_t zi = z_first; zi < z_end; ++zi) {
       SIMD_VECTORISE(vectorize(enable) interleave_count(4))
       for (std::int32_t k = 0; k < count; ++k) {
-        const placed_cell<PixelIndex> cell = place_cell<Draws, PixelIndex>(start + k, yi, zi, columns[k], in);
+        const placed_cell<PixelIndex> cell = place_cell<Draws, PixelIndex>(x[k], y, zi - 2, columns[k], in);
         run_points[k] = cell.point;
         run_values[k] = cell.value;
         pixels[k] = cell.probe.pixel;
@@ -179,9 +181,9 @@ template <typename Draws, typename PixelIndex>
   }
 }
 
-// The cells of lattice rows (yi, zi) for zi in [z_first, z_end), all cx of each. The cell arrays overlap nothing
-// else. The loops come in one copy for each way of reading the terrain, so that none tests for the mask per cell
-// and pixel indices take 32-bit arithmetic where the image allows it.
+// The cells of the row of slot yi at each level slot zi in [z_first, z_end), all cx of each. The cell arrays overlap
+// nothing else. The loops come in one copy for each way of reading the terrain, so that none tests for the mask per
+// cell and pixel indices take 32-bit arithmetic where the image allows it.
 template <typename Draws>
 inline void feature_rows(std::int32_t yi, std::int32_t z_first, std::int32_t z_end, const feature_inputs& row_inputs,
                          sycl::float3* __restrict points, float* __restrict weights, float* __restrict values) {

@@ -31,12 +31,12 @@ struct lattice_estimate {
 };
 lattice_estimate estimate_lattice(const Parameters& params);
 
-// The lattice the renderer builds from a record carrying the frequency the run takes (estimate_lattice's):
-// lattice cells per pixel along x and y and per height unit along z, and the cells along each axis (two cells of
-// margin before the first pixel and at least two after the last), in 64 bits so that no record overflows them.
-// Over a terrain no higher than terrain_top the levels above the highest that it can fill but one are left out:
-// their cells would all be empty, and the top surface never reads them, so the render keeps its bits (and at least
-// 5 levels).
+// The lattice of a record carrying the frequency the run takes (estimate_lattice's): lattice cells per pixel along
+// x and y and per height unit along z, and the cells along each axis (two cells of margin before the first pixel
+// and at least two after the last), in 64 bits so that no record overflows them. Over a terrain no higher than
+// terrain_top the levels above the highest that it can fill but one are left out: their cells would all be empty,
+// and the top surface never reads them, so the render keeps its bits (and at least 5 levels). A render makes the
+// columns of it that its pixels reach (layout_of).
 struct lattice_shape {
   std::array<float, 3> cell_scale;
   std::array<std::int64_t, 3> cell_count;
@@ -56,7 +56,7 @@ std::optional<std::string_view> refusal(const Parameters& params);
 // integer and the sum taken in floats (the cells' bytes as cells_z x (cells_y x (cells_x x 24))), truncated and
 // saturated into 64 bits; or, where the lattice over a terrain no higher than terrain_top holds more cells than the
 // estimate counts (its margins do not shrink when the frequency is lowered), 12 bytes per pixel plus 24 per cell of
-// that lattice.
+// that lattice, of which a render makes at most all.
 std::uint64_t memory_estimate(const Parameters& params, float terrain_top = std::numeric_limits<float>::infinity());
 
 }  // namespace cellular3d

@@ -17,18 +17,26 @@
 
 namespace cellular3d {
 
+// The lattice column of a block of pixels: its coordinates, and their slots in the cell arrays, beside which lie
+// the columns within reach of it.
+struct lattice_column {
+  std::int32_t x, y;
+  std::int32_t slot_x, slot_y;
+};
+
 // What the top surface reads of the lattice: the cell arrays, the column maxima and the vertical scale.
 struct surface_lattice {
   const float* weights;
   const sycl::float3* points;
   const float* values;
   const std::int32_t* column_top_max;  // cy rows of cx
-  std::int32_t cx, cy;
-  std::int32_t z_last;  // the top level, which only clips
-  float uz;             // height units per level
+  std::int32_t cx, cy;                 // slots along x and y
+  std::int32_t z_last;                 // the top level, which only clips
+  float uz;                            // height units per level
 
-  std::int64_t index(std::int32_t x, std::int32_t y, std::int32_t z) const {
-    return ((static_cast<std::int64_t>(z) + 2) * cy + (y + 2)) * cx + (x + 2);
+  // The cell (x, y, z) within reach of column c.
+  std::int64_t index(const lattice_column& c, std::int32_t x, std::int32_t y, std::int32_t z) const {
+    return ((static_cast<std::int64_t>(z) + 2) * cy + (y - c.y + c.slot_y)) * cx + (x - c.x + c.slot_x);
   }
 };
 
@@ -41,10 +49,9 @@ struct surface_grids {
   float cells_per_pixel_x, cells_per_pixel_y;
 };
 
-// The first level scanned over lattice column (px, py): the highest top of its 3 x 3 columns, below the top level.
-inline std::int32_t start_level(const surface_lattice& l, std::int32_t px, std::int32_t py) {
-  const std::int32_t r = std::min(std::max(py, -2) + 2, l.cy - 1), c = std::min(std::max(px, -2) + 2, l.cx - 1);
-  return std::min(l.column_top_max[static_cast<std::int64_t>(r) * l.cx + c], l.z_last - 1);
+// The first level scanned over lattice column c: the highest top of its 3 x 3 columns, below the top level.
+inline std::int32_t start_level(const surface_lattice& l, const lattice_column& c) {
+  return std::min(l.column_top_max[static_cast<std::int64_t>(c.slot_y) * l.cx + c.slot_x], l.z_last - 1);
 }
 
 inline constexpr int candidates_per_level = 9;
@@ -58,11 +65,11 @@ struct candidate_planes {
   float at_origin[most_neighbours], du[most_neighbours], dv[most_neighbours];
 };
 
-// The candidate (xc, yc, z) over lattice column (px, py). Its neighbours in rows beyond py - 1 ... py + 1 take no
-// part; those in any column do.
+// The candidate (xc, yc, z) over lattice column c. Its neighbours in rows beyond c.y - 1 ... c.y + 1 take no part;
+// those in any column do.
 inline void fill_candidate(candidate_planes& out, const surface_lattice& l, std::int32_t xc, std::int32_t yc,
-                           std::int32_t z, std::int32_t px, std::int32_t py) {
-  const std::int64_t cell = l.index(xc, yc, z);
+                           std::int32_t z, const lattice_column& c) {
+  const std::int64_t cell = l.index(c, xc, yc, z);
   const float weight = l.weights[cell];
   out.filled = fills(weight);
   if (!out.filled) return;
@@ -72,10 +79,10 @@ inline void fill_candidate(candidate_planes& out, const surface_lattice& l, std:
   clip_plane planes[most_neighbours];
   int count = 0;
   for (std::int32_t dz = -1; dz <= 1; ++dz)
-    for (std::int32_t yn = std::max(yc - 1, py - 1); yn <= std::min(yc + 1, py + 1); ++yn)
+    for (std::int32_t yn = std::max(yc - 1, c.y - 1); yn <= std::min(yc + 1, c.y + 1); ++yn)
       for (std::int32_t dx = -1; dx <= 1; ++dx) {
         if (dz == 0 && yn == yc && dx == 0) continue;
-        const clip_plane plane = clip_plane_of(p, l.points[l.index(xc + dx, yn, z + dz)], gap, px, py, l.uz);
+        const clip_plane plane = clip_plane_of(p, l.points[l.index(c, xc + dx, yn, z + dz)], gap, c.x, c.y, l.uz);
         if (plane.kind != bound_kind::none) planes[count++] = plane;
       }
   std::int32_t* counts[] = {&out.uppers, &out.lowers, &out.verticals};
@@ -94,15 +101,15 @@ inline void fill_candidate(candidate_planes& out, const surface_lattice& l, std:
   }
 }
 
-// The nine candidates of level z over lattice column (px, py), rows py - 1 to py + 1, columns px - 1 to px + 1.
+// The nine candidates of level z over lattice column c, rows c.y - 1 to c.y + 1, columns c.x - 1 to c.x + 1.
 struct level_planes {
   candidate_planes candidates[candidates_per_level];
 };
 
-inline void fill_level(level_planes& out, const surface_lattice& l, std::int32_t px, std::int32_t py, std::int32_t z) {
-  int c = 0;
-  for (std::int32_t yc = py - 1; yc <= py + 1; ++yc)
-    for (std::int32_t xc = px - 1; xc <= px + 1; ++xc) fill_candidate(out.candidates[c++], l, xc, yc, z, px, py);
+inline void fill_level(level_planes& out, const surface_lattice& l, const lattice_column& c, std::int32_t z) {
+  int k = 0;
+  for (std::int32_t yc = c.y - 1; yc <= c.y + 1; ++yc)
+    for (std::int32_t xc = c.x - 1; xc <= c.x + 1; ++xc) fill_candidate(out.candidates[k++], l, xc, yc, z, c);
 }
 
 // Eight pixels of one row side by side: which of them a step applies to.
@@ -151,17 +158,17 @@ inline constexpr std::int32_t longest_row_span = 32, longest_column_span = 64;
 inline void top_surface_block(const surface_lattice& l, const surface_grids& g, const pixel_span& rows,
                               const pixel_span& columns) {
   constexpr int lanes = 8, most_groups = longest_column_span / lanes;
-  const std::int32_t px = columns.lattice, py = rows.lattice;
+  const lattice_column column{columns.lattice, rows.lattice, columns.slot, rows.slot};
   const std::int32_t row_count = rows.end - rows.first, groups = (columns.end - columns.first + lanes - 1) / lanes;
   simd::float8 u[most_groups];
   for (std::int32_t k = 0; k < groups; ++k)
     for (int lane = 0; lane < lanes; ++lane)  // lanes past the block repeat its last pixel
       u[k][lane] = g.cells_per_pixel_x * static_cast<float>(std::min<std::int64_t>(
                                              std::int64_t{columns.first} + k * lanes + lane, columns.end - 1)) -
-                   static_cast<float>(px);
+                   static_cast<float>(column.x);
   float v[longest_row_span];
   for (std::int32_t r = 0; r < row_count; ++r)
-    v[r] = g.cells_per_pixel_y * static_cast<float>(rows.first + r) - static_cast<float>(py);
+    v[r] = g.cells_per_pixel_y * static_cast<float>(rows.first + r) - static_cast<float>(column.y);
 
   simd::float8 best[longest_row_span][most_groups], id[longest_row_span][most_groups];
   lane_mask active[longest_row_span][most_groups];
@@ -173,8 +180,8 @@ inline void top_surface_block(const surface_lattice& l, const surface_grids& g, 
   constexpr std::int32_t lowest_level = -2;  // only clips
   level_planes planes;
   bool scanning = true;
-  for (std::int32_t z = start_level(l, px, py); z > lowest_level && scanning; --z) {
-    fill_level(planes, l, px, py, z);
+  for (std::int32_t z = start_level(l, column); z > lowest_level && scanning; --z) {
+    fill_level(planes, l, column, z);
     scanning = false;
     for (std::int32_t r = 0; r < row_count; ++r)
       for (std::int32_t k = 0; k < groups; ++k) {

@@ -3,6 +3,7 @@
 // place_footprint per particle; the rasterizers lay out their cells with the same footprint_of.
 #pragma once
 
+#include <bit>
 #include <cmath>
 #include <cstdint>
 
@@ -19,9 +20,28 @@ inline std::uint64_t footprint_side(float size_in_cells) {
   return 6 * n / 5 + 3;
 }
 
-// Grid coordinate of footprint index i along one axis, start being the particle's coordinate less F div 2: the
-// float sum the rasterizer tests against the grid and rounds to its cell.
-inline float footprint_coordinate(float start, std::uint64_t index) { return start + static_cast<float>(index); }
+// Footprint index i lies at start + float(i) along an axis. Past 2^24 neighbouring indices round to one float, so
+// to one position, where the rasterizer would offer a cell the same surface again and again (hundreds of times
+// along each axis for the largest rocks). The footprint numbers the floats its indices take instead, its offsets,
+// and visits each once: every whole number up to 2^24, then every float after it.
+inline constexpr std::uint64_t exact_offsets = std::uint64_t{1} << 24;
+
+// The offset numbered n.
+inline float footprint_offset(std::uint64_t n) {
+  if (n <= exact_offsets) return static_cast<float>(n);
+  return std::bit_cast<float>(std::bit_cast<std::uint32_t>(0x1p24f) + static_cast<std::uint32_t>(n - exact_offsets));
+}
+
+// The number of the offset that index i takes, float(i).
+inline std::uint64_t offset_number(std::uint64_t index) {
+  if (index <= exact_offsets) return index;
+  return exact_offsets +
+         (std::bit_cast<std::uint32_t>(static_cast<float>(index)) - std::bit_cast<std::uint32_t>(0x1p24f));
+}
+
+// Grid coordinate of offset n along one axis, start being the particle's coordinate less F div 2: the float sum
+// the rasterizer tests against the grid and rounds to its cell.
+inline float footprint_coordinate(float start, std::uint64_t n) { return start + footprint_offset(n); }
 
 // The smallest index in [0, limit] at which a predicate that turns true once and stays true holds, limit when it
 // never does. Where floats are dense the guess is the answer or next to it, so three probes settle it; far from
@@ -46,21 +66,23 @@ std::uint64_t first_holding(const Holds& holds, double guess, std::uint64_t limi
   return lo;
 }
 
-// The footprint indices along one axis whose coordinate lies in [0, N): a run, since the coordinate never falls
-// as the index grows.
+// The offsets of the footprint's indices along one axis whose coordinate lies in [0, N): a run, since the
+// coordinate never falls as the offset grows. Its coordinates are those of every in-grid index, each once, so
+// there are at most about N of them, however large the rock.
 struct footprint_span {
-  float start;           // coordinate of index 0
-  std::uint64_t first;   // first index inside the grid
-  std::uint64_t length;  // indices inside the grid, 0 when none is (also for a coordinate that is not a number)
+  float start;           // coordinate of offset 0
+  std::uint64_t first;   // first offset inside the grid
+  std::uint64_t length;  // offsets inside the grid, 0 when none is (also for a coordinate that is not a number)
 };
 
 inline footprint_span footprint_span_of(float position, std::uint64_t side, float resolution) {
   const float start = position - static_cast<float>(side / 2);
-  const std::uint64_t first = first_holding([&](std::uint64_t i) { return footprint_coordinate(start, i) >= 0.0f; },
-                                            -static_cast<double>(start), side);
+  const std::uint64_t offsets = offset_number(side - 1) + 1;
+  const std::uint64_t first = first_holding([&](std::uint64_t n) { return footprint_coordinate(start, n) >= 0.0f; },
+                                            -static_cast<double>(start), offsets);
   const std::uint64_t end =
-      first_holding([&](std::uint64_t i) { return !(footprint_coordinate(start, i) < resolution); },
-                    static_cast<double>(resolution) - static_cast<double>(start), side);
+      first_holding([&](std::uint64_t n) { return !(footprint_coordinate(start, n) < resolution); },
+                    static_cast<double>(resolution) - static_cast<double>(start), offsets);
   return {start, first, end > first ? end - first : 0};
 }
 

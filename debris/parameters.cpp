@@ -4,6 +4,14 @@
 
 namespace debris {
 
+namespace {
+
+// A rock's height scales with 0.3 - 0.1 x size / max_size: a size past 3 x max_size would turn it negative, the rock
+// upside down and its floor far above the terrain, up to infinity.
+constexpr double largest_relative_size = 3.0;
+
+}  // namespace
+
 std::optional<std::string_view> refusal(const Parameters& params) {
   if (params.resolution == 0) return "resolution must be at least 1";
   // The bytes of a grid must be countable in 64 bits.
@@ -16,6 +24,7 @@ std::optional<std::string_view> refusal(const Parameters& params) {
       {std::isfinite(params.height_scale) && params.height_scale > 0.0f, "height_scale must be finite and above 0"},
       {std::isfinite(params.max_size) && params.max_size > 0.0f, "max_size must be finite and above 0"},
       {std::isfinite(params.min_size) && params.min_size >= 0.0f, "min_size must be finite and not negative"},
+      {params.min_size <= largest_relative_size * params.max_size, "min_size must be at most 3 x max_size"},
       {std::isfinite(params.friction), "friction is not finite"},
       {std::isfinite(params.deflection), "deflection is not finite"},
   };

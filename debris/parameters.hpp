@@ -23,7 +23,8 @@ inline bool renders_unmoved(const Parameters& params) { return params.render_unm
 
 // Why a run cannot use the record, or none when it can: a resolution of 0 or of 2^31 and more; an extent, height_scale
 // or max_size that is not finite or not above 0 (the kernels divide by extent and max_size); a min_size that is not
-// finite or is negative; a friction or deflection that is not finite.
+// finite, is negative or is above 3 x max_size (rocks that large would stand upside down); a friction or deflection
+// that is not finite.
 std::optional<std::string_view> refusal(const Parameters& params);
 
 }  // namespace debris

@@ -248,7 +248,8 @@ typedef struct DebrisParameters {
                                 the terrain's or a tiny extent gives) counts as upright */
   uint32_t particle_count;   /* particles of the run */
   float max_size;            /* finite, above 0: world size of the largest particle */
-  float min_size;            /* finite, 0 or more: world size of the smallest particle */
+  float min_size;            /* finite, 0 to 3 x max_size: world size of the smallest particle (sizes above
+                                max_size give flatter rocks; past 3 x max_size a rock would stand upside down) */
   float friction;            /* finite: friction coefficient of the motion */
   float deflection;          /* finite: weight of the deflection when a particle hits a steeper slope; outside
                                 [0, 1] impacts can speed a particle up, and one whose speed passes the float
@@ -438,8 +439,10 @@ PELORIN_API RunStatus MeshRasterizer_ComputeTangentSpaceNormals(PelorinQueue* qu
 /* 3D cellular noise under a heightfield: a lattice of cells, each with one jittered feature point, spans the
    grid (extent_x x frequency cells across its width, extent_y x frequency along its height, and
    ((frequency x z_stretch) x height_range) / world_size cells per height unit); a cell is filled when its point
-   lies below the terrain, and the levels far above the highest height, which no cell fills, are left out. Pixel
-   (j, i) lies at lattice point (j x cells per pixel, i x cells per pixel), with no half-pixel offset. */
+   lies below the terrain. Pixel (j, i) lies at lattice point (j x cells per pixel, i x cells per pixel), with no
+   half-pixel offset, and shows the cells of the lattice columns within two of its own: the levels far above the
+   highest height, which no cell fills, and the columns no pixel shows, where cells are finer than pixels, are
+   left out. */
 typedef struct Cellular3DParameters {
   int32_t width;       /* columns of every grid, at least 1 */
   int32_t height;      /* rows of every grid, at least 1 */
@@ -462,13 +465,14 @@ typedef struct Cellular3DParameters {
 /* Renders the top surface of the Voronoi cells of the filled cells' feature points over heights (height x width
    floats, row-major, read as the terrain and overwritten with the surface, 0 where no cell covers a pixel) and the
    random value in [0, 1] of the cell that forms it into ids (0 where none). mask (optional, same size, read only)
-   scales mask_strength per cell. Device memory: 12 bytes per pixel and 24 per lattice cell, or per cell of the
-   estimated lattice when that is larger. Returns 0, 2 when device memory is short (frequency already written back), 3
-   without a text for a null queue, heights, ids, record or callbacks, and 3 with an error text and nothing written
-   for a record outside the ranges above, a vertical cell size ((frequency x z_stretch) x height_range) /
-   world_size that is not finite and above 0 (with a finite reciprocal) after the frequency is lowered, or a lattice
-   of 2^31 cells or more along an axis or in all; 3 also for any other failure. Heights come out between 0 and the
-   largest float. Reports progress 0 only and never asks the cancel query. */
+   scales mask_strength per cell. Device memory: 12 bytes per pixel and 24 per lattice cell, all its columns
+   counted, or per cell of the estimated lattice when that is larger. Returns 0, 2 when device memory is short
+   (frequency already written back), 3 without a text for a null queue, heights, ids, record or callbacks, and 3
+   with an error text and nothing written for a record outside the ranges above, a vertical cell size
+   ((frequency x z_stretch) x height_range) / world_size that is not finite and above 0 (with a finite reciprocal)
+   after the frequency is lowered, or a lattice of 2^31 cells or more along an axis or in all; 3 also for any other
+   failure. Heights come out between 0 and the largest float. Reports progress 0 only and never asks the cancel
+   query. */
 PELORIN_API RunStatus Cellular3D_Render(PelorinQueue* queue, float* heights, const float* mask, float* ids,
                                         Cellular3DParameters* parameters, const Callbacks* callbacks);
 

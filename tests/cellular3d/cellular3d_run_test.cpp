@@ -2,6 +2,7 @@
 // the same bits on any thread count and device, memory running out, asynchronous errors, notices and progress.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -135,6 +136,35 @@ TEST_F(CellularRun, ClampedFrequencyIsWrittenBack) {
     EXPECT_EQ(host_a::closed, notices{64 * MiB});
     EXPECT_TRUE(host_a::error.empty());
   }
+}
+
+// An infinite frequency over 8 x 8 pixels runs at the capped frequency, a lattice of 7.7e7 cells of which the
+// render makes only the 40 x 40 columns its pixels reach: it finishes with heights from 0 up and ids in [0, 1],
+// the same on one thread as on all.
+TEST_F(CellularRun, InfiniteFrequencyOverFewPixelsRendersTheColumnsTheyReach) {
+  constexpr std::int32_t few = 8;
+  Cellular3DParameters p = record(1);
+  p.width = p.height = few;
+  p.frequency = std::numeric_limits<float>::infinity();
+  p.height_range = 1.0f;
+  const Cellular3DParameters given = p;
+  std::vector<float> heights = rolling_valley(few, few), ids(few * few, -7.0f);
+  const std::vector<float> terrain = heights;
+  ASSERT_EQ(Cellular3D_Render(handle_of(&queue), heights.data(), nullptr, ids.data(), &p, &callbacks), RUN_FINISHED);
+  EXPECT_EQ(p.frequency, cellular3d::estimate_lattice(given).frequency);
+  EXPECT_LT(p.frequency, 512.0f);
+  for (std::size_t k = 0; k < heights.size(); ++k) {
+    EXPECT_TRUE(heights[k] >= 0.0f && heights[k] <= std::numeric_limits<float>::max()) << k;
+    EXPECT_TRUE(ids[k] >= 0.0f && ids[k] <= 1.0f) << k;
+  }
+  EXPECT_GT(std::count_if(heights.begin(), heights.end(), [](float h) { return h > 0.0f; }), 0);
+  const thread_count_guard one(1);
+  std::vector<float> single = terrain, single_ids(few * few);
+  Cellular3DParameters again = given;
+  ASSERT_EQ(Cellular3D_Render(handle_of(&queue), single.data(), nullptr, single_ids.data(), &again, &callbacks),
+            RUN_FINISHED);
+  EXPECT_TRUE(same_bits(single, heights, few));
+  EXPECT_TRUE(same_bits(single_ids, ids, few));
 }
 
 // The capped frequency reaches the record before the device turns the run down.

@@ -23,14 +23,15 @@ direct_pixel direct_top_surface(const surface_lattice& l, float cells_per_pixel_
                                 std::int32_t i, std::int32_t j) {
   const float fx = cells_per_pixel_x * static_cast<float>(j), fy = cells_per_pixel_y * static_cast<float>(i);
   const std::int32_t px = kernels::saturating_int32(fx), py = kernels::saturating_int32(fy);
+  const lattice_column column{px, py, px + 2, py + 2};  // in a lattice of every coordinate from -2
   const Real x = fx, y = fy;
   Real best = 0;
   float id = 0.0f;
-  for (std::int32_t z = start_level(l, px, py); z > -2; --z) {
+  for (std::int32_t z = start_level(l, column); z > -2; --z) {
     const bool had_surface = best > 0;
     for (std::int32_t yc = py - 1; yc <= py + 1; ++yc)
       for (std::int32_t xc = px - 1; xc <= px + 1; ++xc) {
-        const std::int64_t cell = l.index(xc, yc, z);
+        const std::int64_t cell = l.index(column, xc, yc, z);
         if (!fills(l.weights[cell])) continue;
         const Real s = 1.0f - l.weights[cell];
         const sycl::float3 p = l.points[cell];
@@ -40,7 +41,7 @@ direct_pixel direct_top_surface(const surface_lattice& l, float cells_per_pixel_
           for (std::int32_t dy = -1; dy <= 1 && !failed; ++dy)
             for (std::int32_t dx = -1; dx <= 1 && !failed; ++dx) {
               if ((dx == 0 && dy == 0 && dz == 0) || std::abs(yc + dy - py) > 1) continue;
-              const sycl::float3 q = l.points[l.index(xc + dx, yc + dy, z + dz)];
+              const sycl::float3 q = l.points[l.index(column, xc + dx, yc + dy, z + dz)];
               const Real d[3] = {Real(q.x()) - Real(p.x()), Real(q.y()) - Real(p.y()), Real(q.z()) - Real(p.z())};
               const Real length = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
               if (length == 0) continue;  // coinciding points set no plane

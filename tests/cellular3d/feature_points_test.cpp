@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <numeric>
 #include <vector>
 
 #include "cellular3d/feature_points.hpp"
@@ -15,6 +16,13 @@
 
 namespace cellular3d {
 namespace {
+
+// Every lattice coordinate from -2 on, count of them.
+std::vector<std::int32_t> whole_axis(std::int32_t count) {
+  std::vector<std::int32_t> coordinates(static_cast<std::size_t>(count));
+  std::iota(coordinates.begin(), coordinates.end(), -2);
+  return coordinates;
+}
 
 // A lattice of cx x cy cells per level over a width x height grid at one pixel per cell, jitters 1.
 struct cells {
@@ -34,15 +42,28 @@ struct cells {
            .height = height,
            .mask_strength = 0.25f,
            .heights = heights.data(),
-           .mask = mask} {}
+           .mask = mask} {
+    lay_out(whole_axis(in.cx), whole_axis(in.cy));
+  }
+
+  // The slots' lattice coordinates along x and y.
+  void lay_out(std::vector<std::int32_t> x, std::vector<std::int32_t> y) {
+    lattice_x = std::move(x);
+    lattice_y = std::move(y);
+    in.cx = static_cast<std::int32_t>(lattice_x.size());
+    in.cy = static_cast<std::int32_t>(lattice_y.size());
+    in.lattice_x = lattice_x.data();
+    in.lattice_y = lattice_y.data();
+  }
 
   template <typename Draws>
   feature_cell at(std::int32_t x, std::int32_t y, std::int32_t z) const {
-    return feature_cell_of<Draws>(x + 2, y + 2, z + 2, in);
+    return feature_cell_of<Draws>(x, y, z, in);
   }
 
   std::vector<float> heights;
   feature_inputs in;
+  std::vector<std::int32_t> lattice_x, lattice_y;
 };
 
 TEST(CellularFeaturePoints, HashesCellsAsWholeWords) {
@@ -165,14 +186,15 @@ TEST(CellularFeaturePoints, WeightsAreOneMinusTheGap) {
 
 // The kernel, whose rows run as vector loops, gives every cell the bits of the cell function, item 0 being cell
 // (-2, -2, -2) and the last (cx - 3, cy - 3, cz - 3); with a mask, jitters beyond a cell and points off the image.
-// Rows of cx cells: a part of a vector, or runs of whole vectors and a part.
+// Rows of cx cells: a part of a vector, or runs of whole vectors and a part; and slots laid out over a few
+// coordinates apart, whose cells are those of their coordinates.
 template <typename Draws>
-void expect_kernel_gives_cell_bits(bool with_mask, std::int32_t cx) {
+void expect_kernel_gives_cell_bits(bool with_mask, const std::vector<std::int32_t>& x,
+                                   const std::vector<std::int32_t>& y) {
   constexpr std::int32_t width = 37, height = 29, cz = 11;
   const std::vector<float> mask = test_support::noisy_mask(width, height, 4);
   cells c(-99, test_support::rolling_valley(width, height), width, height, with_mask ? mask.data() : nullptr);
-  c.in.cx = cx;
-  c.in.cy = 19;
+  c.lay_out(x, y);
   c.in.ux = 1.7f;
   c.in.uy = 1.6f;
   c.in.uz = 0.05f;
@@ -186,13 +208,14 @@ void expect_kernel_gives_cell_bits(bool with_mask, std::int32_t cx) {
   std::vector<float> expected_weights(count), expected_values(count);
   std::size_t i = 0;
   for (std::int32_t z = -2; z < cz - 2; ++z)
-    for (std::int32_t y = -2; y < c.in.cy - 2; ++y)
-      for (std::int32_t x = -2; x < c.in.cx - 2; ++x, ++i) {
-        const feature_cell cell = c.at<Draws>(x, y, z);
+    for (const std::int32_t cell_y : y)
+      for (const std::int32_t cell_x : x) {
+        const feature_cell cell = c.at<Draws>(cell_x, cell_y, z);
         expected_weights[i] = cell.weight;
         expected_values[i] = cell.value;
         for (int axis = 0; axis < 3; ++axis)
           ASSERT_EQ(test_support::bits(points[i][axis]), test_support::bits(cell.point[axis])) << i << " axis " << axis;
+        ++i;
       }
   EXPECT_TRUE(test_support::same_bits(weights, expected_weights));
   EXPECT_TRUE(test_support::same_bits(values, expected_values));
@@ -201,11 +224,20 @@ void expect_kernel_gives_cell_bits(bool with_mask, std::int32_t cx) {
 class CellularFeatureKernel : public test_support::frame_fixture {};
 
 TEST_F(CellularFeatureKernel, GivesTheBitsOfTheCellFunction) {
+  std::vector<std::int32_t> apart;  // five coordinates about each of 0, 40, 300 and 2^31 - 3
+  for (const std::int32_t centre : {0, 40, 300, INT32_MAX - 2})
+    for (std::int32_t d = -2; d <= 2; ++d) apart.push_back(centre + d);
+  const struct {
+    const char* what;
+    std::vector<std::int32_t> x, y;
+  } layouts[] = {{"23 cells a row", whole_axis(23), whole_axis(19)},
+                 {"301 cells a row", whole_axis(301), whole_axis(19)},
+                 {"coordinates apart", apart, {-2, -1, 0, 1, 2, 17, 18, 19, 20, 21}}};
   for (const bool with_mask : {false, true})
-    for (const std::int32_t cx : {23, 301}) {
-      SCOPED_TRACE(::testing::Message() << "mask " << with_mask << ", " << cx << " cells a row");
-      expect_kernel_gives_cell_bits<lcg_draws>(with_mask, cx);
-      expect_kernel_gives_cell_bits<xorshift_draws>(with_mask, cx);
+    for (const auto& layout : layouts) {
+      SCOPED_TRACE(::testing::Message() << "mask " << with_mask << ", " << layout.what);
+      expect_kernel_gives_cell_bits<lcg_draws>(with_mask, layout.x, layout.y);
+      expect_kernel_gives_cell_bits<xorshift_draws>(with_mask, layout.x, layout.y);
     }
 }
 

@@ -10,6 +10,7 @@
 
 #include "cellular3d/parameters.hpp"
 #include "tests/support/refusal_table.hpp"
+#include "usable_record.hpp"
 
 namespace cellular3d {
 namespace {
@@ -17,23 +18,6 @@ namespace {
 using text = std::optional<std::string_view>;
 
 constexpr float nan = std::numeric_limits<float>::quiet_NaN(), infinity = std::numeric_limits<float>::infinity();
-
-Parameters record(std::int32_t width, std::int32_t height, float frequency, float extent) {
-  return {.width = width,
-          .height = height,
-          .frequency = frequency,
-          .mask_strength = 0.1f,
-          .extent_x = extent,
-          .extent_y = extent,
-          .height_range = 1.0f,
-          .jitter_x = 1.0f,
-          .jitter_y = 1.0f,
-          .jitter_z = 1.0f,
-          .seed = 3,
-          .world_size = 1.0f,
-          .z_stretch = 1.0f,
-          .generator = 1};
-}
 
 const Parameters usable = record(64, 48, 16.0f, 1.0f);
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "cellular3d/cellular3d.hpp"
+#include "cellular3d/feature_points.hpp"
 #include "hand_lattice.hpp"
 #include "tests/support/frame_fixture.hpp"
 
@@ -62,6 +63,38 @@ inline rendered_lattice render_on_processor(const Parameters& params, const std:
   std::copy_n((*module.values)->data, cells, r.lattice.values.begin());
   r.lattice.scan_columns();
   return r;
+}
+
+// The render over the whole lattice of the record (the frequency the run takes) and terrain, every column made
+// whether a pixel reaches it or not: each cell from the cell function, the surface from the kernel's per-block
+// function over a lattice laid out as the whole of it.
+inline surface_result whole_lattice_render(const Parameters& params, const std::vector<float>& terrain,
+                                           const float* mask, float terrain_top) {
+  const lattice_shape shape = shape_of(params, terrain_top);
+  hand_lattice lattice(static_cast<std::int32_t>(shape.cell_count[0]), static_cast<std::int32_t>(shape.cell_count[1]),
+                       static_cast<std::int32_t>(shape.cell_count[2]));
+  const float ux = 1.0f / shape.cell_scale[0], uy = 1.0f / shape.cell_scale[1], uz = 1.0f / shape.cell_scale[2];
+  const feature_inputs in{.seed = params.seed,
+                          .jitter_x = params.jitter_x,
+                          .jitter_y = params.jitter_y,
+                          .jitter_z = params.jitter_z,
+                          .ux = ux,
+                          .uy = uy,
+                          .uz = uz,
+                          .width = params.width,
+                          .height = params.height,
+                          .mask_strength = params.mask_strength,
+                          .heights = terrain.data(),
+                          .mask = mask};
+  for (std::int32_t z = -2; z < lattice.cz - 2; ++z)
+    for (std::int32_t y = -2; y < lattice.cy - 2; ++y)
+      for (std::int32_t x = -2; x < lattice.cx - 2; ++x) {
+        const feature_cell cell = params.generator != 0 ? feature_cell_of<xorshift_draws>(x, y, z, in)
+                                                        : feature_cell_of<lcg_draws>(x, y, z, in);
+        lattice.point(x, y, z) = cell.point;
+        lattice.fill(x, y, z, cell.weight, cell.value);
+      }
+  return top_surface_on_host(lattice, params.width, params.height, shape.cell_scale[0], shape.cell_scale[1], uz);
 }
 
 }  // namespace cellular3d

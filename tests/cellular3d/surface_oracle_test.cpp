@@ -206,5 +206,43 @@ TEST_F(CellularSurface, LeavingOutEmptyLevelsKeepsTheBits) {
     }
 }
 
+// Where cells are finer than pixels a render makes only the lattice columns its pixels reach: the same bits as
+// over the whole lattice, at 3 to 20 cells a pixel, on grids of one pixel across and wider than high, under large
+// jitters, masked gaps and a NaN height, with both generators.
+TEST_F(CellularSurface, OnlyTheColumnsPixelsReachGiveTheBitsOfTheWholeLattice) {
+  const struct {
+    const char* what;
+    std::int32_t width, height;
+    float cells_x, cells_y;  // lattice cells a pixel
+    float jitter;
+    bool masked, holed;
+  } cases[] = {
+      {"20 and 5.5 cells a pixel", 8, 10, 20.0f, 5.5f, 1.0f, false, false},
+      {"3 and 7.25, masked", 13, 9, 3.0f, 7.25f, 1.0f, true, false},
+      {"one pixel across, 12 down", 1, 12, 30.0f, 12.0f, 1.0f, false, false},
+      {"large jitter", 9, 6, 9.0f, 6.5f, 20.0f, false, false},
+      {"a NaN height, masked", 10, 7, 11.0f, 8.0f, 1.0f, true, true},
+  };
+  for (const auto& c : cases)
+    for (const std::int32_t generator : {0, 1}) {
+      SCOPED_TRACE(std::string(c.what) + ", generator " + std::to_string(generator));
+      Parameters p = surface_record(c.width, c.height, c.jitter, 0.3f);
+      p.extent_x = c.cells_x * static_cast<float>(c.width) / p.frequency;
+      p.extent_y = c.cells_y * static_cast<float>(c.height) / p.frequency;
+      p.generator = generator;
+      std::vector<float> terrain = test_support::rolling_valley(c.width, c.height);
+      if (c.holed) terrain[5] = std::numeric_limits<float>::quiet_NaN();
+      const std::vector<float> mask = test_support::noisy_mask(c.width, c.height, 6);
+      const float* m = c.masked ? mask.data() : nullptr;
+      const float top = terrain_top(terrain.data(), p);
+      const rendered_lattice made = render_on_processor(p, terrain, m, top);
+      const surface_result whole = whole_lattice_render(p, terrain, m, top);
+      EXPECT_LT(made.lattice.cx * made.lattice.cy, shape_of(p, top).cell_count[0] * shape_of(p, top).cell_count[1]);
+      EXPECT_TRUE(test_support::same_bits(made.surface.heights, whole.heights, c.width));
+      EXPECT_TRUE(test_support::same_bits(made.surface.ids, whole.ids, c.width));
+      EXPECT_GT(std::count_if(whole.heights.begin(), whole.heights.end(), [](float h) { return h > 0.0f; }), 0);
+    }
+}
+
 }  // namespace
 }  // namespace cellular3d

@@ -207,6 +207,10 @@ TEST_F(DebrisRun, ExtremeAcceptedFieldsLeaveEveryCellFinite) {
       {"height_scale 1e20", [](DebrisParameters& p) { p.height_scale = 1e20f; }},
       {"extent 1e-30", [](DebrisParameters& p) { p.extent = 1e-30f; }},
       {"extent 1e-17", [](DebrisParameters& p) { p.extent = 1e-17f; }},
+      {"rocks up to 1e11", [](DebrisParameters& p) { p.max_size = 1e11f, p.min_size = 0.0f; }},
+      {"rocks of 1e20", [](DebrisParameters& p) { p.max_size = p.min_size = 1e20f; }},
+      {"rocks of 1e30 to 3e30", [](DebrisParameters& p) { p.max_size = 1e30f, p.min_size = 3e30f; }},
+      {"rocks up to 3e38", [](DebrisParameters& p) { p.max_size = 3e38f, p.min_size = 0.0f; }},
   };
   const std::vector<float> terrain = rough_tilted_hills(wide, wide, 21);
   for (const auto& c : cases) {
@@ -223,6 +227,21 @@ TEST_F(DebrisRun, ExtremeAcceptedFieldsLeaveEveryCellFinite) {
       EXPECT_EQ(std::count_if(grid->begin(), grid->end(), [](float v) { return !std::isfinite(v); }), 0);
     EXPECT_GT(std::count_if(speed_trail.begin(), speed_trail.end(), [](float v) { return v != untouched; }), 0);
   }
+}
+
+// A smallest size past three times the largest would turn rocks upside down, their floors up to infinity above
+// the terrain: refused, with nothing written.
+TEST_F(DebrisRun, SmallestSizeAboveThreeTimesTheLargestIsRefused) {
+  DebrisParameters p = parameters(200);
+  p.max_size = 1.0f;
+  p.min_size = 1e30f;
+  const grids before;
+  const grids after = run(p);
+  EXPECT_EQ(status, RUN_FAILED);
+  EXPECT_EQ(host_a::error, std::vector<std::string>{"Error: min_size must be at most 3 x max_size"});
+  EXPECT_TRUE(same_bits(after.height, before.height));
+  EXPECT_TRUE(same_bits(after.rock_value, before.rock_value));
+  EXPECT_TRUE(same_bits(after.speed_trail, before.speed_trail));
 }
 
 // A device with its own memory receives the grids and gives them back: the same bits as in place.

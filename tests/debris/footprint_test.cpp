@@ -2,6 +2,7 @@
 // the footprint kernel's fields, and the running totals and work amounts of batches against a direct count.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -31,7 +32,7 @@ DebrisParticle particle_at(float x, float y, float size_in_cells) {
   return p;
 }
 
-// The rasterizer's bounds test on one axis of the whole square.
+// The rasterizer's bounds test on one axis of the whole square, at index i of the footprint.
 bool inside(float start, std::uint64_t index, std::uint32_t resolution) {
   const float coordinate = start + static_cast<float>(index);
   return 0.0f <= coordinate && coordinate < static_cast<float>(resolution);
@@ -55,23 +56,37 @@ TEST(DebrisFootprint, TheSideIsSixFifthsOfTheTruncatedSizePlusThree) {
   for (const auto& c : cases) EXPECT_EQ(footprint_side(c.size), c.side) << c.size;
 }
 
-// Every index of a span, or where the side is too long, every index within 3000 of the span's ends, passes the
-// bounds test exactly when it lies in the span.
+// The span's coordinates, rising, are those of the indices that pass the bounds test, each once: checked over every
+// index, or where the side is too long, over every index within 3000 of where the coordinates reach 0 and N.
 void expect_span_is_the_inside(float position, float size, std::uint32_t resolution) {
   SCOPED_TRACE(::testing::Message() << "position " << position << ", size " << size << ", N " << resolution);
   const std::uint64_t side = footprint_side(size);
   const footprint_span span = footprint_span_of(position, side, static_cast<float>(resolution));
-  ASSERT_LE(span.first + span.length, side);
+  ASSERT_LE(span.first + span.length, offset_number(side - 1) + 1);
+  std::vector<float> coordinates;
+  for (std::uint64_t n = span.first; n < span.first + span.length; ++n) {
+    const float coordinate = footprint_coordinate(span.start, n);
+    ASSERT_TRUE(0.0f <= coordinate && coordinate < static_cast<float>(resolution)) << n;
+    if (!coordinates.empty()) ASSERT_GT(coordinate, coordinates.back()) << n;
+    coordinates.push_back(coordinate);
+  }
   const auto check = [&](std::uint64_t from, std::uint64_t to) {
-    for (std::uint64_t i = from; i < to && i < side; ++i)
-      ASSERT_EQ(inside(span.start, i, resolution), i >= span.first && i < span.first + span.length) << i;
+    for (std::uint64_t i = from; i < to && i < side; ++i) {
+      const bool listed =
+          std::binary_search(coordinates.begin(), coordinates.end(), span.start + static_cast<float>(i));
+      ASSERT_EQ(inside(span.start, i, resolution), listed) << i;
+    }
+  };
+  // The index whose coordinate lies 3000 before the given one.
+  const auto before = [&](double coordinate) {
+    const double index = coordinate - static_cast<double>(span.start) - 3000.0;
+    return index > 0.0 ? static_cast<std::uint64_t>(std::min(index, 0x1p62)) : std::uint64_t{0};
   };
   if (side <= 100000) {
     check(0, side);
   } else {
-    check(span.first > 3000 ? span.first - 3000 : 0, span.first + 3000);
-    const std::uint64_t end = span.first + span.length;
-    check(end > 3000 ? end - 3000 : 0, end + 3000);
+    check(before(0.0), before(0.0) + 6000);
+    check(before(resolution), before(resolution) + 6000);
   }
 }
 
@@ -84,9 +99,44 @@ TEST(DebrisFootprint, TheInGridSpanIsWhatTheBoundsTestLetsThrough) {
       {64.0f, 3.0f, 64},       {65.4f, 3.0f, 64},        {-1.3f, 3.0f, 64},      {-200.0f, 3.0f, 64},
       {1e30f, 3.0f, 64},       {-1e30f, 3.0f, 64},       {nan, 3.0f, 64},        {32.0f, 500.0f, 64},
       {1.0f, 0.0f, 1},         {0.999f, 0.0f, 1},        {4095.5f, 50.0f, 4096}, {-3.0e7f, 6.0e7f, 4096},
-      {2.0e9f, 4.0e9f, 65536}, {17.25f, infinity, 4096}, {0.5f, 2.0f, 3},
+      {2.0e9f, 4.0e9f, 65536}, {17.25f, infinity, 4096}, {0.5f, 2.0f, 3},        {5.0f, 4.0e7f, 16},
+      {3.7f, 1.0e9f, 16},      {8.3f, 1.6e11f, 16},      {-2.5f, 1.0e10f, 11},   {15.9f, 3.0e7f, 16},
   };
   for (const auto& c : cases) expect_span_is_the_inside(c.position, c.size, c.resolution);
+}
+
+// Offsets number the floats of the indices in order: the indices themselves up to 2^24, then each float once.
+TEST(DebrisFootprint, OffsetsAreTheFloatsOfTheIndicesEachOnce) {
+  for (const std::uint64_t from :
+       {std::uint64_t{0}, exact_offsets - 3000, std::uint64_t{1} << 32, std::uint64_t{5153960000}}) {
+    SCOPED_TRACE(from);
+    for (std::uint64_t i = from; i < from + 6000; ++i) {
+      const std::uint64_t n = offset_number(i);
+      ASSERT_EQ(footprint_offset(n), static_cast<float>(i)) << i;
+      if (i <= exact_offsets) ASSERT_EQ(n, i);
+      const std::uint64_t next = offset_number(i + 1);
+      ASSERT_TRUE(next == n || next == n + 1) << i;
+    }
+  }
+}
+
+// However large a rock, its footprint holds no more cells than the grid: a rock of 1.6e11 cells at (8.3, 8.3)
+// reaches only cell (0, 0), whose position 257 x 257 of its indices round to.
+TEST(DebrisFootprint, ARockLargerThanTheGridHasNoMoreCellsThanTheGrid) {
+  constexpr std::uint32_t n = 16;
+  for (const float size : {20.0f, 1e3f, 1e5f, 4e7f, 1e9f, 1.6e11f, infinity})
+    for (const float position : {-5.0f, 0.0f, 3.7f, 8.3f, 15.9f, 21.0f}) {
+      const footprint f = footprint_of(particle_at(position, position, size), n);
+      EXPECT_LE(f.cells(), n * n) << "size " << size << ", position " << position;
+    }
+  const DebrisParticle huge = particle_at(8.3f, 8.3f, 1.6e11f);
+  const footprint f = footprint_of(huge, n);
+  EXPECT_EQ(f.cells(), 1u);
+  EXPECT_EQ(footprint_coordinate(f.columns.start, f.columns.first), 0.0f);
+  const std::uint64_t side = footprint_side(huge.size_in_cells), centre = side / 2;
+  std::uint64_t indices = 0;
+  for (std::uint64_t i = centre - 4096; i < centre + 4096; ++i) indices += inside(f.columns.start, i, n) ? 1 : 0;
+  EXPECT_EQ(indices, 257u);
 }
 
 TEST(DebrisFootprint, TheCellCountIsTheRectangleOfBothSpans) {

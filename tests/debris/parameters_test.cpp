@@ -1,6 +1,7 @@
 // The debris record's refusals and its flag byte.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <limits>
 #include <optional>
 #include <string_view>
@@ -40,6 +41,13 @@ TEST(DebrisParameters, EachBadFieldGivesItsText) {
       {"infinite deflection", [](Parameters& p) { p.deflection = -infinity; }, "deflection is not finite"},
       {"min_size 0, tiny extent", [](Parameters& p) { p.min_size = 0.0f, p.extent = 1e-30f; }, std::nullopt},
       {"min_size above max_size", [](Parameters& p) { p.min_size = 3.0f; }, std::nullopt},
+      {"min_size 3 x max_size", [](Parameters& p) { p.min_size = 6.0f; }, std::nullopt},
+      {"min_size just above 3 x max_size", [](Parameters& p) { p.min_size = std::nextafter(6.0f, 7.0f); },
+       "min_size must be at most 3 x max_size"},
+      {"min_size 1e30, max_size 1", [](Parameters& p) { p.min_size = 1e30f, p.max_size = 1.0f; },
+       "min_size must be at most 3 x max_size"},
+      {"min_size 3 x the smallest max_size",
+       [](Parameters& p) { p.min_size = 3.0f * 0x1p-149f, p.max_size = 0x1p-149f; }, std::nullopt},
       {"negative friction and deflection", [](Parameters& p) { p.friction = -1.0f, p.deflection = -2.0f; },
        std::nullopt},
       {"no particles, any distribution and seed, flag any byte",

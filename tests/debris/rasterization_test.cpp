@@ -59,10 +59,34 @@ struct grids {
   std::vector<float> height, rock_value;
 };
 
-// Every in-grid cell of every footprint offered its rock's surface, one after another.
+// The positions along one axis at which a footprint offers cells: each in-grid offset once.
+std::vector<float> offset_positions(const footprint_span& span, std::uint64_t) {
+  std::vector<float> positions;
+  for (std::uint64_t n = span.first; n < span.first + span.length; ++n)
+    positions.push_back(footprint_coordinate(span.start, n));
+  return positions;
+}
+
+// Or every index of a footprint of the given side that passes the bounds test, as many times as indices share a
+// position; they all lie between the in-grid offsets, give or take the indices that round to them.
+std::vector<float> index_positions(const footprint_span& span, std::uint64_t side, float resolution) {
+  std::vector<float> positions;
+  if (span.length == 0) return positions;
+  const auto lowest = static_cast<std::uint64_t>(footprint_offset(span.first));
+  const auto highest = static_cast<std::uint64_t>(footprint_offset(span.first + span.length - 1));
+  for (std::uint64_t i = lowest > 1024 ? lowest - 1024 : 0; i <= highest + 1024 && i < side; ++i) {
+    const float position = span.start + static_cast<float>(i);
+    if (0.0f <= position && position < resolution) positions.push_back(position);
+  }
+  return positions;
+}
+
+// Every footprint cell at those positions offered its rock's surface, one after another.
+template <typename Positions>
 grids rasterized_directly(grids g, const std::vector<DebrisParticle>& particles, std::uint32_t first,
                           std::uint32_t count, const DebrisConstants& block, rock_kind kind,
-                          const std::vector<float>& warp_a, const std::vector<float>& warp_b) {
+                          const std::vector<float>& warp_a, const std::vector<float>& warp_b,
+                          const Positions& positions) {
   const std::uint32_t n = block.parameters.resolution;
   const warp_grids warp{warp_a.data(), warp_b.data(), warp_noise_rows, warp_noise_columns};
   std::uint32_t lock = 0;
@@ -71,9 +95,9 @@ grids rasterized_directly(grids g, const std::vector<DebrisParticle>& particles,
     SharpShape a, b;
     make_particle_shapes(particles[p].seed, a, b);
     const footprint f = footprint_of(particles[p], n);
-    for (std::uint64_t row = f.rows.first; row < f.rows.first + f.rows.length; ++row)
-      for (std::uint64_t column = f.columns.first; column < f.columns.first + f.columns.length; ++column) {
-        const float x = footprint_coordinate(f.columns.start, column), y = footprint_coordinate(f.rows.start, row);
+    const std::uint64_t side = footprint_side(particles[p].size_in_cells);
+    for (const float y : positions(f.rows, side))
+      for (const float x : positions(f.columns, side)) {
         const float chs = cell_height_scale_of(block.parameters);
         const rock_sample rock = kind == rock_kind::sharp ? faceted_surface(x, y, particles[p], a, b, warp, chs)
                                                           : rounded_surface(x, y, particles[p], warp, chs);
@@ -135,13 +159,48 @@ TEST_F(DebrisRasterization, KernelsEqualADirectEvaluationOfEveryFootprintCell) {
     for (const auto& run : runs) {
       SCOPED_TRACE(::testing::Message() << run.what << (kind == rock_kind::sharp ? ", sharp" : ", rounded"));
       const grids before{terrain, std::vector<float>(n * n, 0.0f)};
-      const grids expected = rasterized_directly(before, rocks, run.first, run.count, block, kind, warp_a, warp_b);
+      const grids expected =
+          rasterized_directly(before, rocks, run.first, run.count, block, kind, warp_a, warp_b, offset_positions);
       const grids got = rasterize(before, rocks, run.first, run.count, block, kind);
       EXPECT_TRUE(same_bits(got.height, expected.height, n));
       EXPECT_TRUE(same_bits(got.rock_value, expected.rock_value, n));
       const bool unchanged = static_cast<bool>(same_bits(got.height, terrain));
       EXPECT_EQ(unchanged, run.count == 1);  // the unmoved rock has no work
     }
+}
+
+// Rocks of 3e7 cells and more on a 16 x 16 grid, whose footprint indices round to fewer positions than they are:
+// visiting each position once gives the bits of visiting every index.
+TEST_F(DebrisRasterization, HugeRocksGiveTheBitsOfEveryIndexOfTheirFootprints) {
+  constexpr std::uint32_t n = 16;
+  const DebrisConstants block = constants_of({n, 16.0f, 1.0f, 1, 1e12f, 0.5f, 0.3f, 0.5f, 0, 0, {}, 0, 1});
+  const std::vector<float> terrain = test_support::noisy_hills(n, n, 5, 2.0f);
+  const std::vector<DebrisParticle> rocks = {
+      rock_at(terrain, block, 5.0f, 7.5f, 4.0e7f, 3),   rock_at(terrain, block, 3.7f, 12.2f, 1.0e9f, 8),
+      rock_at(terrain, block, 8.3f, 8.3f, 1.6e11f, 21), rock_at(terrain, block, 15.9f, 0.4f, 3.0e7f, 40),
+      rock_at(terrain, block, 9.1f, 4.6f, 3.5f, 77),    rock_at(terrain, block, -2.5f, 17.0f, 1.0e10f, 5),
+  };
+  const auto every_index = [&](const footprint_span& span, std::uint64_t side) {
+    return index_positions(span, side, static_cast<float>(n));
+  };
+  for (const rock_kind kind : {rock_kind::sharp, rock_kind::rounded}) {
+    SCOPED_TRACE(kind == rock_kind::sharp ? "sharp" : "rounded");
+    const grids before{terrain, std::vector<float>(n * n, 0.0f)};
+    const grids expected = rasterized_directly(before, rocks, 0, 6, block, kind, warp_a, warp_b, every_index);
+    const grids got = rasterize(before, rocks, 0, 6, block, kind);
+    EXPECT_TRUE(same_bits(got.height, expected.height, n));
+    EXPECT_TRUE(same_bits(got.rock_value, expected.rock_value, n));
+    EXPECT_FALSE(same_bits(got.height, terrain)) << "the rocks raise cells";
+  }
+  std::uint64_t cells = 0, indices = 0;
+  for (const DebrisParticle& rock : rocks) {
+    const footprint f = footprint_of(rock, n);
+    const std::uint64_t side = footprint_side(rock.size_in_cells);
+    EXPECT_EQ(f.cells(), offset_positions(f.columns, side).size() * offset_positions(f.rows, side).size());
+    cells += f.cells();
+    indices += every_index(f.columns, side).size() * every_index(f.rows, side).size();
+  }
+  EXPECT_LT(cells * 4, indices) << "the work counts positions, not indices";
 }
 
 // Planes of slope 0 to 8 (about 83 degrees) in eight directions, rocks of 4 to 50 cells away from the border:

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "cellular3d/lattice_layout.hpp"
 #include "cellular3d/parameters.hpp"
 #include "fuzz_support.hpp"
 
@@ -25,15 +26,14 @@ const fuzz::field_range<P> ranges[] = {
     {"z_stretch", &P::z_stretch, 1.0f, 0.0f, most_finite},
 };
 
-// Larger lattices only take longer: the frequency of a usable record is lowered until its lattice is expected to
-// hold about this many cells.
-constexpr float most_fuzzed_cells = 2e5f;
+// Larger lattices only take longer: the frequency of a usable record is lowered until its render makes about this
+// many cells.
+constexpr double most_fuzzed_cells = 2e5;
 
-// The cells of the lattice the export builds over the highest terrain, margins included.
-double built_cells(P p) {
+// The cells the render of a record makes over the highest terrain, margins included.
+double made_cells(P p) {
   p.frequency = cellular3d::estimate_lattice(p).frequency;
-  const auto count = cellular3d::shape_of(p).cell_count;
-  return static_cast<double>(count[0]) * static_cast<double>(count[1]) * static_cast<double>(count[2]);
+  return static_cast<double>(cellular3d::layout_of(p).cells());
 }
 
 }  // namespace
@@ -44,12 +44,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   P p = in.record(ranges, shape);
   p.seed = static_cast<std::int32_t>(in.word());
   p.generator = in.pick<std::int32_t>({0, 1, -1, 7});
-  if (!cellular3d::refusal(p)) {
-    const cellular3d::lattice_estimate e = cellular3d::estimate_lattice(p);
-    const float cells = e.cells_z * (e.cells_y * e.cells_x);
-    if (cells > most_fuzzed_cells) p.frequency = e.frequency * std::cbrt(most_fuzzed_cells / cells);
+  // Grids of sizes the export turns down make no lattice.
+  if (shape.usable && !cellular3d::refusal(p)) {
+    if (const double cells = made_cells(p); cells > most_fuzzed_cells)
+      p.frequency =
+          cellular3d::estimate_lattice(p).frequency * static_cast<float>(std::cbrt(most_fuzzed_cells / cells));
     // The margins do not shrink with the frequency: a lattice that is mostly margin shrinks only linearly.
-    for (int halvings = 0; halvings < 256 && built_cells(p) > 2 * most_fuzzed_cells; ++halvings) p.frequency *= 0.5f;
+    for (int halvings = 0; halvings < 256 && made_cells(p) > 2 * most_fuzzed_cells; ++halvings) p.frequency *= 0.5f;
   }
   fuzz::guarded_grid heights = in.grid_or_null(shape, 8);
   fuzz::guarded_grid mask = in.grid_or_null(shape, 96);
