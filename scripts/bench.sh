@@ -6,12 +6,13 @@
 # must move (times_copy_bound, the copy timed in the same run) shows that multiple too. Builds the benchmarks in
 # build/ first (configured as scripts/test.sh does).
 #
-#   scripts/bench.sh [--busy] [--against <build folder>]
+#   scripts/bench.sh [--busy] [--against <build folder>] [--limit <seconds>]
 #
-# --busy   runs everything beside 2 x cores busy loops of its own, as on a machine whose cores other programs
-#          share, and ends exactly those loops when it stops.
+# --busy    runs everything beside 2 x cores busy loops of its own, as on a machine whose cores other programs
+#           share, and ends exactly those loops when it stops.
 # --against times the same benchmarks of another build folder (the library before a change, say) in the same run,
-#          alternating with this one, and prints its figures beside.
+#           alternating with this one, and prints its figures beside.
+# --limit   stops a benchmark run that takes longer than this and counts it as longer (">seconds").
 # Without --busy, times are only worth comparing on a quiet machine: the load is printed with them.
 set -euo pipefail
 
@@ -19,6 +20,7 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 folder="${PELORIN_BUILD:-$root/build}"
 busy=false
 other=""
+limit=0
 while [ $# -gt 0 ]; do
   case "$1" in
     --busy) busy=true ;;
@@ -26,8 +28,12 @@ while [ $# -gt 0 ]; do
       other="$(cd "${2:?--against needs a build folder}" && pwd)"
       shift
       ;;
+    --limit)
+      limit="${2:?--limit needs seconds}"
+      shift
+      ;;
     *)
-      echo "usage: scripts/bench.sh [--busy] [--against <build folder>]" >&2
+      echo "usage: scripts/bench.sh [--busy] [--against <build folder>] [--limit <seconds>]" >&2
       exit 2
       ;;
   esac
@@ -60,23 +66,41 @@ if $busy; then
 fi
 
 # One run of one benchmark on the threads OMP_NUM_THREADS allows: its real time (or manual time, for a benchmark
-# that times its runs itself) in seconds and its multiple of the copy bound ("-" when it reports none, or when the
-# build has no such benchmark).
+# that times its runs itself) in seconds, "inf" past the limit, and its multiple of the copy bound ("-" when it
+# reports none, or when the build has no such benchmark).
 run_once() {
-  "$1/bench/$2" --benchmark_filter="^$3/(real|manual)_time\$" --benchmark_format=csv 2>/dev/null |
-    awk -F, 'NR == 1 { for (i = 1; i <= NF; ++i) if ($i ~ /^"?times_copy_bound"?$/) column = i }
-      NR == 2 {
+  local csv status=0
+  csv="$(timeout "$limit" "$1/bench/$2" --benchmark_filter="^$3/(real|manual)_time\$" --benchmark_format=csv \
+    2>/dev/null)" || status=$?
+  if [ "$status" -eq 124 ]; then
+    echo "inf -"
+    return
+  fi
+  awk -F, 'NR == 1 { for (i = 1; i <= NF; ++i) if ($i ~ /^"?times_copy_bound"?$/) column = i }
+    NR == 2 {
       scale = ($5 ~ /ns/) ? 1e-9 : ($5 ~ /us/) ? 1e-6 : ($5 ~ /ms/) ? 1e-3 : 1
       printf "%.4f %s", $3 * scale, (column && $column != "") ? sprintf("%.2f", $column) : "-"; found = 1 }
-      END { if (!found) print "- -" }'
+    END { if (!found) print "- -" }' <<<"$csv"
 }
 
-# The median of three values, "-" when any is missing.
+# The median of three values, "-" when any is missing ("inf" sorts last).
 median() {
   if [[ " $* " == *" - "* ]]; then echo -; else printf '%s\n' "$@" | sort -g | sed -n 2p; fi
 }
 
-speedup() { awk -v a="$1" -v b="$2" 'BEGIN { if (a != "-" && b != "-" && b > 0) printf "%.2fx", a / b; else print "-" }'; }
+# A time as printed: past the limit, ">limit".
+shown() { if [ "$1" = inf ]; then echo ">$limit"; else echo "$1"; fi; }
+
+# One-thread time over all-cores time; a bound when one of them ran past the limit.
+speedup() {
+  case "$1 $2" in
+    *-*) echo - ;;
+    "inf inf") echo "?" ;;
+    "inf "*) awk -v a="$limit" -v b="$2" 'BEGIN { printf ">%.2fx", a / b }' ;;
+    *" inf") awk -v a="$1" -v b="$limit" 'BEGIN { printf "<%.2fx", a / b }' ;;
+    *) awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2fx", a / b; else print "-" }' ;;
+  esac
+}
 
 echo "load before: $(cut -d' ' -f1-3 /proc/loadavg)"
 header="| export | size |"
@@ -111,7 +135,7 @@ for row in "${rows[@]}"; do
     one_multiple="$(median ${one_bound[$build]})" all_multiple="$(median ${all_bound[$build]})"
     bound="-"
     [ "$one_multiple" = - ] || bound="${one_multiple}x / ${all_multiple}x"
-    line+=" $one_median | $all_median | $(speedup "$one_median" "$all_median") | $bound |"
+    line+=" $(shown "$one_median") | $(shown "$all_median") | $(speedup "$one_median" "$all_median") | $bound |"
   done
   echo "$line"
   unset one all one_bound all_bound
