@@ -27,7 +27,8 @@ constexpr std::chrono::microseconds idle_spell{1000};
 // its own core meanwhile, which it needs the moment they are done.
 constexpr std::chrono::microseconds closing_spell{50};
 
-void pause() noexcept {
+// Tells the processor that this is a spin-wait loop.
+void relax() noexcept {
 #if defined(__x86_64__) || defined(__i386__)
   __builtin_ia32_pause();
 #endif
@@ -51,7 +52,7 @@ bool spin_until(std::chrono::nanoseconds spell, bool polite, const Ready& ready)
   for (;;) {
     for (int look = 0; look < 64; ++look) {
       if (ready()) return true;
-      pause();
+      relax();
     }
     if (std::chrono::steady_clock::now() >= give_up) return ready();
     if (polite) std::this_thread::yield();
