@@ -6,6 +6,7 @@
 
 #include "frame/memory_estimate.hpp"
 #include "kernels/saturating_conversion.hpp"
+#include "lattice_layout.hpp"
 
 namespace cellular3d {
 
@@ -119,16 +120,11 @@ std::optional<std::string_view> refusal(const Parameters& params) {
 
 std::uint64_t memory_estimate(const Parameters& params, float terrain_top) {
   constexpr std::uint64_t pixel_bytes = 12;
-  constexpr float cell_bytes = 24.0f;
-  const lattice_estimate e = estimate_lattice(params);
-  const float pixels = static_cast<float>(grid_memory_estimate(params.width, params.height, pixel_bytes));
-  const float estimated = pixels + e.cells_z * (e.cells_y * (e.cells_x * cell_bytes));
+  constexpr double cell_bytes = 24.0;
   Parameters taken = params;
-  taken.frequency = e.frequency;
-  const auto [cx, cy, cz] = shape_of(taken, terrain_top).cell_count;
-  const double built = static_cast<double>(pixels) + static_cast<double>(cell_bytes) * static_cast<double>(cx) *
-                                                         static_cast<double>(cy) * static_cast<double>(cz);
-  return saturating_uint64(std::max(static_cast<double>(estimated), built));
+  taken.frequency = estimate_lattice(params).frequency;
+  const double pixels = static_cast<double>(grid_memory_estimate(params.width, params.height, pixel_bytes));
+  return saturating_uint64(pixels + cell_bytes * static_cast<double>(layout_of(taken, terrain_top).cells()));
 }
 
 }  // namespace cellular3d

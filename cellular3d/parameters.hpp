@@ -52,11 +52,9 @@ float terrain_top(const float* heights, const Parameters& params);
 // 2^31 cells or more along an axis or in all.
 std::optional<std::string_view> refusal(const Parameters& params);
 
-// For the caller's record: 12 bytes per pixel plus 24 per estimated cell, the pixels' bytes counted as a 64-bit
-// integer and the sum taken in floats (the cells' bytes as cells_z x (cells_y x (cells_x x 24))), truncated and
-// saturated into 64 bits; or, where the lattice over a terrain no higher than terrain_top holds more cells than the
-// estimate counts (its margins do not shrink when the frequency is lowered), 12 bytes per pixel plus 24 per cell of
-// that lattice, of which a render makes at most all.
+// For the caller's record: 12 bytes per pixel (heights, ids, mask) plus 24 per cell that its render makes over a
+// terrain no higher than terrain_top (a point, a weight and a value for each cell of layout_of), saturated into 64
+// bits.
 std::uint64_t memory_estimate(const Parameters& params, float terrain_top = std::numeric_limits<float>::infinity());
 
 }  // namespace cellular3d

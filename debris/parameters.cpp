@@ -23,6 +23,9 @@ std::optional<std::string_view> refusal(const Parameters& params) {
       {std::isfinite(params.extent) && params.extent > 0.0f, "extent must be finite and above 0"},
       {std::isfinite(params.height_scale) && params.height_scale > 0.0f, "height_scale must be finite and above 0"},
       {std::isfinite(params.max_size) && params.max_size > 0.0f, "max_size must be finite and above 0"},
+      // A rock rises up to about 0.3 x size / height_scale grid units: for the largest rocks' heights to be floats,
+      // their sizes in grid units must be.
+      {std::isfinite(params.max_size / params.height_scale), "max_size / height_scale must be finite"},
       {std::isfinite(params.min_size) && params.min_size >= 0.0f, "min_size must be finite and not negative"},
       {params.min_size <= largest_relative_size * params.max_size, "min_size must be at most 3 x max_size"},
       {std::isfinite(params.friction), "friction is not finite"},

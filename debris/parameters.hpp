@@ -22,9 +22,9 @@ static_assert(sizeof(Parameters) == 48 && offsetof(Parameters, resolution) == 0 
 inline bool renders_unmoved(const Parameters& params) { return params.render_unmoved != 0; }
 
 // Why a run cannot use the record, or none when it can: a resolution of 0 or of 2^31 and more; an extent, height_scale
-// or max_size that is not finite or not above 0 (the kernels divide by extent and max_size); a min_size that is not
-// finite, is negative or is above 3 x max_size (rocks that large would stand upside down); a friction or deflection
-// that is not finite.
+// or max_size that is not finite or not above 0 (the kernels divide by extent and max_size); a max_size / height_scale
+// that is not finite (the largest rocks would be too tall for floats); a min_size that is not finite, is negative or
+// is above 3 x max_size (rocks that large would stand upside down); a friction or deflection that is not finite.
 std::optional<std::string_view> refusal(const Parameters& params);
 
 }  // namespace debris

@@ -247,7 +247,8 @@ typedef struct DebrisParameters {
                                 the float range (rise per run above about 1.8e19, as a height_scale far beyond
                                 the terrain's or a tiny extent gives) counts as upright */
   uint32_t particle_count;   /* particles of the run */
-  float max_size;            /* finite, above 0: world size of the largest particle */
+  float max_size;            /* finite, above 0, and max_size / height_scale finite: world size of the largest
+                                particle */
   float min_size;            /* finite, 0 to 3 x max_size: world size of the smallest particle (sizes above
                                 max_size give flatter rocks; past 3 x max_size a rock would stand upside down) */
   float friction;            /* finite: friction coefficient of the motion */
@@ -268,7 +269,10 @@ typedef struct DebrisParameters {
    contents elsewhere. The results are the same bits on any thread count. A particle that slides out of the
    square stops at its first position outside and is drawn there like the others: the part of its rock that
    reaches into the grid lies along the border, so where the terrain drains outward the outer cells gather more
-   rocks than the interior. Reports no progress beyond the start and never asks the cancel query. */
+   rocks than the interior. A rock stands up to about 0.3 x max_size / height_scale grid units above the terrain,
+   more on steep ground; heights are not checked, so rocks that later batches pile on earlier ones, or that stand
+   on a terrain near the float range, can pass it. Reports no progress beyond the start and never asks the cancel
+   query. */
 PELORIN_API RunStatus DebrisSimulation(PelorinQueue* queue, float* height, float* rock_value, float* debris_mask,
                                        float* speed_trail, const DebrisParameters* parameters,
                                        const Callbacks* callbacks);
@@ -465,14 +469,13 @@ typedef struct Cellular3DParameters {
 /* Renders the top surface of the Voronoi cells of the filled cells' feature points over heights (height x width
    floats, row-major, read as the terrain and overwritten with the surface, 0 where no cell covers a pixel) and the
    random value in [0, 1] of the cell that forms it into ids (0 where none). mask (optional, same size, read only)
-   scales mask_strength per cell. Device memory: 12 bytes per pixel and 24 per lattice cell, all its columns
-   counted, or per cell of the estimated lattice when that is larger. Returns 0, 2 when device memory is short
-   (frequency already written back), 3 without a text for a null queue, heights, ids, record or callbacks, and 3
-   with an error text and nothing written for a record outside the ranges above, a vertical cell size
-   ((frequency x z_stretch) x height_range) / world_size that is not finite and above 0 (with a finite reciprocal)
-   after the frequency is lowered, or a lattice of 2^31 cells or more along an axis or in all; 3 also for any other
-   failure. Heights come out between 0 and the largest float. Reports progress 0 only and never asks the cancel
-   query. */
+   scales mask_strength per cell. Device memory: 12 bytes per pixel and 24 per lattice cell that the render makes.
+   Returns 0, 2 when device memory is short (frequency already written back), 3 without a text for a null queue,
+   heights, ids, record or callbacks, and 3 with an error text and nothing written for a record outside the ranges
+   above, a vertical cell size ((frequency x z_stretch) x height_range) / world_size that is not finite and above 0
+   (with a finite reciprocal) after the frequency is lowered, or a lattice of 2^31 cells or more along an axis or in
+   all, left-out columns and levels counted; 3 also for any other failure. Heights come out between 0 and the
+   largest float. Reports progress 0 only and never asks the cancel query. */
 PELORIN_API RunStatus Cellular3D_Render(PelorinQueue* queue, float* heights, const float* mask, float* ids,
                                         Cellular3DParameters* parameters, const Callbacks* callbacks);
 

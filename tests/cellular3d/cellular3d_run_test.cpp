@@ -1,5 +1,6 @@
 // Cellular3D_Render as a host calls it: silent and worded refusals that touch nothing, the frequency written back,
-// the same bits on any thread count and device, memory running out, asynchronous errors, notices and progress.
+// the same bits on any thread count and device, the memory estimate against the cells made, memory running out,
+// asynchronous errors, notices and progress.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,7 +14,9 @@
 #include <hostsycl/testing.hpp>
 #include <sycl/sycl.hpp>
 
+#include "cellular3d/cellular3d.hpp"
 #include "cellular3d/parameters.hpp"
+#include "cellular3d/run.hpp"
 #include "frame/queues.hpp"
 #include "pelorin_terrain.h"
 #include "tests/support/device_hog.hpp"
@@ -47,6 +50,15 @@ Cellular3DParameters record(std::int32_t generator) {
           .world_size = 1.0f,
           .z_stretch = 1.0f,
           .generator = generator};
+}
+
+// 8 x 8 pixels at an infinite frequency: cells far finer than pixels.
+Cellular3DParameters infinite_frequency_over_few_pixels() {
+  Cellular3DParameters p = record(1);
+  p.width = p.height = 8;
+  p.frequency = std::numeric_limits<float>::infinity();
+  p.height_range = 1.0f;
+  return p;
 }
 
 struct grids {
@@ -140,27 +152,33 @@ TEST_F(CellularRun, ClampedFrequencyIsWrittenBack) {
 
 // An infinite frequency over 8 x 8 pixels runs at the capped frequency, a lattice of 7.7e7 cells of which the
 // render makes only the 40 x 40 columns its pixels reach: it finishes with heights from 0 up and ids in [0, 1],
-// the same on one thread as on all.
+// the same on one thread as on all, and on a small device, which the 18 MB of those columns leave room for.
 TEST_F(CellularRun, InfiniteFrequencyOverFewPixelsRendersTheColumnsTheyReach) {
   constexpr std::int32_t few = 8;
-  Cellular3DParameters p = record(1);
-  p.width = p.height = few;
-  p.frequency = std::numeric_limits<float>::infinity();
-  p.height_range = 1.0f;
+  Cellular3DParameters p = infinite_frequency_over_few_pixels();
   const Cellular3DParameters given = p;
   std::vector<float> heights = rolling_valley(few, few), ids(few * few, -7.0f);
   const std::vector<float> terrain = heights;
   ASSERT_EQ(Cellular3D_Render(handle_of(&queue), heights.data(), nullptr, ids.data(), &p, &callbacks), RUN_FINISHED);
   EXPECT_EQ(p.frequency, cellular3d::estimate_lattice(given).frequency);
   EXPECT_LT(p.frequency, 512.0f);
+  EXPECT_EQ(host_a::opened, notices{64 * MiB});
   for (std::size_t k = 0; k < heights.size(); ++k) {
     EXPECT_TRUE(heights[k] >= 0.0f && heights[k] <= std::numeric_limits<float>::max()) << k;
     EXPECT_TRUE(ids[k] >= 0.0f && ids[k] <= 1.0f) << k;
   }
   EXPECT_GT(std::count_if(heights.begin(), heights.end(), [](float h) { return h > 0.0f; }), 0);
+  const simulated_device gpu(with_memory(usable_device("Small GPU"), 512 * MiB));
+  sycl::queue small = library_queue(gpu.device());
+  std::vector<float> on_gpu = terrain, gpu_ids(few * few);
+  Cellular3DParameters again = given;
+  ASSERT_EQ(Cellular3D_Render(handle_of(&small), on_gpu.data(), nullptr, gpu_ids.data(), &again, &callbacks),
+            RUN_FINISHED);
+  EXPECT_TRUE(same_bits(on_gpu, heights, few));
+  EXPECT_TRUE(same_bits(gpu_ids, ids, few));
   const thread_count_guard one(1);
   std::vector<float> single = terrain, single_ids(few * few);
-  Cellular3DParameters again = given;
+  again = given;
   ASSERT_EQ(Cellular3D_Render(handle_of(&queue), single.data(), nullptr, single_ids.data(), &again, &callbacks),
             RUN_FINISHED);
   EXPECT_TRUE(same_bits(single, heights, few));
@@ -259,6 +277,29 @@ TEST_F(CellularRun, DeviceCheckCountsTheLatticeBuilt) {
   EXPECT_TRUE(host_a::error.empty());
   EXPECT_TRUE(same_bits(g.heights, before.heights));
   EXPECT_EQ(gpu.counters().bytes_in_use, 0u);
+}
+
+// The cell arrays that a render allocates on a device are the cells its estimate counts: the whole lattice where
+// pixels are as fine as cells, the columns its pixels reach where cells are finer.
+TEST_F(CellularRun, EstimateCountsTheCellArraysTheRenderAllocates) {
+  const struct {
+    const char* what;
+    Cellular3DParameters record;
+  } cases[] = {
+      {"16 cells across 64 pixels", record(1)},
+      {"infinite frequency over 8 x 8 pixels", infinite_frequency_over_few_pixels()},
+  };
+  const simulated_device gpu(usable_device("Sim GPU"));
+  sycl::queue on_gpu = library_queue(gpu.device());
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Cellular3DParameters p = c.record;
+    const std::vector<float> heights = rolling_valley(p.width, p.height);
+    const cellular3d::planned_run plan = cellular3d::plan_run(p, heights.data());
+    const cellular3d::Cellular3D module(on_gpu, plan.params, callbacks, plan.terrain_top);
+    const std::uint64_t pixel_bytes = 12 * static_cast<std::uint64_t>(p.width) * static_cast<std::uint64_t>(p.height);
+    EXPECT_EQ(gpu.counters().bytes_in_use, plan.memory_estimate - pixel_bytes);
+  }
 }
 
 // A host that takes device memory between the check and the run: the lattice's arrays do not fit.

@@ -92,19 +92,6 @@ TEST(CellularParameters, FrequencyAndLatticeSizes) {
   EXPECT_NEAR(shape_of(written).cell_scale[0], 0.9576f, 1e-4f);
 }
 
-TEST(CellularParameters, MemoryEstimate) {
-  // 12 x 64 x 48 bytes of grids and 24 bytes of each of (16 + 5) x (16 + 5) x (16 + 5) cells.
-  EXPECT_EQ(memory_estimate(usable), 12u * 64 * 48 + 24u * 21 * 21 * 21);
-  // At the cap: 12 MiB of grids and 2.4e9 bytes of cells, summed in float and truncated.
-  const Parameters capped = record(1024, 1024, 100.0f, 10.0f);
-  const lattice_estimate e = estimate_lattice(capped);
-  EXPECT_EQ(memory_estimate(capped),
-            static_cast<std::uint64_t>(12582912.0f + e.cells_z * (e.cells_y * (e.cells_x * 24.0f))));
-  EXPECT_NEAR(static_cast<double>(memory_estimate(capped)), 2.4e9 + 12582912.0, 1e3);
-  // Grids too large for 64 bits saturate.
-  EXPECT_EQ(memory_estimate(record(INT32_MAX, INT32_MAX, 0.0f, 1.0f)), std::numeric_limits<std::uint64_t>::max());
-}
-
 // The record of a fuzzing run whose lattice took 1.7 GB over a 23 x 23 terrain that lies below it: 2.9 million
 // levels per height unit, with margins alone across.
 Parameters low_terrain_record() {
@@ -170,38 +157,32 @@ TEST(CellularParameters, LatticeLeavesOutLevelsAboveTheTerrain) {
   EXPECT_EQ(shape_of(low_terrain_record()).cell_count[2], 2860353);
 }
 
-// The estimate covers the lattice built, also where the cap lowered the frequency and the lattice's margins, which
-// do not shrink with it, outgrow the cells the estimate counts.
-TEST(CellularParameters, MemoryEstimateCoversTheLattice) {
+// 12 bytes per pixel and 24 per cell that the render makes: the whole lattice where pixels are as fine as cells,
+// only the columns its pixels reach where cells are finer, without the levels above the terrain; also where the cap
+// lowered the frequency and the margins, which do not shrink with it, hold most of the cells.
+TEST(CellularParameters, MemoryEstimateCountsTheCellsTheRenderMakes) {
   Parameters flat_and_tall = record(23, 23, 16.0f, 0.0f);
   flat_and_tall.world_size = 1e-7f;
   const struct {
     const char* what;
     Parameters record;
     float top;
+    std::uint64_t cells;
   } cases[] = {
-      {"usable", usable, infinity},
-      {"usable over a low terrain", usable, 0.1f},
-      {"capped", record(1024, 1024, 100.0f, 10.0f), infinity},
-      {"capped, margins alone across", flat_and_tall, infinity},
-      {"capped, margins alone across, low terrain", flat_and_tall, 1e-6f},
-      {"fuzzed record", low_terrain_record(), -0.4375f},
+      {"usable", usable, infinity, 20 * 20 * 21},
+      {"usable over a low terrain", usable, 0.1f, 20 * 20 * 7},
+      {"capped to the worked example's lattice", record(1024, 1024, 100.0f, 10.0f), infinity, 984 * 984 * 103},
+      {"infinite frequency over 8 x 8 pixels: 40 x 40 of 407 x 407 columns", record(8, 8, infinity, 1.0f), infinity,
+       40 * 40 * 464},
+      {"capped, margins alone across", flat_and_tall, infinity, 5 * 5 * std::uint64_t{46784289}},
+      {"capped, margins alone across, low terrain", flat_and_tall, 1e-6f, 5 * 5 * 52},
+      {"fuzzed record", low_terrain_record(), -0.4375f, 5 * 5 * 5},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    Parameters written = c.record;
-    written.frequency = estimate_lattice(c.record).frequency;
-    const auto [cx, cy, cz] = shape_of(written, c.top).cell_count;
-    const std::uint64_t cells = static_cast<std::uint64_t>(cx * cy * cz);
     const std::uint64_t pixels = static_cast<std::uint64_t>(c.record.width) * c.record.height;
-    EXPECT_GE(memory_estimate(c.record, c.top), 12 * pixels + 24 * cells);
-    // Nor below the cells the estimate counts.
-    EXPECT_GE(memory_estimate(c.record, c.top), memory_estimate(c.record, -infinity));
+    EXPECT_EQ(memory_estimate(c.record, c.top), 12 * pixels + 24 * c.cells);
   }
-  // Margins alone across: the estimate counts 1e8 cells, the lattice holds 5 x 5 x about 46.8 million.
-  Parameters written = flat_and_tall;
-  written.frequency = estimate_lattice(flat_and_tall).frequency;
-  EXPECT_GT(shape_of(written).cell_count[2] * 25, 1'000'000'000);
 }
 
 }  // namespace

@@ -211,6 +211,8 @@ TEST_F(DebrisRun, ExtremeAcceptedFieldsLeaveEveryCellFinite) {
       {"rocks of 1e20", [](DebrisParameters& p) { p.max_size = p.min_size = 1e20f; }},
       {"rocks of 1e30 to 3e30", [](DebrisParameters& p) { p.max_size = 1e30f, p.min_size = 3e30f; }},
       {"rocks up to 3e38", [](DebrisParameters& p) { p.max_size = 3e38f, p.min_size = 0.0f; }},
+      {"rocks up to 3.4e35 over height_scale 1e-3",
+       [](DebrisParameters& p) { p.max_size = 3.4e35f, p.min_size = 0.0f, p.height_scale = 1e-3f; }},
   };
   const std::vector<float> terrain = rough_tilted_hills(wide, wide, 21);
   for (const auto& c : cases) {
@@ -229,19 +231,36 @@ TEST_F(DebrisRun, ExtremeAcceptedFieldsLeaveEveryCellFinite) {
   }
 }
 
-// A smallest size past three times the largest would turn rocks upside down, their floors up to infinity above
-// the terrain: refused, with nothing written.
-TEST_F(DebrisRun, SmallestSizeAboveThreeTimesTheLargestIsRefused) {
-  DebrisParameters p = parameters(200);
-  p.max_size = 1.0f;
-  p.min_size = 1e30f;
-  const grids before;
-  const grids after = run(p);
-  EXPECT_EQ(status, RUN_FAILED);
-  EXPECT_EQ(host_a::error, std::vector<std::string>{"Error: min_size must be at most 3 x max_size"});
-  EXPECT_TRUE(same_bits(after.height, before.height));
-  EXPECT_TRUE(same_bits(after.rock_value, before.rock_value));
-  EXPECT_TRUE(same_bits(after.speed_trail, before.speed_trail));
+// Rocks that would stand upside down, their floors up to infinity above the terrain, or too tall for floats (sizes
+// up to 3e38 over a height_scale of 1e-3: rocks some 6e40 grid units high): refused, with nothing written.
+TEST_F(DebrisRun, RocksUpsideDownOrTooTallAreRefused) {
+  const struct {
+    const char* what;
+    float extent, height_scale, max_size, min_size;
+    std::string text;
+  } cases[] = {
+      {"min_size 1e30, max_size 1", 100.0f, 4.0f, 1.0f, 1e30f, "Error: min_size must be at most 3 x max_size"},
+      {"max_size 3e38, height_scale 1e-3, extent 10", 10.0f, 1e-3f, 3e38f, 0.0f,
+       "Error: max_size / height_scale must be finite"},
+      {"max_size 3e38, height_scale 1e-3, extent 1e6", 1e6f, 1e-3f, 3e38f, 0.0f,
+       "Error: max_size / height_scale must be finite"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    host_a::clear();
+    DebrisParameters p = parameters(200);
+    p.extent = c.extent;
+    p.height_scale = c.height_scale;
+    p.max_size = c.max_size;
+    p.min_size = c.min_size;
+    const grids before;
+    const grids after = run(p);
+    EXPECT_EQ(status, RUN_FAILED);
+    EXPECT_EQ(host_a::error, std::vector<std::string>{c.text});
+    EXPECT_TRUE(same_bits(after.height, before.height));
+    EXPECT_TRUE(same_bits(after.rock_value, before.rock_value));
+    EXPECT_TRUE(same_bits(after.speed_trail, before.speed_trail));
+  }
 }
 
 // A device with its own memory receives the grids and gives them back: the same bits as in place.

@@ -20,7 +20,8 @@ const Parameters usable{256, 100.0f, 10.0f, 5000, 2.0f, 0.5f, 0.3f, 0.5f, 0, 0, 
 
 TEST(DebrisParameters, EachBadFieldGivesItsText) {
   const text extent = "extent must be finite and above 0", height_scale = "height_scale must be finite and above 0",
-             max_size = "max_size must be finite and above 0", min_size = "min_size must be finite and not negative";
+             max_size = "max_size must be finite and above 0", min_size = "min_size must be finite and not negative",
+             too_tall = "max_size / height_scale must be finite";
   const test_support::refusal_case<Parameters> cases[] = {
       {"usable", [](Parameters&) {}, std::nullopt},
       {"resolution 0", [](Parameters& p) { p.resolution = 0; }, "resolution must be at least 1"},
@@ -39,6 +40,12 @@ TEST(DebrisParameters, EachBadFieldGivesItsText) {
       {"infinite min_size", [](Parameters& p) { p.min_size = infinity; }, min_size},
       {"NaN friction", [](Parameters& p) { p.friction = nan; }, "friction is not finite"},
       {"infinite deflection", [](Parameters& p) { p.deflection = -infinity; }, "deflection is not finite"},
+      {"max_size / height_scale past the float range",
+       [](Parameters& p) { p.max_size = 3e38f, p.min_size = 0.0f, p.height_scale = 1e-3f; }, too_tall},
+      {"max_size 1 over the least height_scale", [](Parameters& p) { p.max_size = 1.0f, p.height_scale = 0x1p-149f; },
+       too_tall},
+      {"max_size / height_scale the largest float",
+       [](Parameters& p) { p.max_size = std::numeric_limits<float>::max(), p.height_scale = 1.0f; }, std::nullopt},
       {"min_size 0, tiny extent", [](Parameters& p) { p.min_size = 0.0f, p.extent = 1e-30f; }, std::nullopt},
       {"min_size above max_size", [](Parameters& p) { p.min_size = 3.0f; }, std::nullopt},
       {"min_size 3 x max_size", [](Parameters& p) { p.min_size = 6.0f; }, std::nullopt},

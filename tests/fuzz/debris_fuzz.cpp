@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "debris/batch_plan.hpp"
 #include "debris/parameters.hpp"
 #include "fuzz_support.hpp"
 
@@ -24,6 +25,13 @@ const fuzz::field_range<P> ranges[] = {
     {"deflection", &P::deflection, 0.5f, 0.0f, 1.0f},
 };
 constexpr float height_lowest = -1e4f, height_highest = 1e4f;
+
+// Within those ranges and over heights within these bounds, the rocks of one batch leave finite heights: each
+// stands on the terrain as it came, at most 0.32 x max_size / height_scale grid units above its plane (the record is
+// refused past the float range), plus 0.7 x the slope (below 0.26 a cell here) x 0.3 x its size in cells (rocks
+// past the float range in cells are drawn nowhere), over a plane taken at most about its size away. Later batches
+// stand on earlier rocks, whose piles can pass the float range.
+constexpr float gentle_lowest = -0.1f, gentle_highest = 0.1f;
 
 // Each particle takes 1000 motion steps: more particles than a batch and a few only take longer.
 constexpr std::uint32_t most_particles = 1028;
@@ -64,6 +72,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (fuzz::within(p, ranges) && heights.within(height_lowest, height_highest) &&
       !speed_trail.changed_cells_all([](float mark) { return std::isfinite(mark); }))
     fuzz::fail("a speed mark that is not finite from inputs within the documented ranges:" + fuzz::describe(p, ranges) +
+               " heights " + heights.extremes());
+  if (fuzz::within(p, ranges) && p.particle_count <= debris::batch_capacity &&
+      heights.within(gentle_lowest, gentle_highest) && !heights.finite())
+    fuzz::fail("a height that is not finite from one batch within the documented ranges:" + fuzz::describe(p, ranges) +
                " heights " + heights.extremes());
   const float* rock = rock_value.data();
   const float* mask = debris_mask.data();
