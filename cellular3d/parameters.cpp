@@ -118,12 +118,16 @@ std::optional<std::string_view> refusal(const Parameters& params) {
   return std::nullopt;
 }
 
-std::uint64_t memory_estimate(const Parameters& params, float terrain_top) {
+std::uint64_t pixel_memory_estimate(const Parameters& params) {
   constexpr std::uint64_t pixel_bytes = 12;
+  return grid_memory_estimate(params.width, params.height, pixel_bytes);
+}
+
+std::uint64_t memory_estimate(const Parameters& params, float terrain_top) {
   constexpr double cell_bytes = 24.0;
   Parameters taken = params;
   taken.frequency = estimate_lattice(params).frequency;
-  const double pixels = static_cast<double>(grid_memory_estimate(params.width, params.height, pixel_bytes));
+  const auto pixels = static_cast<double>(pixel_memory_estimate(params));
   return saturating_uint64(pixels + cell_bytes * static_cast<double>(layout_of(taken, terrain_top).cells()));
 }
 

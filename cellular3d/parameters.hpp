@@ -52,6 +52,10 @@ float terrain_top(const float* heights, const Parameters& params);
 // 2^31 cells or more along an axis or in all.
 std::optional<std::string_view> refusal(const Parameters& params);
 
+// The bytes of a run's pixel grids (heights, ids, mask: 12 per pixel), saturated into 64 bits: the part of its
+// estimate known before a height is read.
+std::uint64_t pixel_memory_estimate(const Parameters& params);
+
 // For the caller's record: 12 bytes per pixel (heights, ids, mask) plus 24 per cell that its render makes over a
 // terrain no higher than terrain_top (a point, a weight and a value for each cell of layout_of), saturated into 64
 // bits.

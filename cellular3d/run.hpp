@@ -16,10 +16,13 @@ struct planned_run {
   std::uint64_t memory_estimate;  // for the caller's record over that terrain
 };
 
-// Plans the run of a record that refusal() accepts over the caller's params.height x params.width heights, and
-// writes the frequency the run takes (estimate_lattice's) into the record: the host reads it back also when the
-// device then turns the run down.
-planned_run plan_run(Parameters& record, const float* heights);
+// Writes the frequency the run takes (estimate_lattice's) into a record that refusal() accepts, where the host reads
+// it back also when the device then turns the run down, and returns the record as the caller gave it.
+Parameters take_frequency(Parameters& record);
+
+// Plans the run of a record that refusal() accepts, as the caller gave it, over its params.height x params.width
+// heights.
+planned_run plan_run(const Parameters& asked, const float* heights);
 
 // Renders the planned run into the caller's grids with the record's generator (Cellular3D::render).
 void run(sycl::queue& queue, const planned_run& plan, float* heights, float* ids, const float* mask,

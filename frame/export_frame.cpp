@@ -13,6 +13,15 @@ RunStatus refuse_run(const Callbacks* record, std::string_view reason) noexcept 
   return RUN_FAILED;
 }
 
+std::optional<RunStatus> memory_check(sycl::queue& queue, std::uint64_t bytes) noexcept {
+  try {
+    if (!check_device_memory(queue, bytes)) return RUN_OUT_OF_DEVICE_MEMORY;
+    return std::nullopt;
+  } catch (...) {
+    return RUN_FAILED;  // the device could not be examined
+  }
+}
+
 void deliver_pending_errors(sycl::queue& queue) noexcept {
   try {
     queue.wait();

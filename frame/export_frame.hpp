@@ -58,6 +58,11 @@ RunStatus run_protected(sycl::queue& queue, std::optional<module_id> texts, canc
   }
 }
 
+// The frame's memory check: status 2 when the device cannot hold the bytes, 3 when it cannot be examined, nothing
+// when it can hold them. An export whose estimate takes reading the caller's grids calls it first with the part
+// known without them, so that a device far too small turns the run down at once.
+std::optional<RunStatus> memory_check(sycl::queue& queue, std::uint64_t bytes) noexcept;
+
 // Runs run() (which builds the module, runs its driver, destroys the module and returns whether it was
 // cancelled) inside the frame, and returns the run's status. The record goes to the module's callbacks copy
 // before the run, which the module's texts and the closing notice use.
@@ -65,7 +70,8 @@ template <typename Run>
 RunStatus run_export(sycl::queue& queue, const Callbacks& record, module_id module, std::uint64_t memory_estimate,
                      cancellation cancel_rule, const Run& run, frame_options options = {}) noexcept {
   try {
-    if (options.memory_check && !check_device_memory(queue, memory_estimate)) return RUN_OUT_OF_DEVICE_MEMORY;
+    if (options.memory_check)
+      if (const std::optional<RunStatus> turned_down = memory_check(queue, memory_estimate)) return *turned_down;
     std::optional<MemoryNotice> notice;
     if (options.memory_notices)
       notice.emplace(memory_estimate, queue, record, module);
@@ -73,6 +79,6 @@ RunStatus run_export(sycl::queue& queue, const Callbacks& record, module_id modu
       keep_callbacks(module, record);
     return run_protected(queue, module, cancel_rule, run);
   } catch (...) {
-    return RUN_FAILED;  // the device could not be examined
+    return RUN_FAILED;  // the device could not be examined for the notice
   }
 }

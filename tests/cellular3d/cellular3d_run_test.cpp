@@ -203,6 +203,24 @@ TEST_F(CellularRun, CappedFrequencyIsWrittenBackWhenTheDeviceIsTooSmall) {
   EXPECT_EQ(heights, std::vector<float>(1024 * 1024, 1.0f));
 }
 
+// Sizing the lattice reads every height, so a device that cannot hold even the pixel grids turns the run down before
+// a height is read: here the grids the record names are far larger than what the caller passes, which a read would
+// overrun. The frequency the run would take still reaches the record.
+TEST_F(CellularRun, ADeviceTooSmallForThePixelGridsTurnsTheRunDownBeforeAHeightIsRead) {
+  const simulated_device gpu(with_memory(usable_device("Small GPU"), 512 * MiB));
+  sycl::queue small = library_queue(gpu.device());
+  Cellular3DParameters p = record(1);
+  p.width = p.height = 1 << 20;
+  p.frequency = std::numeric_limits<float>::infinity();
+  float height = 1.0f, id = 2.0f;
+  EXPECT_EQ(Cellular3D_Render(handle_of(&small), &height, nullptr, &id, &p, &callbacks), RUN_OUT_OF_DEVICE_MEMORY);
+  EXPECT_EQ(p.frequency, 512.0f);
+  EXPECT_TRUE(host_a::opened.empty());
+  EXPECT_TRUE(host_a::error.empty());
+  EXPECT_EQ(height, 1.0f);
+  EXPECT_EQ(id, 2.0f);
+}
+
 // Both generators, with and without a mask: the same bits on one thread, on all and on a device with memory of its
 // own; the generators differ.
 TEST_F(CellularRun, SameBitsOnAnyThreadCountAndDevice) {
