@@ -2,7 +2,10 @@
 
 #include <omp.h>
 #include <pthread.h>
+#include <sched.h>
 #include <strings.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -57,6 +60,33 @@ bool spin_until(std::chrono::nanoseconds spell, bool polite, const Ready& ready)
     if (std::chrono::steady_clock::now() >= give_up) return ready();
     if (polite) std::this_thread::yield();
   }
+}
+
+// How long a worker asks to hold a core at a time when other threads want it too. The scheduler then puts a worker
+// woken for a launch on a core at once, rather than after a busy program's whole turn of milliseconds, and gives a
+// worker that lost its core while holding a chunk its core back as soon: launches of a few hundred microseconds can
+// share their work on a machine whose cores other programs hold. The shortest turn Linux grants.
+constexpr std::chrono::microseconds worker_turn{100};
+
+// Asks for short turns on this thread (Linux 6.12 and later; earlier kernels ignore the request). Its policy, nice
+// value and share of the processor stay what the thread that started it had: only the length of a turn changes.
+// Threads a host put in the idle or a real-time class keep their turns as they are.
+void ask_for_short_turns() {
+  // The kernel's struct sched_attr, which the C library does not declare beside its own sched.h.
+  struct {
+    std::uint32_t size = sizeof *this;
+    std::uint32_t sched_policy;
+    std::uint64_t sched_flags;
+    std::int32_t sched_nice;
+    std::uint32_t sched_priority;
+    std::uint64_t sched_runtime, sched_deadline, sched_period;
+    std::uint32_t sched_util_min, sched_util_max;
+  } attributes{};
+  if (syscall(SYS_sched_getattr, 0, &attributes, sizeof attributes, 0) != 0) return;
+  if (attributes.sched_policy != SCHED_OTHER && attributes.sched_policy != SCHED_BATCH) return;
+  attributes.sched_runtime = std::chrono::nanoseconds(worker_turn).count();
+  // A failure leaves the turns as they were, which costs only speed on a busy machine.
+  syscall(SYS_sched_setattr, 0, &attributes, 0);
 }
 
 // Launches that can share the workers at once; a launch that finds every slot taken runs on its own thread.
@@ -150,6 +180,7 @@ class worker_pool {
 
   // A worker's life: serve the open jobs, wait briefly for the next, sleep until it is posted.
   void work(std::size_t number) {
+    ask_for_short_turns();
     std::array<std::uint64_t, job_slots> served{};
     for (;;) {
       const std::uint32_t seen = posted_.load();

@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <omp.h>
+#include <sched.h>
+#include <sys/resource.h>
+#include <sys/utsname.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -11,10 +14,14 @@
 #include <cstdlib>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
+#include <fstream>
 #include <mutex>
 #include <numeric>
 #include <set>
+#include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "hostsycl_test_support.hpp"
@@ -188,6 +195,70 @@ TEST_F(WorkerPoolTest, AChildOfForkLaunchesAndExits) {
   if (child == 0) {
     sycl::queue own{host_device()};
     std::exit(count_visits(own) == n ? 0 : 1);
+  }
+  ASSERT_GT(child, 0);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+}
+
+// How the calling thread is scheduled: its policy, its nice value, and the length of its turns on a core in
+// nanoseconds where the kernel shows them (0 where it does not).
+struct scheduling {
+  int policy = sched_getscheduler(0);
+  int nice = getpriority(PRIO_PROCESS, 0);
+  long long turn = read_turn();
+
+  static long long read_turn() {
+    std::ifstream sched("/proc/thread-self/sched");
+    for (std::string line; std::getline(sched, line);)
+      if (long long slice = 0; std::sscanf(line.c_str(), "se.slice : %lld", &slice) == 1) return slice;
+    return 0;
+  }
+  bool operator<(const scheduling& other) const {
+    return std::tie(policy, nice, turn) < std::tie(other.policy, other.nice, other.turn);
+  }
+};
+
+// Kernels from 6.12 on grant a thread the length of turn it asks for.
+bool kernel_grants_turns() {
+  utsname name{};
+  int major = 0, minor = 0;
+  return uname(&name) == 0 && std::sscanf(name.release, "%d.%d", &major, &minor) == 2 && major * 100 + minor >= 612;
+}
+
+// The workers ask for short turns on a core, which lets them help with short launches when other programs hold the
+// cores, and keep the policy and nice value of the thread that started them; the launching thread keeps its turns.
+// Checked in a child of fork, whose workers the niced thread starts.
+TEST_F(WorkerPoolTest, WorkersTakeShortTurnsAndKeepTheirStartersPolicyAndNiceValue) {
+  if (!fork_keeps_the_allocator) GTEST_SKIP() << "AddressSanitizer's allocator does not survive fork beside threads";
+  const thread_count_guard four(4);
+  const pid_t child = fork();
+  if (child == 0) {
+    setpriority(PRIO_PROCESS, 0, getpriority(PRIO_PROCESS, 0) + 3);
+    const scheduling launcher;
+    const std::thread::id launcher_id = std::this_thread::get_id();
+    std::mutex mutex;
+    std::set<scheduling> workers;
+    sycl::queue own{host_device()};
+    // The launching thread waits in its first item until a worker has run one, however busy the machine.
+    own.parallel_for(sycl::range<1>(4096), [&](sycl::id<1>) {
+      simulated_work_clock::advance(10us);
+      const scheduling here;
+      std::unique_lock lock(mutex);
+      if (std::this_thread::get_id() != launcher_id) return void(workers.insert(here));
+      while (workers.empty()) {
+        lock.unlock();
+        std::this_thread::yield();
+        lock.lock();
+      }
+    });
+    own.wait();
+    const long long short_turn = kernel_grants_turns() && launcher.turn != 0 ? 100000 : launcher.turn;
+    const bool kept = scheduling().turn == launcher.turn;
+    const bool right = workers.size() == 1 && workers.begin()->policy == launcher.policy &&
+                       workers.begin()->nice == launcher.nice && workers.begin()->turn == short_turn;
+    std::exit(kept && right ? 0 : 1);
   }
   ASSERT_GT(child, 0);
   int status = 0;
