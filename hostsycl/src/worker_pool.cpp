@@ -72,6 +72,7 @@ constexpr std::chrono::microseconds worker_turn{100};
 // value and share of the processor stay what the thread that started it had: only the length of a turn changes.
 // Threads a host put in the idle or a real-time class keep their turns as they are.
 void ask_for_short_turns() {
+#ifdef SYS_sched_setattr
   // The kernel's struct sched_attr, which the C library does not declare beside its own sched.h.
   struct {
     std::uint32_t size = sizeof *this;
@@ -87,6 +88,7 @@ void ask_for_short_turns() {
   attributes.sched_runtime = std::chrono::nanoseconds(worker_turn).count();
   // A failure leaves the turns as they were, which costs only speed on a busy machine.
   syscall(SYS_sched_setattr, 0, &attributes, 0);
+#endif
 }
 
 // Launches that can share the workers at once; a launch that finds every slot taken runs on its own thread.
