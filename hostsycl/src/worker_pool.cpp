@@ -64,7 +64,7 @@ bool spin_until(std::chrono::nanoseconds spell, bool polite, const Ready& ready)
 
 // How long a worker asks to hold a core at a time when other threads want it too. The scheduler then puts a worker
 // woken for a launch on a core at once, rather than after a busy program's whole turn of milliseconds, and gives a
-// worker that lost its core while holding a chunk its core back as soon: launches of a few hundred microseconds can
+// worker that lost its core while holding a chunk a core sooner: launches of a few hundred microseconds can
 // share their work on a machine whose cores other programs hold. The shortest turn Linux grants.
 constexpr std::chrono::microseconds worker_turn{100};
 
