@@ -174,6 +174,17 @@ constexpr bool fork_keeps_the_allocator = true;
 constexpr bool fork_keeps_the_allocator = true;
 #endif
 
+// Runs passes() in a child of fork and expects it to return true there.
+template <typename Check>
+void expect_in_child_of_fork(const Check& passes) {
+  const pid_t child = fork();
+  if (child == 0) std::exit(passes() ? 0 : 1);
+  ASSERT_GT(child, 0);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+}
+
 // A host that forks after launches have started the workers: the child, which has none of them, still shares its
 // launches out, and exits without waiting for the parent's workers.
 TEST_F(WorkerPoolTest, AChildOfForkLaunchesAndExits) {
@@ -191,15 +202,10 @@ TEST_F(WorkerPoolTest, AChildOfForkLaunchesAndExits) {
     return std::count(visits.begin(), visits.end(), 1u);
   };
   ASSERT_EQ(count_visits(q), n);
-  const pid_t child = fork();
-  if (child == 0) {
+  expect_in_child_of_fork([&] {
     sycl::queue own{host_device()};
-    std::exit(count_visits(own) == n ? 0 : 1);
-  }
-  ASSERT_GT(child, 0);
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+    return count_visits(own) == n;
+  });
 }
 
 // How the calling thread is scheduled: its policy, its nice value, and the length of its turns on a core in
@@ -233,8 +239,7 @@ bool kernel_grants_turns() {
 TEST_F(WorkerPoolTest, WorkersTakeShortTurnsAndKeepTheirStartersPolicyAndNiceValue) {
   if (!fork_keeps_the_allocator) GTEST_SKIP() << "AddressSanitizer's allocator does not survive fork beside threads";
   const thread_count_guard four(4);
-  const pid_t child = fork();
-  if (child == 0) {
+  expect_in_child_of_fork([] {
     setpriority(PRIO_PROCESS, 0, getpriority(PRIO_PROCESS, 0) + 3);
     const scheduling launcher;
     const std::thread::id launcher_id = std::this_thread::get_id();
@@ -244,9 +249,13 @@ TEST_F(WorkerPoolTest, WorkersTakeShortTurnsAndKeepTheirStartersPolicyAndNiceVal
     // The launching thread waits in its first item until a worker has run one, however busy the machine.
     own.parallel_for(sycl::range<1>(4096), [&](sycl::id<1>) {
       simulated_work_clock::advance(10us);
-      const scheduling here;
+      if (std::this_thread::get_id() != launcher_id) {
+        const scheduling here;
+        const std::lock_guard lock(mutex);
+        workers.insert(here);
+        return;
+      }
       std::unique_lock lock(mutex);
-      if (std::this_thread::get_id() != launcher_id) return void(workers.insert(here));
       while (workers.empty()) {
         lock.unlock();
         std::this_thread::yield();
@@ -258,12 +267,8 @@ TEST_F(WorkerPoolTest, WorkersTakeShortTurnsAndKeepTheirStartersPolicyAndNiceVal
     const bool kept = scheduling().turn == launcher.turn;
     const bool right = workers.size() == 1 && workers.begin()->policy == launcher.policy &&
                        workers.begin()->nice == launcher.nice && workers.begin()->turn == short_turn;
-    std::exit(kept && right ? 0 : 1);
-  }
-  ASSERT_GT(child, 0);
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+    return kept && right;
+  });
 }
 
 }  // namespace
