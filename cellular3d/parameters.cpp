@@ -123,12 +123,21 @@ std::uint64_t pixel_memory_estimate(const Parameters& params) {
   return grid_memory_estimate(params.width, params.height, pixel_bytes);
 }
 
+std::uint64_t expected_memory_estimate(const Parameters& params) {
+  constexpr float cell_bytes = 24.0f;
+  const lattice_estimate e = estimate_lattice(params);
+  const auto pixels = static_cast<float>(pixel_memory_estimate(params));
+  return saturating_uint64(pixels + e.cells_z * (e.cells_y * (e.cells_x * cell_bytes)));
+}
+
 std::uint64_t memory_estimate(const Parameters& params, float terrain_top) {
   constexpr double cell_bytes = 24.0;
   Parameters taken = params;
   taken.frequency = estimate_lattice(params).frequency;
   const auto pixels = static_cast<double>(pixel_memory_estimate(params));
-  return saturating_uint64(pixels + cell_bytes * static_cast<double>(layout_of(taken, terrain_top).cells()));
+  const std::uint64_t made =
+      saturating_uint64(pixels + cell_bytes * static_cast<double>(layout_of(taken, terrain_top).cells()));
+  return std::max(expected_memory_estimate(params), made);
 }
 
 }  // namespace cellular3d

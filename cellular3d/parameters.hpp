@@ -1,5 +1,5 @@
 // The cellular noise run's parameters: the C record of the public header under the module's name, the lattice a
-// record gives, the records a run refuses and its device memory estimate.
+// record gives, the records a run refuses and its device memory estimates.
 #pragma once
 
 #include <array>
@@ -52,13 +52,17 @@ float terrain_top(const float* heights, const Parameters& params);
 // 2^31 cells or more along an axis or in all.
 std::optional<std::string_view> refusal(const Parameters& params);
 
-// The bytes of a run's pixel grids (heights, ids, mask: 12 per pixel), saturated into 64 bits: the part of its
-// estimate known before a height is read.
+// The bytes of a run's pixel grids (heights, ids, mask: 12 per pixel), saturated into 64 bits.
 std::uint64_t pixel_memory_estimate(const Parameters& params);
 
-// For the caller's record: 12 bytes per pixel (heights, ids, mask) plus 24 per cell that its render makes over a
-// terrain no higher than terrain_top (a point, a weight and a value for each cell of layout_of), saturated into 64
-// bits.
+// The bytes a run of the caller's record is expected to take: 12 per pixel (heights, ids, mask), counted as a
+// 64-bit integer and converted to float, plus 24 per expected cell (a point, a weight and a value), summed in float
+// as cells_z x (cells_y x (cells_x x 24)); truncated and saturated into 64 bits.
+std::uint64_t expected_memory_estimate(const Parameters& params);
+
+// For the caller's record over a terrain no higher than terrain_top: the expected estimate, or, where the render
+// makes more cells than it counts (the lattice's margins do not shrink when the cap lowers the frequency), 12 bytes
+// per pixel plus 24 per cell of layout_of, saturated into 64 bits.
 std::uint64_t memory_estimate(const Parameters& params, float terrain_top = std::numeric_limits<float>::infinity());
 
 }  // namespace cellular3d

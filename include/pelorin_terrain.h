@@ -469,13 +469,17 @@ typedef struct Cellular3DParameters {
 /* Renders the top surface of the Voronoi cells of the filled cells' feature points over heights (height x width
    floats, row-major, read as the terrain and overwritten with the surface, 0 where no cell covers a pixel) and the
    random value in [0, 1] of the cell that forms it into ids (0 where none). mask (optional, same size, read only)
-   scales mask_strength per cell. Device memory: 12 bytes per pixel and 24 per lattice cell that the render makes.
-   Returns 0, 2 when device memory is short (frequency already written back), 3 without a text for a null queue,
-   heights, ids, record or callbacks, and 3 with an error text and nothing written for a record outside the ranges
-   above, a vertical cell size ((frequency x z_stretch) x height_range) / world_size that is not finite and above 0
-   (with a finite reciprocal) after the frequency is lowered, or a lattice of 2^31 cells or more along an axis or in
-   all, left-out columns and levels counted; 3 also for any other failure. Heights come out between 0 and the
-   largest float. Reports progress 0 only and never asks the cancel query. */
+   scales mask_strength per cell. Device memory, which both memory notices carry and the device check takes: 12
+   bytes per pixel plus 24 per expected cell, summed in float, with (extent_x x f + 5) x (extent_y x f + 5) x
+   (((f x z_stretch) x height_range) / world_size + 5) cells for f the frequency at most 512, each factor shrunk
+   with the frequency where their product passes 1e8 (about 2.4 GB then); or 12 bytes per pixel and 24 per cell
+   that the render makes where that is more (its margins do not shrink with the frequency). Returns 0, 2 when
+   device memory is short (frequency already written back), 3 without a text for a null queue, heights, ids,
+   record or callbacks, and 3 with an error text and nothing written for a record outside the ranges above, a
+   vertical cell size ((frequency x z_stretch) x height_range) / world_size that is not finite and above 0 (with a
+   finite reciprocal) after the frequency is lowered, or a lattice of 2^31 cells or more along an axis or in all,
+   left-out columns and levels counted; 3 also for any other failure. Heights come out between 0 and the largest
+   float. Reports progress 0 only and never asks the cancel query. */
 PELORIN_API RunStatus Cellular3D_Render(PelorinQueue* queue, float* heights, const float* mask, float* ids,
                                         Cellular3DParameters* parameters, const Callbacks* callbacks);
 

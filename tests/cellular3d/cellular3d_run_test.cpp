@@ -15,6 +15,7 @@
 #include <sycl/sycl.hpp>
 
 #include "cellular3d/cellular3d.hpp"
+#include "cellular3d/lattice_layout.hpp"
 #include "cellular3d/parameters.hpp"
 #include "cellular3d/run.hpp"
 #include "frame/queues.hpp"
@@ -60,6 +61,13 @@ Cellular3DParameters infinite_frequency_over_few_pixels() {
   p.height_range = 1.0f;
   return p;
 }
+
+// A record and the bytes its memory notices carry on the processor.
+struct notice_case {
+  const char* what;
+  Cellular3DParameters record;
+  std::size_t notice;
+};
 
 struct grids {
   std::vector<float> heights = rolling_valley(side, side), ids = std::vector<float>(side * side, -7.0f);
@@ -150,57 +158,106 @@ TEST_F(CellularRun, ClampedFrequencyIsWrittenBack) {
   }
 }
 
-// An infinite frequency over 8 x 8 pixels runs at the capped frequency, a lattice of 7.7e7 cells of which the
-// render makes only the 40 x 40 columns its pixels reach: it finishes with heights from 0 up and ids in [0, 1],
-// the same on one thread as on all, and on a small device, which the 18 MB of those columns leave room for.
-TEST_F(CellularRun, InfiniteFrequencyOverFewPixelsRendersTheColumnsTheyReach) {
+// Lattice cells finer than pixels: the render makes only the lattice columns its pixels reach, and finishes with
+// heights from 0 up and ids in [0, 1], the same on one thread as on all and on a device. An infinite frequency runs
+// at the capped frequency, a lattice of 7.7e7 cells of which it makes 40 x 40 of 407 x 407 columns; its notices
+// carry the expected run's 2.4 GB.
+TEST_F(CellularRun, CellsFinerThanPixelsRenderTheColumnsTheyReach) {
   constexpr std::int32_t few = 8;
-  Cellular3DParameters p = infinite_frequency_over_few_pixels();
-  const Cellular3DParameters given = p;
-  std::vector<float> heights = rolling_valley(few, few), ids(few * few, -7.0f);
-  const std::vector<float> terrain = heights;
-  ASSERT_EQ(Cellular3D_Render(handle_of(&queue), heights.data(), nullptr, ids.data(), &p, &callbacks), RUN_FINISHED);
-  EXPECT_EQ(p.frequency, cellular3d::estimate_lattice(given).frequency);
-  EXPECT_LT(p.frequency, 512.0f);
-  EXPECT_EQ(host_a::opened, notices{64 * MiB});
-  for (std::size_t k = 0; k < heights.size(); ++k) {
-    EXPECT_TRUE(heights[k] >= 0.0f && heights[k] <= std::numeric_limits<float>::max()) << k;
-    EXPECT_TRUE(ids[k] >= 0.0f && ids[k] <= 1.0f) << k;
-  }
-  EXPECT_GT(std::count_if(heights.begin(), heights.end(), [](float h) { return h > 0.0f; }), 0);
+  Cellular3DParameters eight_cells_a_pixel = infinite_frequency_over_few_pixels();
+  eight_cells_a_pixel.frequency = 64.0f;
+  const notice_case cases[] = {
+      {"infinite frequency", infinite_frequency_over_few_pixels(), 2'400'000'512},
+      {"8 cells a pixel", eight_cells_a_pixel, 64 * MiB},
+  };
   const simulated_device gpu(with_memory(usable_device("Small GPU"), 512 * MiB));
   sycl::queue small = library_queue(gpu.device());
-  std::vector<float> on_gpu = terrain, gpu_ids(few * few);
-  Cellular3DParameters again = given;
-  ASSERT_EQ(Cellular3D_Render(handle_of(&small), on_gpu.data(), nullptr, gpu_ids.data(), &again, &callbacks),
-            RUN_FINISHED);
-  EXPECT_TRUE(same_bits(on_gpu, heights, few));
-  EXPECT_TRUE(same_bits(gpu_ids, ids, few));
-  const thread_count_guard one(1);
-  std::vector<float> single = terrain, single_ids(few * few);
-  again = given;
-  ASSERT_EQ(Cellular3D_Render(handle_of(&queue), single.data(), nullptr, single_ids.data(), &again, &callbacks),
-            RUN_FINISHED);
-  EXPECT_TRUE(same_bits(single, heights, few));
-  EXPECT_TRUE(same_bits(single_ids, ids, few));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    host_a::clear();
+    const std::vector<float> terrain = rolling_valley(few, few);
+    const auto render = [&](sycl::queue& on, std::vector<float>& heights, std::vector<float>& ids) {
+      Cellular3DParameters p = c.record;
+      heights = terrain;
+      ids.assign(few * few, -7.0f);
+      EXPECT_EQ(Cellular3D_Render(handle_of(&on), heights.data(), nullptr, ids.data(), &p, &callbacks), RUN_FINISHED);
+      EXPECT_EQ(p.frequency, cellular3d::estimate_lattice(c.record).frequency);
+    };
+    std::vector<float> heights, ids;
+    render(queue, heights, ids);
+    EXPECT_EQ(host_a::opened, notices{c.notice});
+    for (std::size_t k = 0; k < heights.size(); ++k) {
+      EXPECT_TRUE(heights[k] >= 0.0f && heights[k] <= std::numeric_limits<float>::max()) << k;
+      EXPECT_TRUE(ids[k] >= 0.0f && ids[k] <= 1.0f) << k;
+    }
+    EXPECT_GT(std::count_if(heights.begin(), heights.end(), [](float h) { return h > 0.0f; }), 0);
+    std::vector<float> other_heights, other_ids;
+    {
+      const thread_count_guard one(1);
+      render(queue, other_heights, other_ids);
+    }
+    EXPECT_TRUE(same_bits(other_heights, heights, few));
+    EXPECT_TRUE(same_bits(other_ids, ids, few));
+    if (c.notice + 256 * MiB > 512 * MiB) continue;  // beyond the small device with the check's margin
+    render(small, other_heights, other_ids);
+    EXPECT_TRUE(same_bits(other_heights, heights, few));
+    EXPECT_TRUE(same_bits(other_ids, ids, few));
+  }
+  EXPECT_EQ(gpu.counters().bytes_in_use, 0u);
 }
 
-// The capped frequency reaches the record before the device turns the run down.
+// Both notices carry the expected run's bytes: 12 per pixel and 24 per cell of the estimated lattice, at the
+// capped frequency for one pixel, though the render makes only the 5 x 5 columns of its margins.
+TEST_F(CellularRun, NoticesCarryTheExpectedRunsBytes) {
+  Cellular3DParameters one_pixel = record(1);
+  one_pixel.width = one_pixel.height = 1;
+  one_pixel.extent_x = one_pixel.extent_y = 10.0f;
+  one_pixel.height_range = 1.0f;
+  one_pixel.frequency = 100.0f;
+  Cellular3DParameters dense = record(1);
+  dense.frequency = 140.0f;
+  dense.height_range = 1.0f;
+  const notice_case cases[] = {
+      {"one pixel, capped", one_pixel, 2'400'000'000},
+      {"145 x 145 x 145 expected cells over 64 x 64 pixels", dense, 12 * 64 * 64 + 24 * 145 * 145 * 145},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    host_a::clear();
+    Cellular3DParameters p = c.record;
+    std::vector<float> heights = rolling_valley(p.width, p.height), ids(heights.size());
+    EXPECT_EQ(Cellular3D_Render(handle_of(&queue), heights.data(), nullptr, ids.data(), &p, &callbacks), RUN_FINISHED);
+    EXPECT_EQ(host_a::opened, notices{c.notice});
+    EXPECT_EQ(host_a::closed, notices{c.notice});
+  }
+}
+
+// The capped frequency reaches the record before the device turns the run down, by the expected run's 2.4 GB,
+// without a notice: the worked example and an infinite frequency over 8 x 8 pixels.
 TEST_F(CellularRun, CappedFrequencyIsWrittenBackWhenTheDeviceIsTooSmall) {
   const simulated_device gpu(with_memory(usable_device("Small GPU"), 512 * MiB));
   sycl::queue small = library_queue(gpu.device());
-  Cellular3DParameters p = record(1);
-  p.width = p.height = 1024;
-  p.extent_x = p.extent_y = 10.0f;
-  p.height_range = 1.0f;
-  p.frequency = 100.0f;
-  std::vector<float> heights(1024 * 1024, 1.0f), ids(1024 * 1024, 2.0f);
-  EXPECT_EQ(Cellular3D_Render(handle_of(&small), heights.data(), nullptr, ids.data(), &p, &callbacks),
-            RUN_OUT_OF_DEVICE_MEMORY);
-  EXPECT_NEAR(p.frequency, 98.0602f, 5e-5f);
-  EXPECT_TRUE(host_a::opened.empty());
-  EXPECT_TRUE(host_a::error.empty());
-  EXPECT_EQ(heights, std::vector<float>(1024 * 1024, 1.0f));
+  Cellular3DParameters worked_example = record(1);
+  worked_example.width = worked_example.height = 1024;
+  worked_example.extent_x = worked_example.extent_y = 10.0f;
+  worked_example.height_range = 1.0f;
+  worked_example.frequency = 100.0f;
+  for (const Cellular3DParameters& given : {worked_example, infinite_frequency_over_few_pixels()}) {
+    SCOPED_TRACE(given.width);
+    host_a::clear();
+    Cellular3DParameters p = given;
+    const std::size_t pixels = static_cast<std::size_t>(p.width) * static_cast<std::size_t>(p.height);
+    std::vector<float> heights(pixels, 1.0f), ids(pixels, 2.0f);
+    EXPECT_EQ(Cellular3D_Render(handle_of(&small), heights.data(), nullptr, ids.data(), &p, &callbacks),
+              RUN_OUT_OF_DEVICE_MEMORY);
+    EXPECT_EQ(p.frequency, cellular3d::estimate_lattice(given).frequency);
+    EXPECT_LT(p.frequency, std::min(given.frequency, 512.0f));
+    EXPECT_TRUE(host_a::opened.empty());
+    EXPECT_TRUE(host_a::error.empty());
+    EXPECT_EQ(heights, std::vector<float>(pixels, 1.0f));
+    EXPECT_EQ(ids, std::vector<float>(pixels, 2.0f));
+  }
+  EXPECT_NEAR(cellular3d::estimate_lattice(worked_example).frequency, 98.0602f, 5e-5f);
 }
 
 // Sizing the lattice reads every height, so a device that cannot hold even the pixel grids turns the run down before
@@ -297,9 +354,9 @@ TEST_F(CellularRun, DeviceCheckCountsTheLatticeBuilt) {
   EXPECT_EQ(gpu.counters().bytes_in_use, 0u);
 }
 
-// The cell arrays that a render allocates on a device are the cells its estimate counts: the whole lattice where
-// pixels are as fine as cells, the columns its pixels reach where cells are finer.
-TEST_F(CellularRun, EstimateCountsTheCellArraysTheRenderAllocates) {
+// The cell arrays that a render allocates on a device are the cells of its layout, which the estimate covers: the
+// whole lattice where pixels are as fine as cells, the columns its pixels reach where cells are finer.
+TEST_F(CellularRun, EstimateCoversTheCellArraysTheRenderAllocates) {
   const struct {
     const char* what;
     Cellular3DParameters record;
@@ -316,7 +373,8 @@ TEST_F(CellularRun, EstimateCountsTheCellArraysTheRenderAllocates) {
     const cellular3d::planned_run plan = cellular3d::plan_run(p, heights.data());
     const cellular3d::Cellular3D module(on_gpu, plan.params, callbacks, plan.terrain_top);
     const std::uint64_t pixel_bytes = 12 * static_cast<std::uint64_t>(p.width) * static_cast<std::uint64_t>(p.height);
-    EXPECT_EQ(gpu.counters().bytes_in_use, plan.memory_estimate - pixel_bytes);
+    EXPECT_EQ(gpu.counters().bytes_in_use, 24 * cellular3d::layout_of(plan.params, plan.terrain_top).cells());
+    EXPECT_LE(pixel_bytes + gpu.counters().bytes_in_use, plan.memory_estimate);
   }
 }
 

@@ -1,6 +1,7 @@
-// The cellular record's refusals, the frequency a run takes, the lattice it builds and its memory estimate.
+// The cellular record's refusals, the frequency a run takes, the lattice it builds and its memory estimates.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -157,10 +158,33 @@ TEST(CellularParameters, LatticeLeavesOutLevelsAboveTheTerrain) {
   EXPECT_EQ(shape_of(low_terrain_record()).cell_count[2], 2860353);
 }
 
-// 12 bytes per pixel and 24 per cell that the render makes: the whole lattice where pixels are as fine as cells,
-// only the columns its pixels reach where cells are finer, without the levels above the terrain; also where the cap
-// lowered the frequency and the margins, which do not shrink with it, hold most of the cells.
-TEST(CellularParameters, MemoryEstimateCountsTheCellsTheRenderMakes) {
+// The expected run: 12 bytes per pixel plus 24 per cell of the estimated lattice, in float, truncated.
+TEST(CellularParameters, ExpectedMemoryEstimate) {
+  const struct {
+    const char* what;
+    Parameters record;
+    std::uint64_t bytes;
+  } cases[] = {
+      {"capped worked example: 12 MiB of grids and 24 x 1e8 cells in float", record(1024, 1024, 100.0f, 10.0f),
+       2'412'582'912},
+      {"one pixel, capped: the expected lattice, not the margins the render makes", record(1, 1, 100.0f, 10.0f),
+       2'400'000'000},
+      {"145 x 145 x 145 cells over 64 x 64 pixels", record(64, 64, 140.0f, 1.0f), 12 * 64 * 64 + 24 * 145 * 145 * 145},
+      {"infinite frequency over 8 x 8 pixels, capped", record(8, 8, infinity, 1.0f), 2'400'000'512},
+      {"grids too large for 64 bits saturate", record(INT32_MAX, INT32_MAX, 0.0f, 1.0f),
+       std::numeric_limits<std::uint64_t>::max()},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(expected_memory_estimate(c.record), c.bytes);
+  }
+}
+
+// The estimate is the expected run's, or 12 bytes per pixel and 24 per cell that the render makes where that is
+// more: where the cap lowered the frequency and the margins, which do not shrink with it, hold most of the cells.
+// The render makes the whole lattice where pixels are as fine as cells, only the columns its pixels reach where
+// cells are finer, without the levels above the terrain.
+TEST(CellularParameters, MemoryEstimateCoversTheCellsTheRenderMakes) {
   Parameters flat_and_tall = record(23, 23, 16.0f, 0.0f);
   flat_and_tall.world_size = 1e-7f;
   const struct {
@@ -168,20 +192,23 @@ TEST(CellularParameters, MemoryEstimateCountsTheCellsTheRenderMakes) {
     Parameters record;
     float top;
     std::uint64_t cells;
+    bool render_makes_more;
   } cases[] = {
-      {"usable", usable, infinity, 20 * 20 * 21},
-      {"usable over a low terrain", usable, 0.1f, 20 * 20 * 7},
-      {"capped to the worked example's lattice", record(1024, 1024, 100.0f, 10.0f), infinity, 984 * 984 * 103},
+      {"usable", usable, infinity, 20 * 20 * 21, false},
+      {"usable over a low terrain", usable, 0.1f, 20 * 20 * 7, false},
+      {"capped to the worked example's lattice", record(1024, 1024, 100.0f, 10.0f), infinity, 984 * 984 * 103, false},
       {"infinite frequency over 8 x 8 pixels: 40 x 40 of 407 x 407 columns", record(8, 8, infinity, 1.0f), infinity,
-       40 * 40 * 464},
-      {"capped, margins alone across", flat_and_tall, infinity, 5 * 5 * std::uint64_t{46784289}},
-      {"capped, margins alone across, low terrain", flat_and_tall, 1e-6f, 5 * 5 * 52},
-      {"fuzzed record", low_terrain_record(), -0.4375f, 5 * 5 * 5},
+       40 * 40 * 464, false},
+      {"capped, margins alone across", flat_and_tall, infinity, 5 * 5 * std::uint64_t{46784289}, true},
+      {"capped, margins alone across, low terrain", flat_and_tall, 1e-6f, 5 * 5 * 52, false},
+      {"fuzzed record", low_terrain_record(), -0.4375f, 5 * 5 * 5, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     const std::uint64_t pixels = static_cast<std::uint64_t>(c.record.width) * c.record.height;
-    EXPECT_EQ(memory_estimate(c.record, c.top), 12 * pixels + 24 * c.cells);
+    const std::uint64_t made = 12 * pixels + 24 * c.cells, expected = expected_memory_estimate(c.record);
+    EXPECT_EQ(made > expected, c.render_makes_more);
+    EXPECT_EQ(memory_estimate(c.record, c.top), std::max(made, expected));
   }
 }
 
