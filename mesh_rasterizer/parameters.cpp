@@ -1,6 +1,5 @@
 #include "parameters.hpp"
 
-#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -59,8 +58,13 @@ std::optional<std::string_view> point_cloud_refusal(const Parameters& params, co
 }
 
 std::uint64_t point_cloud_memory_estimate(const Parameters& params, bool attributes) {
-  const std::uint64_t points = 32 * static_cast<std::uint64_t>(std::max(params.point_count, 0)) + (attributes ? 16 : 0);
-  return saturated_sum(grid_memory_estimate(params.width, params.height, 8), points);
+  const std::uint64_t grids = grid_memory_estimate(params.width, params.height, 8);
+  const std::int64_t points = 32 * std::int64_t{params.point_count} + (attributes ? 16 : 0);
+  if (points >= 0) return saturated_sum(grids, static_cast<std::uint64_t>(points));
+  // A negative count lowers the sum as a signed sum would: one below zero wraps to a count no device holds (the
+  // notice, which compares it as signed, shows its floor), and a saturated grid term stays saturated.
+  if (grids == std::numeric_limits<std::uint64_t>::max()) return grids;
+  return grids + static_cast<std::uint64_t>(points);
 }
 
 std::uint64_t memory_estimate(const Mesh& mesh, const Parameters& params) {

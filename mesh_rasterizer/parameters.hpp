@@ -45,8 +45,8 @@ std::optional<std::string_view> displacement_refusal(const Mesh& mesh);
 // points for a positive point_count.
 std::optional<std::string_view> point_cloud_refusal(const Parameters& params, const float* points);
 
-// 8 bytes per cell, 32 per point (none for a negative count) and 16 more with attributes, saturated at the top of
-// the 64-bit range.
+// 8 bytes per cell, 32 per point and 16 more with attributes, as one signed sum (a negative count lowers it, and a
+// sum below zero wraps), saturated at the top of the 64-bit range.
 std::uint64_t point_cloud_memory_estimate(const Parameters& params, bool attributes);
 
 // 16 bytes per vertex and per triangle, and 16 bytes per cell, 52 when supersampled (before the doubling),

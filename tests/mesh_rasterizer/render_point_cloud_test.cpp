@@ -80,8 +80,12 @@ TEST(PointCloudEstimateTest, EightBytesPerCellThirtyTwoPerPointAndSixteenWithAtt
   p.width = 100, p.height = 50, p.point_count = 7;
   EXPECT_EQ(mesh_rasterizer::point_cloud_memory_estimate(p, false), 40000u + 224u);
   EXPECT_EQ(mesh_rasterizer::point_cloud_memory_estimate(p, true), 40000u + 240u);
+  // A negative count subtracts, and a sum below zero wraps as the signed sum's bits.
   p.point_count = -5;
-  EXPECT_EQ(mesh_rasterizer::point_cloud_memory_estimate(p, false), 40000u);
+  EXPECT_EQ(mesh_rasterizer::point_cloud_memory_estimate(p, false), 40000u - 160u);
+  p.point_count = std::numeric_limits<std::int32_t>::min();
+  EXPECT_EQ(mesh_rasterizer::point_cloud_memory_estimate(p, true),
+            static_cast<std::uint64_t>(40000 + 16 - (std::int64_t{32} << 31)));
   p.width = p.height = std::numeric_limits<std::int32_t>::max();
   EXPECT_EQ(mesh_rasterizer::point_cloud_memory_estimate(p, true), std::numeric_limits<std::uint64_t>::max());
 }
