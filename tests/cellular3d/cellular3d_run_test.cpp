@@ -172,16 +172,17 @@ TEST_F(CellularRun, CellsFinerThanPixelsRenderTheColumnsTheyReach) {
   };
   const simulated_device gpu(with_memory(usable_device("Small GPU"), 512 * MiB));
   sycl::queue small = library_queue(gpu.device());
+  const std::vector<float> terrain = rolling_valley(few, few);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     host_a::clear();
-    const std::vector<float> terrain = rolling_valley(few, few);
     const auto render = [&](sycl::queue& on, std::vector<float>& heights, std::vector<float>& ids) {
       Cellular3DParameters p = c.record;
       heights = terrain;
       ids.assign(few * few, -7.0f);
       EXPECT_EQ(Cellular3D_Render(handle_of(&on), heights.data(), nullptr, ids.data(), &p, &callbacks), RUN_FINISHED);
       EXPECT_EQ(p.frequency, cellular3d::estimate_lattice(c.record).frequency);
+      EXPECT_LT(p.frequency, 512.0f);
     };
     std::vector<float> heights, ids;
     render(queue, heights, ids);
